@@ -1,0 +1,131 @@
+// The emulated IBM PC compatible: one object that owns the whole machine state (memory, port
+// bus, devices, BIOS, run time, clock). No global state: a test may make as many as it likes.
+//
+// The program (intro/, player/) sees only the Pc interface. Tools, tests and front ends use the
+// rest of this header: running a program, observing the devices, posting keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace platform {
+
+class FileSystem;  // platform/file_system.h
+
+// Emulated time: nanoseconds since power-on.
+using EmuTime = uint64_t;
+
+enum class ClockKind : uint8_t {
+  kVirtual,  // deterministic: fixed cost per port access, waits jump to the next event
+  kReal,     // the host's steady clock: waits sleep
+};
+
+struct MachineConfig {
+  ClockKind clock = ClockKind::kVirtual;
+  bool has_opl2 = true;                        // without a chip port 0x388 reads 0xFF
+  uint32_t heap_size = 400'000;                // bytes the run time's heap holds
+  uint32_t start_time_of_day_ms = 12 * 3'600'000;  // virtual clock: time of day at power-on
+  std::string executable_path;                 // what ExecutablePath reports
+  std::shared_ptr<FileSystem> files;           // null: the host's own files
+  // Where the run time's fatal-error report goes (one line, no line end). Null: standard error.
+  std::function<void(std::string_view)> error_output;
+};
+
+class Machine final : public Pc {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // --- Pc
+  void DisableInterrupts() override;
+  void EnableInterrupts() override;
+  bool InterruptsEnabled() const override;
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  std::span<uint8_t> Memory(uint16_t segment, uint16_t offset, uint32_t size) override;
+  CodeAddress RegisterRoutine(std::function<void()> routine) override;
+  void Call(CodeAddress routine) override;
+  void BiosSetVideoMode(uint8_t mode) override;
+  void BiosSetDacBlock(uint8_t first, uint16_t count, std::span<const uint8_t> rgb) override;
+  bool BiosKeyWaiting(uint16_t* key_word) override;
+  uint16_t BiosReadKey() override;
+  uint8_t* GetMem(uint32_t size) override;
+  void FreeMem(uint8_t* block, uint32_t size) override;
+  uint32_t MaxAvail() override;
+  [[noreturn]] void Halt(uint8_t exit_code) override;
+  CodeAddress ExitProc() const override;
+  void SetExitProc(CodeAddress head) override;
+  IoStatus FileOpen(std::string_view path, FileMode mode, FileHandle* handle) override;
+  IoStatus FileSize(FileHandle handle, int32_t* size) override;
+  IoStatus FileSeek(FileHandle handle, int32_t position) override;
+  IoStatus FileRead(FileHandle handle, std::span<uint8_t> buffer) override;
+  IoStatus FileClose(FileHandle handle) override;
+  std::string ExecutablePath() override;
+  void ConsoleWrite(std::string_view text) override;
+  void Delay(uint16_t ms) override;
+  void Randomize() override;
+  uint16_t Random(uint16_t range) override;
+
+  // --- Running a program
+  // Runs `main` as the program's main line on the calling thread and returns its exit code:
+  // 0 when main returns, the Halt code, 203 after a fatal heap error, 255 after a Ctrl-Break
+  // noticed by the console; the exit procedures run in each of these cases. PowerOff ends the
+  // run at once without them.
+  int Run(const std::function<void()>& main);
+  // From an observer or scheduled event during Run: switch the machine off; Run returns
+  // `exit_code`. Does not return.
+  [[noreturn]] void PowerOff(int exit_code);
+  bool ExitProceduresRan() const;
+
+  // --- Time
+  EmuTime Now() const;
+  // Runs `event` at the first safe point at or after `time` (virtual clock: exactly at `time`,
+  // in order with the devices' own events).
+  void ScheduleAt(EmuTime time, std::function<void()> event);
+
+  // --- Observers, called on the program's thread at the moment the event happens.
+  // Start of each vertical retrace; `refresh` counts retraces since power-on, from 1.
+  void OnRetraceStart(std::function<void(uint64_t refresh)> observer);
+  // Every port write on the bus, whatever device answers.
+  void OnPortWrite(std::function<void(uint16_t port, uint8_t value, EmuTime time)> observer);
+  // Every register write that reaches the OPL2 chip (none without a chip).
+  void OnOplWrite(std::function<void(uint8_t reg, uint8_t value, EmuTime time)> observer);
+  // Every safe point (tests: interrupt stress).
+  void OnSafePoint(std::function<void()> observer);
+
+  // --- Devices as a monitor or a test sees them
+  uint8_t VideoMode() const;
+  std::span<const uint8_t> FrameBuffer() const;  // A000:0000, 64,000 bytes
+  std::span<const uint8_t> TextScreen() const;   // B800:0000, 80 x 25 x (character, attribute)
+  std::array<uint8_t, 768> DacSnapshot() const;  // 256 x R, G, B, 6-bit values
+  uint32_t BiosTickCount() const;                // 0040:006C
+  uint16_t PitDivisor() const;                   // channel 0's reload value (0 = 65,536)
+  uint8_t OplRegister(uint8_t reg) const;        // the chip's register file
+  bool InInterrupt() const;                      // a handler is running
+  uint64_t InterruptsDelivered() const;
+  uint64_t EndOfInterrupts() const;              // EOI commands received on port 0x20
+  void RaiseIrq0();                              // the timer line fires now (tests)
+
+  // --- Keyboard, from the same thread (tools, tests). False when the buffer is full.
+  bool PressKey(uint16_t key_word);
+  void PressCtrlBreak();
+
+  // --- Host edge: callable from any thread; taken in at the program's next safe point.
+  void PostKey(uint16_t key_word);
+  void PostCtrlBreak();
+  void RequestPowerOff(int exit_code);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform
