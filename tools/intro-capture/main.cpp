@@ -1,0 +1,100 @@
+// intro-capture: runs the intro's own code, unchanged, on the machine with the virtual clock and
+// records what a monitor would show at every vertical retrace in mode 0x13.
+//
+//   intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N] OUTDIR
+//
+// Refreshes are numbered from 1 among the retraces that begin while the display is in mode 0x13.
+// Refresh R's image is the frame buffer and the DAC at the moment retrace R begins, before the
+// program, woken by that retrace, goes on; a key or break "at R" goes in at that same moment,
+// after the image. Exit code: the intro's own, 124 when the run was stopped after N refreshes,
+// 2 for bad arguments, 1 when the output cannot be written.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "intro/intro.h"
+#include "platform/machine.h"
+#include "tools/intro-capture/audio_capture.h"
+#include "tools/intro-capture/capture_options.h"
+#include "tools/intro-capture/capture_output.h"
+
+namespace {
+
+constexpr uint8_t kGraphicsMode = 0x13;
+constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
+constexpr int kStoppedExitCode = 124;
+constexpr int kOutputFailedExitCode = 1;
+constexpr int kUsageExitCode = 2;
+
+// The capture tool's own path: what the program is told it was started from.
+std::string OwnExecutablePath(const char* argv0) {
+  std::error_code code;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
+  return code ? std::string(argv0) : self.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using intro_capture::CaptureOptions;
+  CaptureOptions options;
+  std::string error;
+  if (!intro_capture::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options,
+                                          error)) {
+    std::fprintf(stderr, "intro-capture: %s; %s\n", error.c_str(), intro_capture::kUsage);
+    return kUsageExitCode;
+  }
+  if (options.help) {
+    std::printf("%s\n", intro_capture::kUsage);
+    return 0;
+  }
+
+  intro_capture::OutputDir out;
+  if (!out.Prepare(options.out_dir, error)) {
+    std::fprintf(stderr, "intro-capture: %s\n", error.c_str());
+    return kOutputFailedExitCode;
+  }
+
+  platform::MachineConfig config;
+  config.clock = platform::ClockKind::kVirtual;
+  config.has_opl2 = options.has_chip;
+  if (options.heap_size) config.heap_size = *options.heap_size;
+  config.executable_path = OwnExecutablePath(argv[0]);
+  platform::Machine machine(config);
+  intro_capture::AudioCapture audio(machine);
+
+  const std::optional<uint64_t> refresh_limit = options.RefreshLimit();
+  uint64_t refresh = 0;
+  std::string write_error;
+  machine.OnRetraceStart([&](uint64_t) {
+    if (machine.VideoMode() != kGraphicsMode) return;
+    ++refresh;
+    if (refresh_limit && refresh > *refresh_limit) machine.PowerOff(kStoppedExitCode);
+    if (!out.WriteRefresh(refresh, machine.FrameBuffer(), machine.DacSnapshot(), write_error)) {
+      machine.PowerOff(kOutputFailedExitCode);
+    }
+    if (options.key_at == refresh) machine.PressKey(kSpaceKeyWord);
+    if (options.break_at == refresh) machine.PressCtrlBreak();
+  });
+  if (options.key_at == 0u) machine.PressKey(kSpaceKeyWord);
+  if (options.break_at == 0u) machine.PressCtrlBreak();
+
+  const int exit_code = machine.Run([&] {
+    intro::Intro program(machine);
+    program.Main();
+  });
+
+  if (write_error.empty()) {
+    const std::string text = intro_capture::TextScreenLines(machine.TextScreen());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    if (out.WriteFile("text.txt", {bytes, text.size()}, write_error))
+      audio.Finish(out, write_error);
+  }
+  if (!write_error.empty()) {
+    std::fprintf(stderr, "intro-capture: %s\n", write_error.c_str());
+    return kOutputFailedExitCode;
+  }
+  return exit_code;
+}
