@@ -1,0 +1,166 @@
+// One frame's work of the intro (project, plot, compose with both 64,000-byte copies, erase,
+// move) at the full-width and orbit sizes, with the retrace wait answered at once, against a plain
+// 128,000-byte copy (the floor) and the 14.27 ms refresh of mode 0x13.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "intro/intro.h"
+
+namespace {
+
+constexpr double kRefreshSeconds = 0.01427;  // 70.09 Hz
+
+// A PC with memory and little else: the retrace bit flips on every read, so each retrace wait
+// costs two port reads and no time; the heap hands out host blocks.
+class BenchPc final : public platform::Pc {
+ public:
+  BenchPc() : memory_(1 << 20, 0) {}
+  void DisableInterrupts() override {}
+  void EnableInterrupts() override {}
+  bool InterruptsEnabled() const override { return true; }
+  uint8_t In(uint16_t port) override {
+    if (port != 0x3DA) return 0;
+    in_retrace_ = !in_retrace_;
+    return in_retrace_ ? 0x08 : 0x00;
+  }
+  void Out(uint16_t, uint8_t) override {}
+  std::span<uint8_t> Memory(uint16_t segment, uint16_t offset, uint32_t size) override {
+    return {memory_.data() + segment * 16 + offset, size};
+  }
+  platform::CodeAddress RegisterRoutine(std::function<void()>) override { return {}; }
+  void Call(platform::CodeAddress) override {}
+  void BiosSetVideoMode(uint8_t) override {}
+  void BiosSetDacBlock(uint8_t, uint16_t, std::span<const uint8_t>) override {}
+  bool BiosKeyWaiting(uint16_t*) override { return false; }
+  uint16_t BiosReadKey() override { return 0; }
+  uint8_t* GetMem(uint32_t size) override {
+    blocks_.push_back(std::make_unique<uint8_t[]>(size));
+    return blocks_.back().get();
+  }
+  void FreeMem(uint8_t*, uint32_t) override {}
+  uint32_t MaxAvail() override { return platform::kMaxHeapBlock; }
+  [[noreturn]] void Halt(uint8_t) override { std::abort(); }
+  platform::CodeAddress ExitProc() const override { return {}; }
+  void SetExitProc(platform::CodeAddress) override {}
+  platform::IoStatus FileOpen(std::string_view, platform::FileMode,
+                              platform::FileHandle*) override {
+    return platform::IoStatus::kFileNotFound;
+  }
+  platform::IoStatus FileSize(platform::FileHandle, int32_t*) override {
+    return platform::IoStatus::kFileNotOpen;
+  }
+  platform::IoStatus FileSeek(platform::FileHandle, int32_t) override {
+    return platform::IoStatus::kFileNotOpen;
+  }
+  platform::IoStatus FileRead(platform::FileHandle, std::span<uint8_t>) override {
+    return platform::IoStatus::kFileNotOpen;
+  }
+  platform::IoStatus FileClose(platform::FileHandle) override {
+    return platform::IoStatus::kFileNotOpen;
+  }
+  std::string ExecutablePath() override { return {}; }
+  void ConsoleWrite(std::string_view) override {}
+  void Delay(uint16_t) override {}
+  void Randomize() override {}
+  uint16_t Random(uint16_t range) override {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return range == 0 ? 0 : static_cast<uint16_t>((seed_ >> 16) % range);
+  }
+
+ private:
+  std::vector<uint8_t> memory_;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  bool in_retrace_ = false;
+  uint32_t seed_ = 1996;
+};
+
+void FrameAt(benchmark::State& state, uint16_t width, uint16_t height, uint16_t left,
+             uint16_t top) {
+  BenchPc pc;
+  intro::Intro program(pc);
+  program.AllocateScreenBuffers();
+  program.InitStars();
+  for (auto _ : state) {
+    program.ProjectStars();
+    program.PlotStars();
+    program.ComposeFrame(width, height, left, top);
+    program.EraseStars();
+    program.MoveStars();
+    benchmark::ClobberMemory();
+  }
+  // The share of one refresh that a frame's work takes.
+  state.counters["of_refresh"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRefreshSeconds,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FrameFullWidth(benchmark::State& state) {
+  FrameAt(state, 319, 106, 0, 45);
+}
+void BM_FrameOrbit(benchmark::State& state) {
+  FrameAt(state, 150, 50, 125, 80);
+}
+
+void BM_Copy128000(benchmark::State& state) {
+  std::vector<uint8_t> from(128'000, 1), to(128'000, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["of_refresh"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRefreshSeconds,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_FrameFullWidth);
+BENCHMARK(BM_FrameOrbit);
+BENCHMARK(BM_Copy128000);
+
+// Keeps each benchmark's real time per iteration to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        seconds_[run.benchmark_name()] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    const auto floor = seconds_.find("BM_Copy128000");
+    if (floor == seconds_.end()) return;
+    for (const char* name : {"BM_FrameFullWidth", "BM_FrameOrbit"}) {
+      const auto frame = seconds_.find(name);
+      if (frame == seconds_.end()) continue;
+      std::printf("%-18s %8.1f us  %6.2f x the 128,000-byte copy  %6.4f of a 14.27 ms refresh\n",
+                  name, frame->second * 1e6, frame->second / floor->second,
+                  frame->second / kRefreshSeconds);
+    }
+    std::printf("%-18s %8.1f us  (the floor)                 %6.4f of a 14.27 ms refresh\n",
+                "BM_Copy128000", floor->second * 1e6, floor->second / kRefreshSeconds);
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
