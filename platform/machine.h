@@ -28,11 +28,11 @@ enum class ClockKind : uint8_t {
 
 struct MachineConfig {
   ClockKind clock = ClockKind::kVirtual;
-  bool has_opl2 = true;                        // without a chip port 0x388 reads 0xFF
-  uint32_t heap_size = 400'000;                // bytes the run time's heap holds
+  bool has_opl2 = true;                            // without a chip port 0x388 reads 0xFF
+  uint32_t heap_size = 400'000;                    // bytes the run time's heap holds
   uint32_t start_time_of_day_ms = 12 * 3'600'000;  // virtual clock: time of day at power-on
-  std::string executable_path;                 // what ExecutablePath reports
-  std::shared_ptr<FileSystem> files;           // null: the host's own files
+  std::string executable_path;                     // what ExecutablePath reports
+  std::shared_ptr<FileSystem> files;               // null: the host's own files
   // Where the run time's fatal-error report goes (one line, no line end). Null: standard error.
   std::function<void(std::string_view)> error_output;
 };
@@ -111,8 +111,8 @@ class Machine final : public Pc {
   uint8_t OplRegister(uint8_t reg) const;        // the chip's register file
   bool InInterrupt() const;                      // a handler is running
   uint64_t InterruptsDelivered() const;
-  uint64_t EndOfInterrupts() const;              // EOI commands received on port 0x20
-  void RaiseIrq0();                              // the timer line fires now (tests)
+  uint64_t EndOfInterrupts() const;  // EOI commands received on port 0x20
+  void RaiseIrq0();                  // the timer line fires now (tests)
 
   // --- Keyboard, from the same thread (tools, tests). False when the buffer is full.
   bool PressKey(uint16_t key_word);
@@ -124,7 +124,24 @@ class Machine final : public Pc {
   void RequestPowerOff(int exit_code);
 
  private:
-  struct State;
+  struct State;  // platform/machine_state.h
+
+  // Safe point: due events in time order, then the host inbox, then the safe-point observers,
+  // then IRQ 0 delivery (machine.cpp).
+  void SafePoint();
+  void ProcessDueEvents();
+  void TakeHostInput();
+  void DeliverIrq0();
+  EmuTime NextEventTime() const;
+  // A wait: time moves to the next event (at the latest `deadline`), then a safe point.
+  void WaitForEvent(EmuTime deadline);
+  uint8_t ReadPort(uint16_t port);
+  void WritePort(uint16_t port, uint8_t value);
+  void InstallBios();                             // bios.cpp
+  [[noreturn]] void EndProgram(int exit_code);    // run_time.cpp
+  [[noreturn]] void HeapOverflow(uint32_t size);  // run_time.cpp
+  uint32_t TimeOfDayMs() const;                   // run_time.cpp
+
   std::unique_ptr<State> state_;
 };
 

@@ -4,6 +4,8 @@
 
 namespace platform {
 
-int32_t RoundHalfAway(double value) { return static_cast<int32_t>(std::round(value)); }
+int32_t RoundHalfAway(double value) {
+  return static_cast<int32_t>(std::round(value));
+}
 
 }  // namespace platform
