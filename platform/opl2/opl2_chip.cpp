@@ -1,0 +1,416 @@
+// YM3812 synthesis. The order of work within one sample, and every rounding, follows the
+// chip as the public die analyses and emulators describe it: keys, then the LFOs and noise,
+// then each operator's envelope and phase, then the channel outputs, summed and passed
+// through the YM3014's floating-point DAC.
+#include "platform/opl2/opl2_chip.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kEnvelopeMax = 0x3FF;
+// Above this envelope attenuation an operator's output is taken as silence.
+constexpr uint16_t kEnvelopeQuiet = 0x380;
+constexpr int kRhythmFirstChannel = 6;
+
+constexpr int kTimer1SamplesPerStep = 4;   // 80 us = 288 clocks
+constexpr int kTimer2SamplesPerStep = 16;  // 320 us = 1,152 clocks
+constexpr uint8_t kStatusIrq = 0x80;
+constexpr uint8_t kStatusTimer1 = 0x40;
+constexpr uint8_t kStatusTimer2 = 0x20;
+constexpr uint8_t kStatusAlwaysSet = 0x06;
+
+// Tremolo: a triangle of 210 steps up and down, each step 64 samples.
+constexpr uint16_t kTremoloPeriod = 210 * 64;
+// Vibrato: the F-number's top three bits times this factor (1.3 fixed point), by the top three
+// bits of the vibrato counter; the shallow depth halves it.
+constexpr std::array<int8_t, 8> kVibratoFactor = {8, 4, 0, -4, -8, -4, 0, 4};
+
+// Register offset of an operator slot (0..17) in the 0x20..0xF5 groups, and the reverse.
+constexpr int SlotOffset(int slot) {
+  return slot + 2 * (slot / 6);
+}
+// Slot numbering runs modulators 0-2, carriers 3-5 for channels 0-2, and so on; operators_
+// keeps each channel's pair together.
+constexpr int OperatorOfSlot(int slot) {
+  const int channel = (slot / 6) * 3 + slot % 3;
+  return 2 * channel + (slot % 6) / 3;
+}
+constexpr int SlotOfOperator(int op) {
+  const int channel = op / 2;
+  return (channel / 3) * 6 + channel % 3 + 3 * (op % 2);
+}
+
+// Slot number of an operator register offset (low five bits), -1 for the gaps 6, 7, 14, 15.
+constexpr int SlotOfOffset(int offset) {
+  if (offset >= 0x16 || (offset & 7) >= 6) return -1;
+  return (offset >> 3) * 6 + (offset & 7);
+}
+
+// The YM3014 keeps a 10-bit mantissa with a 3-bit exponent: values below 512 in magnitude
+// pass exactly, each doubling above that drops one more low bit (rounding towards -infinity).
+int16_t DacRoundTrip(int32_t value) {
+  if (value < -32768) return -32768;
+  if (value > 32767) return 32767;
+  const uint32_t magnitude_bits = static_cast<uint32_t>(value ^ (value >> 31));
+  const int bits = std::bit_width(magnitude_bits);  // 0..15
+  const int dropped = std::max(bits - 9, 0);
+  return static_cast<int16_t>(value & ~((1 << dropped) - 1));
+}
+
+}  // namespace
+
+Opl2Chip::Opl2Chip() : tables_(opl2::GetTables()) {
+  Reset();
+}
+
+void Opl2Chip::Reset() {
+  registers_.fill(0);
+  operators_ = {};
+  channels_ = {};
+  samples_generated_ = 0;
+  envelope_counter_ = 0;
+  keys_changed_ = false;
+  noise_ = 1;
+  tremolo_counter_ = 0;
+  vibrato_counter_ = 0;
+  tremolo_ = 0;
+  vibrato_ = 0;
+  timer_running_[0] = timer_running_[1] = false;
+  timer_remaining_[0] = timer_remaining_[1] = 0;
+  status_flags_ = 0;
+  for (int op = 0; op < 18; ++op) UpdateOperator(op);
+}
+
+uint8_t Opl2Chip::OperatorRegister(int group, int op) const {
+  return registers_[group + SlotOffset(SlotOfOperator(op))];
+}
+
+uint32_t Opl2Chip::BlockFnum(int ch) const {
+  return ((registers_[0xB0 + ch] & 0x1F) << 8) | registers_[0xA0 + ch];
+}
+
+uint8_t Opl2Chip::ReadStatus() const {
+  const uint8_t irq = status_flags_ != 0 ? kStatusIrq : 0;
+  return irq | status_flags_ | kStatusAlwaysSet;
+}
+
+// --- Register writes ---------------------------------------------------------------------
+
+void Opl2Chip::WriteRegister(uint8_t reg, uint8_t value) {
+  if (reg == 0x04) {
+    WriteTimerControl(value);
+    return;
+  }
+  registers_[reg] = value;
+
+  if (reg >= 0x20 && reg < 0xA0) {
+    const int slot = SlotOfOffset(reg & 0x1F);
+    if (slot >= 0) UpdateOperator(OperatorOfSlot(slot));
+  } else if (reg >= 0xE0 && reg <= 0xF5) {
+    const int slot = SlotOfOffset(reg & 0x1F);
+    if (slot >= 0) UpdateOperator(OperatorOfSlot(slot));
+  } else if (reg >= 0xA0 && reg <= 0xA8) {
+    UpdateChannel(reg - 0xA0);
+  } else if (reg >= 0xB0 && reg <= 0xB8) {
+    const int ch = reg - 0xB0;
+    UpdateChannel(ch);
+    for (Operator* op : {&operators_[2 * ch], &operators_[2 * ch + 1]}) {
+      op->key_sources = (op->key_sources & ~kKeyChannel) | ((value & 0x20) ? kKeyChannel : 0);
+    }
+    keys_changed_ = true;
+  } else if (reg == 0xBD) {
+    SetRhythmKeys(value);
+  } else if (reg == 0x01 || reg == 0x08) {
+    // Waveform enable and note select reach every operator.
+    for (int op = 0; op < 18; ++op) UpdateOperator(op);
+  }
+}
+
+void Opl2Chip::UpdateChannel(int ch) {
+  UpdateOperator(2 * ch);
+  UpdateOperator(2 * ch + 1);
+}
+
+uint32_t Opl2Chip::PhaseStep(int op, int32_t vibrato_factor) const {
+  const uint32_t block_fnum = BlockFnum(op / 2);
+  const uint32_t block = block_fnum >> 10;
+  // The F-number as a 12-bit value with two fraction bits, so that the vibrato's quarter steps
+  // survive the block shift.
+  uint32_t fnum = (block_fnum & 0x3FF) << 2;
+  fnum += (vibrato_factor * static_cast<int32_t>((block_fnum >> 7) & 7)) >> 1;
+  fnum &= 0xFFF;
+  const uint32_t multiplier_x2 = opl2::kMultiplierX2[OperatorRegister(0x20, op) & 0x0F];
+  return (((fnum << block) >> 2) * multiplier_x2) >> 1;
+}
+
+void Opl2Chip::UpdateOperator(int index) {
+  Operator& op = operators_[index];
+  const uint8_t r20 = OperatorRegister(0x20, index);
+  const uint8_t r40 = OperatorRegister(0x40, index);
+  const uint8_t r60 = OperatorRegister(0x60, index);
+  const uint8_t r80 = OperatorRegister(0x80, index);
+  const uint8_t rE0 = OperatorRegister(0xE0, index);
+  const uint32_t block_fnum = BlockFnum(index / 2);
+  const uint32_t block = block_fnum >> 10;
+
+  const bool waveform_enabled = registers_[0x01] & 0x20;
+  op.waveform = tables_.waveforms[waveform_enabled ? (rE0 & 3) : 0].data();
+
+  op.tremolo_mask = (r20 & 0x80) ? 0xFF : 0;
+  op.vibrato = r20 & 0x40;
+  op.phase_step = PhaseStep(index, op.vibrato ? vibrato_ : 0);
+
+  // Total level in 0.75 dB steps (8 envelope steps), plus the key scale level: 6 dB/octave
+  // is the ROM value in 0.75 dB steps; register values 1 and 2 give 3 and 1.5 dB/octave.
+  op.level = (r40 & 0x3F) << 3;
+  static constexpr std::array<int, 4> kKslShift = {-1, 2, 1, 3};
+  const int ksl_shift = kKslShift[r40 >> 6];
+  if (ksl_shift >= 0) {
+    const int rom = opl2::kKeyScaleRom[(block_fnum >> 6) & 0x0F];
+    const int octave_atten = std::max(0, rom - 8 * (8 - static_cast<int>(block)));
+    op.level += octave_atten << ksl_shift;
+  }
+
+  // Sustain level in 3 dB steps (32 envelope steps); 15 means 31 (93 dB).
+  const int sustain = r80 >> 4;
+  op.sustain_level = (sustain == 15 ? 31 : sustain) << 5;
+
+  // Key code: block and one F-number bit; key scale rate adds all of it or its top two bits.
+  const bool note_select = registers_[0x08] & 0x40;
+  const uint32_t key_code = (block << 1) | ((block_fnum >> (note_select ? 8 : 9)) & 1);
+  const uint32_t rate_offset = (r20 & 0x10) ? key_code : key_code >> 2;
+  auto effective = [&](int rate) -> uint8_t {
+    return rate == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(4 * rate + rate_offset, 63));
+  };
+  op.rate[static_cast<int>(Stage::kAttack)] = effective(r60 >> 4);
+  op.rate[static_cast<int>(Stage::kDecay)] = effective(r60 & 0x0F);
+  // EG type 1 holds the sustain level; type 0 goes on at the release rate.
+  op.rate[static_cast<int>(Stage::kSustain)] = (r20 & 0x20) ? 0 : effective(r80 & 0x0F);
+  op.rate[static_cast<int>(Stage::kRelease)] = effective(r80 & 0x0F);
+}
+
+void Opl2Chip::SetRhythmKeys(uint8_t value) {
+  // With rhythm mode off every drum key is released.
+  const uint8_t drums = (value & 0x20) ? (value & 0x1F) : 0;
+  auto set = [&](int op, bool down) {
+    Operator& o = operators_[op];
+    o.key_sources = (o.key_sources & ~kKeyRhythm) | (down ? kKeyRhythm : 0);
+  };
+  set(12, drums & 0x10);  // bass drum: both operators of channel 6
+  set(13, drums & 0x10);
+  set(14, drums & 0x01);  // hi-hat: channel 7 modulator
+  set(15, drums & 0x08);  // snare: channel 7 carrier
+  set(16, drums & 0x04);  // tom-tom: channel 8 modulator
+  set(17, drums & 0x02);  // cymbal: channel 8 carrier
+  keys_changed_ = true;
+}
+
+void Opl2Chip::WriteTimerControl(uint8_t value) {
+  if (value & 0x80) {
+    // Reset of the flags; the chip ignores the other bits of this write.
+    status_flags_ = 0;
+    return;
+  }
+  registers_[0x04] = value;
+  // A masked timer's flag is cleared and stays clear.
+  if (value & 0x40) status_flags_ &= ~kStatusTimer1;
+  if (value & 0x20) status_flags_ &= ~kStatusTimer2;
+  static constexpr uint32_t kSamplesPerStep[2] = {kTimer1SamplesPerStep, kTimer2SamplesPerStep};
+  for (int t = 0; t < 2; ++t) {
+    const bool start = value & (1 << t);
+    if (start && !timer_running_[t]) {
+      timer_remaining_[t] = (256 - registers_[0x02 + t]) * kSamplesPerStep[t];
+    }
+    timer_running_[t] = start;
+  }
+}
+
+// --- Sample generation -------------------------------------------------------------------
+
+void Opl2Chip::Generate(std::span<int16_t> out) {
+  for (int16_t& sample : out) sample = NextSample();
+}
+
+int16_t Opl2Chip::NextSample() {
+  if (keys_changed_) ApplyKeys();
+  ++envelope_counter_;
+  StepLfosAndNoise();
+
+  const bool rhythm = registers_[0xBD] & 0x20;
+  const int melodic_channels = rhythm ? kRhythmFirstChannel : 9;
+  int32_t sum = 0;
+  for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch);
+  if (rhythm) sum += RhythmChannels();
+
+  StepTimers();
+  ++samples_generated_;
+  return DacRoundTrip(sum);
+}
+
+void Opl2Chip::ApplyKeys() {
+  keys_changed_ = false;
+  for (Operator& op : operators_) {
+    const bool down = op.key_sources != 0;
+    if (op.key_sources & kKeyCsm) {
+      op.key_sources &= ~kKeyCsm;  // the CSM key lasts one sample: look again at the next
+      keys_changed_ = true;
+    }
+    if (down == op.key_down) continue;
+    op.key_down = down;
+    if (down) {
+      // Key on: the phase restarts and the attack begins; the two fastest attack rates
+      // reach full volume at once.
+      op.stage = Stage::kAttack;
+      op.phase = 0;
+      if (op.rate[static_cast<int>(Stage::kAttack)] >= 62) op.envelope = 0;
+    } else {
+      op.stage = Stage::kRelease;
+    }
+  }
+}
+
+void Opl2Chip::StepLfosAndNoise() {
+  // Noise: 23-bit LFSR, taps at bits 22, 8, 7 and 0 of the previous state.
+  noise_ <<= 1;
+  noise_ =
+      (noise_ & 0xFFFFFF) | (((noise_ >> 23) ^ (noise_ >> 9) ^ (noise_ >> 8) ^ (noise_ >> 1)) & 1);
+
+  const uint32_t tremolo_step = tremolo_counter_;
+  tremolo_counter_ = tremolo_step >= kTremoloPeriod - 1 ? 0 : tremolo_step + 1;
+  // Triangle: up for 105 x 64 samples, then down; depth 1 keeps two more bits.
+  const uint32_t triangle =
+      tremolo_step < kTremoloPeriod / 2 ? tremolo_step : kTremoloPeriod + 63 - tremolo_step;
+  tremolo_ = triangle >> ((registers_[0xBD] & 0x80) ? 7 : 9);
+
+  const int32_t vibrato =
+      kVibratoFactor[(vibrato_counter_ >> 10) & 7] >> ((registers_[0xBD] & 0x40) ? 0 : 1);
+  ++vibrato_counter_;
+  if (vibrato != vibrato_) {
+    vibrato_ = vibrato;
+    for (int op = 0; op < 18; ++op) {
+      if (operators_[op].vibrato) operators_[op].phase_step = PhaseStep(op, vibrato_);
+    }
+  }
+}
+
+void Opl2Chip::StepOperator(Operator& op) {
+  if (op.stage == Stage::kAttack && op.envelope == 0) op.stage = Stage::kDecay;
+  if (op.stage == Stage::kDecay && op.envelope >= op.sustain_level) op.stage = Stage::kSustain;
+
+  const uint8_t rate = op.rate[static_cast<int>(op.stage)];
+  const opl2::EnvelopeRate& r = tables_.envelope_rates[rate];
+  if ((envelope_counter_ & r.counter_mask) == 0) {
+    const uint32_t step = (envelope_counter_ >> r.counter_shift) & 7;
+    const int increment = (r.increments >> (4 * step)) & 0x0F;
+    if (op.stage == Stage::kAttack) {
+      // The attack closes a sixteenth of the remaining distance per unit of increment.
+      // Rates 62 and 63 do not move here: they take effect only at key on.
+      if (rate < 62) {
+        op.envelope += (~static_cast<int32_t>(op.envelope) * increment) >> 4;
+      }
+    } else {
+      op.envelope = std::min<int>(op.envelope + increment, kEnvelopeMax);
+    }
+  }
+  op.phase += op.phase_step;
+}
+
+int32_t Opl2Chip::OperatorOutput(const Operator& op, uint32_t phase) const {
+  if (op.envelope > kEnvelopeQuiet) return 0;
+  const uint32_t wave = op.waveform[phase & (opl2::kWaveformLength - 1)];
+  const uint32_t attenuation =
+      std::min<uint32_t>(op.envelope + op.level + (tremolo_ & op.tremolo_mask), kEnvelopeMax);
+  const uint32_t total = (wave & ~opl2::kNegativeHalf) + (attenuation << 2);
+  const int32_t magnitude = tables_.exponent_x4[total & 0xFF] >> (total >> 8);
+  return (wave & opl2::kNegativeHalf) ? -magnitude : magnitude;
+}
+
+int32_t Opl2Chip::MelodicChannel(int ch) {
+  Channel& c = channels_[ch];
+  Operator& modulator = operators_[2 * ch];
+  Operator& carrier = operators_[2 * ch + 1];
+  c.feedback[0] = c.feedback[1];
+  c.feedback[1] = c.modulator_out;
+  StepOperator(modulator);
+  StepOperator(carrier);
+
+  const uint8_t rc0 = registers_[0xC0 + ch];
+  const int feedback = (rc0 >> 1) & 7;
+  const int32_t self_mod = feedback ? (c.feedback[0] + c.feedback[1]) >> (10 - feedback) : 0;
+  const int32_t mod_out = OperatorOutput(modulator, (modulator.phase >> 10) + self_mod);
+  c.modulator_out = mod_out;
+  // The OPL2 uses the modulator's output of the previous sample, both to modulate the
+  // carrier (connection 0) and in the sum (connection 1).
+  const int32_t previous_mod = c.feedback[1] >> 1;
+  if (rc0 & 1) {
+    const int32_t sum = previous_mod + (OperatorOutput(carrier, carrier.phase >> 10) >> 1);
+    return std::clamp(sum, -32768, 32767);
+  }
+  return OperatorOutput(carrier, (carrier.phase >> 10) + previous_mod) >> 1;
+}
+
+int32_t Opl2Chip::RhythmChannels() {
+  // All three channels step first: the hi-hat, snare and cymbal phases come from bits of the
+  // hi-hat (channel 7 modulator) and cymbal (channel 8 carrier) phase generators.
+  for (int ch = kRhythmFirstChannel; ch < 9; ++ch) {
+    Channel& c = channels_[ch];
+    c.feedback[0] = c.feedback[1];
+    c.feedback[1] = c.modulator_out;
+    StepOperator(operators_[2 * ch]);
+    StepOperator(operators_[2 * ch + 1]);
+  }
+  const uint32_t hihat_phase = operators_[14].phase >> 10;
+  const uint32_t cymbal_phase = operators_[17].phase >> 10;
+  const uint32_t phase_bit = (((hihat_phase >> 2) ^ (hihat_phase >> 7)) | (hihat_phase >> 3) |
+                              ((cymbal_phase >> 5) ^ (cymbal_phase >> 3))) &
+                             1;
+  const uint32_t noise_bit = (noise_ >> 23) & 1;
+
+  // Bass drum (channel 6): a normal two-operator voice, except that connection 1 drops the
+  // modulator from the output, and the modulation is this sample's.
+  Channel& bd = channels_[6];
+  const uint8_t rc6 = registers_[0xC6];
+  const int feedback = (rc6 >> 1) & 7;
+  const int32_t self_mod = feedback ? (bd.feedback[0] + bd.feedback[1]) >> (10 - feedback) : 0;
+  const Operator& bd_mod = operators_[12];
+  const Operator& bd_car = operators_[13];
+  const int32_t bd_mod_out = OperatorOutput(bd_mod, (bd_mod.phase >> 10) + self_mod);
+  bd.modulator_out = bd_mod_out;
+  const int32_t carrier_mod = (rc6 & 1) ? 0 : bd_mod_out >> 1;
+  int32_t sum = 2 * (OperatorOutput(bd_car, (bd_car.phase >> 10) + carrier_mod) >> 1);
+
+  // Hi-hat (channel 7 modulator) and snare (channel 7 carrier).
+  const uint32_t hihat = (phase_bit << 9) | (0xD0 >> (2 * (noise_bit ^ phase_bit)));
+  const uint32_t snare = (0x100u << ((hihat_phase >> 8) & 1)) ^ (noise_bit << 8);
+  int32_t ch7 =
+      (OperatorOutput(operators_[14], hihat) >> 1) + (OperatorOutput(operators_[15], snare) >> 1);
+  sum += 2 * std::clamp(ch7, -32768, 32767);
+
+  // Tom-tom (channel 8 modulator, its own phase, no feedback) and cymbal (channel 8 carrier).
+  const Operator& tom = operators_[16];
+  const uint32_t cymbal = 0x100 | (phase_bit << 9);
+  int32_t ch8 =
+      (OperatorOutput(tom, tom.phase >> 10) >> 1) + (OperatorOutput(operators_[17], cymbal) >> 1);
+  sum += 2 * std::clamp(ch8, -32768, 32767);
+  return sum;
+}
+
+void Opl2Chip::StepTimers() {
+  static constexpr uint32_t kSamplesPerStep[2] = {kTimer1SamplesPerStep, kTimer2SamplesPerStep};
+  static constexpr uint8_t kFlag[2] = {kStatusTimer1, kStatusTimer2};
+  static constexpr uint8_t kMask[2] = {0x40, 0x20};
+  for (int t = 0; t < 2; ++t) {
+    if (!timer_running_[t] || --timer_remaining_[t] != 0) continue;
+    timer_remaining_[t] = (256 - registers_[0x02 + t]) * kSamplesPerStep[t];
+    if (!(registers_[0x04] & kMask[t])) status_flags_ |= kFlag[t];
+    if (t == 0 && (registers_[0x08] & 0x80)) {
+      for (Operator& op : operators_) op.key_sources |= kKeyCsm;
+      keys_changed_ = true;
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+// Yamaha YM3812 (OPL2) FM synthesis chip with its YM3014 DAC: nine two-operator channels,
+// one output sample per 72 master clocks (49,715.9 Hz at 3,579,545 Hz).
+//
+// The chip knows nothing of ports, threads or wall time: the caller owns the clock. It writes
+// registers between samples and asks for samples; a write lands before the next sample made.
+//
+// Register map (operator registers: 18 slots at offsets 00-05, 08-0D, 10-15; channel c's
+// modulator is slot offset (c / 3) * 8 + c % 3, its carrier that plus 3):
+//
+//   01  --x- ----  waveform select enable (0: every operator plays a sine)
+//   02  xxxx xxxx  timer 1 preset, counts 80 us steps up to 256
+//   03  xxxx xxxx  timer 2 preset, counts 320 us steps up to 256
+//   04  x--- ----  reset IRQ and timer flags (the other bits of this write are ignored)
+//       -x-- ----  mask timer 1 (no flag on overflow)
+//       --x- ----  mask timer 2
+//       ---- --x-  start timer 2
+//       ---- ---x  start timer 1
+//   08  x--- ----  CSM: timer 1 overflow keys every channel on and off
+//       -x-- ----  note select: key code low bit from F-number bit 8 (1) or bit 9 (0)
+//   20+ x--- ----  tremolo (AM)            40+ xx-- ----  key scale level 0, 3, 1.5, 6 dB/oct
+//       -x-- ----  vibrato                     --xx xxxx  total level, 0.75 dB steps
+//       --x- ----  EG type: hold sustain   60+ xxxx ----  attack rate
+//       ---x ----  key scale rate              ---- xxxx  decay rate
+//       ---- xxxx  frequency multiplier    80+ xxxx ----  sustain level, 3 dB steps (15: 93 dB)
+//   E0+ ---- --xx  waveform                    ---- xxxx  release rate
+//   A0-A8 xxxx xxxx  F-number bits 0-7
+//   B0-B8 --x- ----  key on
+//         ---x xx--  block (octave)
+//         ---- --xx  F-number bits 8-9
+//   BD  x--- ----  tremolo depth 4.8 dB (1) or 1 dB (0)
+//       -x-- ----  vibrato depth 14 cents (1) or 7 cents (0)
+//       --x- ----  rhythm mode: channels 6-8 become five drums
+//       ---x ----  bass drum key (channel 6)   ---- -x--  tom-tom key (channel 8 modulator)
+//       ---- x---  snare key (channel 7 carrier) ---- --x-  cymbal key (channel 8 carrier)
+//       ---- ---x  hi-hat key (channel 7 modulator)
+//   C0-C8 ---- xxx-  modulator feedback (0: none)
+//         ---- ---x  connection: 0 modulator -> carrier, 1 both to the output
+//
+// Status (ReadStatus): bit 7 IRQ (a timer flag is set), bit 6 timer 1 overflow, bit 5 timer 2
+// overflow; bits 2 and 1 read as 1 on the YM3812.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/opl2/opl2_tables.h"
+
+namespace platform {
+
+class Opl2Chip {
+ public:
+  static constexpr uint32_t kClockHz = 3'579'545;
+  static constexpr uint32_t kClocksPerSample = 72;  // 18 operator slots x 4 clocks
+
+  Opl2Chip();
+
+  // Power-on state: every register 0, every envelope silent, timers stopped.
+  void Reset();
+  void WriteRegister(uint8_t reg, uint8_t value);
+  // The last value written to a register (the chip itself cannot be read back).
+  uint8_t Register(uint8_t reg) const { return registers_[reg]; }
+  // The status byte, as of the samples generated so far.
+  uint8_t ReadStatus() const;
+  // Generates out.size() consecutive samples at the native rate.
+  void Generate(std::span<int16_t> out);
+  uint64_t SamplesGenerated() const { return samples_generated_; }
+
+ private:
+  enum class Stage : uint8_t { kAttack, kDecay, kSustain, kRelease };
+
+  // Where a key-on comes from; an operator sounds while any of these holds it down.
+  static constexpr uint8_t kKeyChannel = 1 << 0;  // B0-B8 bit 5
+  static constexpr uint8_t kKeyRhythm = 1 << 1;   // BD drum bits
+  static constexpr uint8_t kKeyCsm = 1 << 2;      // timer 1 overflow in CSM mode, one sample
+
+  struct Operator {
+    // Running state.
+    uint32_t phase = 0;         // 10.10 fixed point: bits 10-19 index the waveform
+    uint16_t envelope = 0x3FF;  // attenuation, 0.09375 dB steps: 0 loudest, 0x3FF silent
+    Stage stage = Stage::kRelease;
+    bool key_down = false;    // the key as the envelope generator last saw it
+    uint8_t key_sources = 0;  // kKey* bits
+    // Derived from the registers on every write that changes them.
+    uint32_t phase_step = 0;     // without vibrato, or for the vibrato's current step
+    uint16_t level = 0;          // total level plus key scale level, envelope steps
+    uint16_t sustain_level = 0;  // envelope steps
+    uint8_t tremolo_mask = 0;    // 0xFF with tremolo on, else 0
+    bool vibrato = false;
+    std::array<uint8_t, 4> rate{};  // effective envelope rate (0..63) per Stage
+    const uint16_t* waveform = nullptr;
+  };
+
+  struct Channel {
+    int32_t feedback[2] = {0, 0};  // the modulator's output one and two samples back
+    int32_t modulator_out = 0;     // this sample's modulator output
+  };
+
+  // Register fields of operator `op` (0..17, two per channel: 2 * channel + 0 modulator, + 1
+  // carrier) and of channel `ch`.
+  uint8_t OperatorRegister(int group, int op) const;
+  uint32_t BlockFnum(int ch) const;  // block in bits 10-12, F-number in bits 0-9
+
+  void UpdateOperator(int op);
+  void UpdateChannel(int ch);
+  uint32_t PhaseStep(int op, int32_t vibrato_offset) const;
+  void SetRhythmKeys(uint8_t bd_value);
+  void WriteTimerControl(uint8_t value);
+
+  int16_t NextSample();
+  void ApplyKeys();
+  void StepLfosAndNoise();
+  void StepOperator(Operator& op);
+  int32_t OperatorOutput(const Operator& op, uint32_t phase) const;
+  int32_t MelodicChannel(int ch);
+  int32_t RhythmChannels();
+  void StepTimers();
+
+  const opl2::Tables& tables_;
+  std::array<uint8_t, 256> registers_{};
+  std::array<Operator, 18> operators_{};
+  std::array<Channel, 9> channels_{};
+
+  uint64_t samples_generated_ = 0;
+  uint32_t envelope_counter_ = 0;  // counts samples from 1; drives the envelope rates
+  bool keys_changed_ = false;
+
+  uint32_t noise_ = 1;            // 23-bit LFSR (bit 23 is its output)
+  uint16_t tremolo_counter_ = 0;  // 0 .. 210 x 64 - 1
+  uint16_t vibrato_counter_ = 0;  // 8 steps of 1024 samples
+  uint32_t tremolo_ = 0;          // current tremolo attenuation, envelope steps
+  int32_t vibrato_ = 0;           // current vibrato factor, 1.3 fixed point
+
+  // Timers: remaining samples to the next overflow while running (4 samples = 80 us).
+  bool timer_running_[2] = {false, false};
+  uint32_t timer_remaining_[2] = {0, 0};
+  uint8_t status_flags_ = 0;  // bits 6 and 5
+};
+
+}  // namespace platform

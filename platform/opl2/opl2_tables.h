@@ -1,0 +1,46 @@
+// The YM3812's fixed tables, each generated from its formula (or, for the few ROMs whose
+// contents are not a formula, listed with where they come from). Built once, read-only after.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform::opl2 {
+
+constexpr int kWaveformLength = 1024;       // one period: 10 bits of phase
+constexpr int kWaveformCount = 4;           // sine, half sine, absolute sine, quarter sine (pulse)
+constexpr uint16_t kNegativeHalf = 0x8000;  // waveform entry flag: negate the output
+
+// How one envelope rate (0..63) advances: the generator steps when the sample counter's low
+// `counter_mask` bits are all 0; the step's size is nibble ((counter >> counter_shift) & 7) of
+// `increments`.
+struct EnvelopeRate {
+  uint32_t counter_mask;
+  uint32_t counter_shift;
+  uint32_t increments;  // eight 4-bit step sizes
+};
+
+struct Tables {
+  // Log-sine quarter wave, 4.8 fixed point attenuation: round(-log2(sin((i + 0.5) pi / 512)) 256).
+  std::array<uint16_t, 256> log_sine;
+  // Exponent table times 4 (the chip's 10-bit mantissa with its implied leading one, shifted so
+  // that a right shift by the whole part is all that is left): 4 round(1024 2^((255 - i) / 256)).
+  std::array<uint16_t, 256> exponent_x4;
+  // The four waveforms as attenuations (log-sine entries), bit 15 set on the negative half.
+  std::array<std::array<uint16_t, kWaveformLength>, kWaveformCount> waveforms;
+  std::array<EnvelopeRate, 64> envelope_rates;
+};
+
+const Tables& GetTables();
+
+// Key scale level ROM, indexed by the top four F-number bits: attenuation in 0.75 dB steps at
+// block 8 (one past the top), 6 dB/octave. The YM3812 application manual's KSL table; not a
+// closed formula (about 20 log10 of the note frequency, rounded by the chip's designers).
+constexpr std::array<uint8_t, 16> kKeyScaleRom = {0,  32, 40, 45, 48, 51, 53, 55,
+                                                  56, 58, 59, 60, 61, 62, 63, 64};
+
+// Frequency multiplier times two, by the register's MULT field (0 means one half).
+constexpr std::array<uint8_t, 16> kMultiplierX2 = {1,  2,  4,  6,  8,  10, 12, 14,
+                                                   16, 18, 20, 20, 24, 24, 30, 30};
+
+}  // namespace platform::opl2
