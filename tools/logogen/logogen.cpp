@@ -1,0 +1,93 @@
+// logogen: draws the intro's logo "KyRN" and writes it, with the intro's palette, as the indexed
+// PNG that the build embeds (assets/logo.png). The same program always writes the same bytes.
+//
+//   logogen OUTPUT.png [--previews DIRECTORY]
+//
+// The steps: letter polygons -> fine raster -> signed distances -> silhouette fitted to the exact
+// pixel count -> chrome tones -> palette indices fitted so that every logo colour is used.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tools/logogen/field.h"
+#include "tools/logogen/fit.h"
+#include "tools/logogen/geometry.h"
+#include "tools/logogen/palette.h"
+#include "tools/logogen/preview.h"
+#include "tools/logogen/shading.h"
+#include "tools/pngio/indexed_png.h"
+
+namespace {
+
+// The extrusion's depth toward the bottom right, in logo pixels.
+constexpr int kExtrudeX = 3;
+constexpr int kExtrudeY = 4;
+
+std::vector<uint8_t> DrawLogo(double& outline_width, int& recoloured) {
+  using namespace logogen;
+  const FineMask letters = Rasterize(KyrnLetters());
+  const FineMask body = Sweep(letters, kExtrudeX * kFine, kExtrudeY * kFine);
+  LogoFields fields;
+  fields.letters = SignedDistance(letters);
+  fields.body = SignedDistance(body);
+  fields.extrusion_length = 5;
+
+  const std::vector<uint8_t> opaque = FitSilhouette(fields.body, outline_width);
+  std::vector<Tone> tones(kColumns * kRows);
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const int i = column + row * kColumns;
+      if (opaque[i]) tones[i] = ShadePixel(fields, column, row);
+    }
+  }
+  return FitColours(tones, recoloured);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: logogen OUTPUT.png [--previews DIRECTORY]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string output;
+  std::string previews;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--previews" && i + 1 < argc) {
+      previews = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
+      output = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (output.empty()) return Usage();
+
+  try {
+    double outline_width = 0;
+    int recoloured = 0;
+    const std::vector<uint8_t> logo = DrawLogo(outline_width, recoloured);
+    const std::array<uint8_t, 768> palette6 = logogen::IntroPalette6();
+
+    pngio::IndexedImage image;
+    image.width = logogen::kColumns;
+    image.height = logogen::kRows;
+    image.pixels = logo;
+    for (int i = 0; i < 768; ++i) image.palette[i] = logogen::Widen6(palette6[i]);
+    std::string error;
+    if (!pngio::WriteIndexedPng(output, image, error)) {
+      std::fprintf(stderr, "logogen: %s\n", error.c_str());
+      return 1;
+    }
+    if (!previews.empty()) logogen::WritePreviews(previews, logo, palette6);
+    std::printf("logogen: wrote %s (outline %.2f px wide, %d pixels recoloured)\n", output.c_str(),
+                outline_width, recoloured);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "logogen: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
