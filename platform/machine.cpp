@@ -217,8 +217,8 @@ EmuTime Machine::NextEventTime() const {
   const State& s = *state_;
   // The retrace's end is no event of its own, but a wait must stop there too: a program
   // polling for the end of a retrace waits for exactly that.
-  EmuTime next = std::min({s.pit.NextEdge(), VgaTiming::RetraceStart(s.next_refresh),
-                           VgaTiming::NextEdgeAfter(s.clock.Now())});
+  EmuTime next =
+      std::min({s.pit.NextEdge(), s.next_retrace_start, VgaTiming::NextEdgeAfter(s.clock.Now())});
   if (!s.scheduled.empty()) next = std::min(next, s.scheduled.begin()->first);
   return next;
 }
@@ -228,7 +228,7 @@ void Machine::ProcessDueEvents() {
   const EmuTime now = s.clock.Now();
   for (;;) {
     const EmuTime pit = s.pit.NextEdge();
-    const EmuTime retrace = VgaTiming::RetraceStart(s.next_refresh);
+    const EmuTime retrace = s.next_retrace_start;
     const EmuTime scheduled = s.scheduled.empty() ? kNever : s.scheduled.begin()->first;
     const EmuTime next = std::min({pit, retrace, scheduled});
     if (next > now) break;
@@ -237,6 +237,7 @@ void Machine::ProcessDueEvents() {
       s.pic.RequestIrq0();
     } else if (next == retrace) {
       const uint64_t refresh = s.next_refresh++;
+      s.next_retrace_start = VgaTiming::RetraceStart(s.next_refresh);
       for (size_t i = 0; i < s.retrace_observers.size(); ++i) s.retrace_observers[i](refresh);
     } else {
       auto event = s.scheduled.extract(s.scheduled.begin());

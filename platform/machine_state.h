@@ -62,7 +62,8 @@ struct Machine::State {
   uint32_t routines_registered = 0;
 
   // Devices' event bookkeeping.
-  uint64_t next_refresh = 1;  // the retrace whose start is still to come
+  uint64_t next_refresh = 1;       // the retrace whose start is still to come
+  EmuTime next_retrace_start = 0;  // VgaTiming::RetraceStart(next_refresh)
   std::multimap<EmuTime, std::function<void()>> scheduled;
 
   // Poll detection: a repeated read that can only give the same answer is a wait.

@@ -8,7 +8,7 @@ void Pit::WriteControl(uint8_t value, EmuTime) {
   if (access == Access::kLatch) return;  // a counter latch does not disturb the count
   access_ = access;
   expect_high_ = access == Access::kHigh;
-  running_ = false;
+  next_edge_ = kNever;
 }
 
 void Pit::WriteChannel0(uint8_t value, EmuTime now) {
@@ -36,15 +36,19 @@ void Pit::WriteChannel0(uint8_t value, EmuTime now) {
 }
 
 void Pit::Start(EmuTime now) {
-  running_ = true;
   start_ = now;
   edges_taken_ = 0;
+  next_edge_ = EdgeTime(1);
 }
 
-EmuTime Pit::NextEdge() const {
-  if (!running_) return kNever;
-  const uint64_t clocks = (edges_taken_ + 1) * Period();
-  return start_ + MulDivCeil(clocks, kNsPerSecond, kInputClockHz);
+void Pit::EdgeTaken() {
+  ++edges_taken_;
+  next_edge_ = EdgeTime(edges_taken_ + 1);
+}
+
+// The k-th output edge since the divisor was loaded.
+EmuTime Pit::EdgeTime(uint64_t k) const {
+  return start_ + MulDivCeil(k * Period(), kNsPerSecond, kInputClockHz);
 }
 
 }  // namespace platform

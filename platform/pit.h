@@ -30,22 +30,23 @@ class Pit {
   void WriteChannel0(uint8_t value, EmuTime now);
   uint16_t Divisor() const { return divisor_; }
   // The time of the next IRQ 0 edge, kNever while the counter is stopped.
-  EmuTime NextEdge() const;
+  EmuTime NextEdge() const { return next_edge_; }
   // Called when the edge at NextEdge() has been taken.
-  void EdgeTaken() { ++edges_taken_; }
+  void EdgeTaken();
 
  private:
   enum class Access : uint8_t { kLatch = 0b00, kLow = 0b01, kHigh = 0b10, kLowHigh = 0b11 };
 
   void Start(EmuTime now);
+  EmuTime EdgeTime(uint64_t k) const;
   uint64_t Period() const { return divisor_ == 0 ? 65'536 : divisor_; }
 
   uint16_t divisor_ = 0;
   Access access_ = Access::kLowHigh;
-  bool expect_high_ = false;  // low byte written, high byte next
-  bool running_ = true;
-  EmuTime start_ = 0;         // moment the divisor was loaded
-  uint64_t edges_taken_ = 0;  // since start_
+  bool expect_high_ = false;         // low byte written, high byte next
+  EmuTime start_ = 0;                // moment the divisor was loaded
+  uint64_t edges_taken_ = 0;         // since start_
+  EmuTime next_edge_ = EdgeTime(1);  // kNever while stopped by a control word
 };
 
 }  // namespace platform
