@@ -7,6 +7,7 @@
 // pixel count -> chrome tones -> palette indices fitted so that every logo colour is used.
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,18 @@ std::vector<uint8_t> DrawLogo(double& outline_width, int& recoloured) {
   fields.body = SignedDistance(body);
   fields.extrusion_length = 5;
 
-  const std::vector<uint8_t> opaque = FitSilhouette(fields.body, outline_width);
+  // The glints' pixels are always part of the silhouette; the outline follows the body.
+  std::vector<double> claim = fields.body;
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    if (GlintAt(i % kColumns, i / kColumns) > 0)
+      claim[i] = -std::numeric_limits<double>::infinity();
+  }
+  const std::vector<uint8_t> opaque = FitSilhouette(claim, outline_width);
   std::vector<Tone> tones(kColumns * kRows);
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const int i = column + row * kColumns;
-      if (opaque[i]) tones[i] = ShadePixel(fields, column, row);
+      if (opaque[i]) tones[i] = WithGlint(ShadePixel(fields, column, row), GlintAt(column, row));
     }
   }
   return FitColours(tones, recoloured);

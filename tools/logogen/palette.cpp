@@ -31,7 +31,7 @@ void FillRamp(std::array<uint8_t, 768>& palette, int first, const Key* keys, int
   }
 }
 
-constexpr Key kDarkKeys[] = {{0, 0, 0, 2}, {20, 4, 4, 9}, {40, 11, 11, 19}, {60, 22, 22, 31}};
+constexpr Key kDarkKeys[] = {{0, 0, 0, 2}, {20, 4, 4, 8}, {40, 11, 11, 16}, {60, 21, 21, 27}};
 constexpr Key kChromeKeys[] = {
     {0, 1, 3, 9}, {32, 7, 12, 24}, {64, 18, 26, 40}, {96, 33, 41, 54}, {128, 56, 59, 63}};
 

@@ -52,6 +52,13 @@ double ChromeFace(double y) {
   return std::min(0.72, 0.06 + 0.45 * q + 0.10 * q * q);
 }
 
+struct Glint {
+  int column, row;
+  int ray;  // length of the horizontal and vertical rays, in pixels
+};
+// On the top left corner of the K, the top of the R's bowl and the top right corner of the N.
+constexpr Glint kGlints[] = {{14, 9, 8}, {210, 9, 6}, {303, 11, 8}};
+
 }  // namespace
 
 Tone ShadePixel(const LogoFields& fields, int column, int row) {
@@ -74,9 +81,34 @@ Tone ShadePixel(const LogoFields& fields, int column, int row) {
     // farther back they lie.
     Outward(fields.letters, column, row, nx, ny);
     const double back = Clamp01(letter / fields.extrusion_length);
-    return {Ramp::kDark, Clamp01(0.55 + 0.25 * nx - 0.10 * ny - 0.35 * back)};
+    return {Ramp::kDark, Clamp01(0.70 + 0.30 * nx - 0.10 * ny - 0.35 * back)};
   }
   return {Ramp::kDark, 0.12 * (1 - Clamp01(body / 3))};
+}
+
+double GlintAt(int column, int row) {
+  double brightest = 0;
+  for (const Glint& glint : kGlints) {
+    const int dx = std::abs(column - glint.column);
+    const int dy = std::abs(row - glint.row);
+    double v = 0;
+    if (dx + dy <= 1) {
+      v = 1;  // the core
+    } else if (dx == dy && dx <= 2) {
+      v = 0.75;  // short diagonal sparks
+    } else if (dy == 0 || dx == 0) {
+      const int along = dx + dy;
+      v = along <= glint.ray ? 1.0 - 0.6 * (along - 1) / glint.ray : 0;
+    }
+    brightest = std::max(brightest, v);
+  }
+  return brightest;
+}
+
+Tone WithGlint(Tone tone, double glint) {
+  if (glint <= 0) return tone;
+  const double base = tone.ramp == Ramp::kChrome ? tone.value : 0;
+  return {Ramp::kChrome, std::max(base, glint)};
 }
 
 }  // namespace logogen

@@ -25,4 +25,11 @@ struct LogoFields {
 // a horizon), an extrusion side (dark slate, lit from the upper left) or the outline.
 Tone ShadePixel(const LogoFields& fields, int column, int row);
 
+// The brightness (0..1) of the star-shaped glints that sit on a few of the letters' corners:
+// a bright core with thin rays that reach out past the letters' edges.
+double GlintAt(int column, int row);
+
+// A tone brightened by a glint of brightness `glint`.
+Tone WithGlint(Tone tone, double glint);
+
 }  // namespace logogen
