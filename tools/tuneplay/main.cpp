@@ -1,0 +1,91 @@
+// tuneplay: plays a RAD 1.0 tune through the player's public operations on the emulated PC.
+// Offline mode: virtual clock, no audio device. Exit status 0 when the tune played, 1 when it
+// did not start (one line naming the result) or a file could not be read or written, 2 for bad
+// arguments.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "player/tune_format.h"
+#include "tools/tuneplay/offline_run.h"
+#include "tools/tuneplay/output_file.h"
+#include "tools/tuneplay/tune_info.h"
+#include "tools/tuneplay/tuneplay_options.h"
+#include "tools/tuneplay/write_log.h"
+
+namespace {
+
+constexpr int kExitPlayed = 0;
+constexpr int kExitNotStarted = 1;
+constexpr int kExitBadArguments = 2;
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "tuneplay: %s\n", message.c_str());
+  return code;
+}
+
+int ResultFailure(player::PlayResult result) {
+  return Fail(kExitNotStarted, std::string(player::PlayResultText(result)) + " (result " +
+                                   std::to_string(result) + ")");
+}
+
+int Info(const tuneplay::Options& options) {
+  std::vector<uint8_t> tune;
+  const player::PlayResult read =
+      tuneplay::ReadTuneRange(options.file, options.offset, options.size, tune);
+  if (read != player::kTunePlays) return ResultFailure(read);
+  const player::TuneLayout layout = player::WalkTune(tune);
+  switch (layout.status) {
+    case player::WalkStatus::kOk:
+      break;
+    case player::WalkStatus::kWrongVersion:
+      return ResultFailure(player::kWrongVersion);
+    case player::WalkStatus::kNotRadTune:
+    case player::WalkStatus::kCutShort:
+      return ResultFailure(player::kNotRadTune);
+  }
+  tuneplay::PrintTuneInfo(stdout, tune, layout);
+  return kExitPlayed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tuneplay::Options options;
+  std::string error;
+  if (!tuneplay::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "tuneplay: %s\n%s\n", error.c_str(), tuneplay::kUsage);
+    return kExitBadArguments;
+  }
+  if (options.help) {
+    std::printf("%s\n", tuneplay::kUsage);
+    return kExitPlayed;
+  }
+  if (options.info) return Info(options);
+
+  tuneplay::OutputFile log_file;
+  std::optional<tuneplay::WriteLog> log;
+  uint64_t ticks_begun = 0;
+  if (options.log_writes) {
+    if (!log_file.Open(*options.log_writes, error)) return Fail(kExitBadArguments, error);
+    log.emplace(log_file.stream(), 0x388, [&] { return ticks_begun; });
+  }
+
+  tuneplay::RunTaps taps;
+  if (log) {
+    taps.port_write = [&](uint16_t port, uint8_t value, uint64_t ticks) {
+      ticks_begun = ticks;
+      log->OnPortWrite(port, value);
+    };
+  }
+  const tuneplay::RunOutcome outcome = tuneplay::RunOffline(options, taps);
+
+  if (log && !log_file.Commit(error)) return Fail(kExitNotStarted, error);
+  if (outcome.result != player::kTunePlays) return ResultFailure(outcome.result);
+  if (outcome.machine_exit_code != 0) {
+    return Fail(kExitNotStarted,
+                "the program ended with exit code " + std::to_string(outcome.machine_exit_code));
+  }
+  return kExitPlayed;
+}

@@ -1,0 +1,46 @@
+#include "tools/tuneplay/offline_run.h"
+
+#include <algorithm>
+
+#include "player/player.h"
+
+namespace tuneplay {
+
+RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
+  platform::MachineConfig config;
+  config.clock = platform::ClockKind::kVirtual;
+  config.has_opl2 = options.has_chip;
+  platform::Machine machine(config);
+  player::Player player(machine);  // outlives the program's main: the exit hook runs after it
+
+  if (taps.port_write) {
+    machine.OnPortWrite([&](uint16_t port, uint8_t value, platform::EmuTime) {
+      taps.port_write(port, value, player.TicksBegun());
+    });
+  }
+  if (taps.opl_write) machine.OnOplWrite(taps.opl_write);
+
+  RunOutcome outcome;
+  outcome.machine_exit_code = machine.Run([&] {
+    player.InstallPlayer();
+    outcome.result = player.PlayTuneFile(options.file, options.offset, options.size);
+    if (outcome.result != player::kTunePlays) return;
+    if (options.ticks) {
+      // The tick runs inside the timer interrupt; a wait of 1 ms ends well before the next one
+      // (20 ms at 50 Hz), so the program ends right after the N-th tick has returned.
+      while (player.TicksFinished() < *options.ticks) machine.Delay(1);
+    } else {
+      uint64_t remaining = options.play_ms.value_or(kDefaultPlayMs);
+      while (remaining > 0) {
+        const uint16_t step = static_cast<uint16_t>(std::min<uint64_t>(remaining, 60'000));
+        machine.Delay(step);
+        remaining -= step;
+      }
+    }
+  });
+  outcome.ticks = player.TicksBegun();
+  outcome.end_time = machine.Now();
+  return outcome;
+}
+
+}  // namespace tuneplay

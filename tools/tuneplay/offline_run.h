@@ -1,0 +1,33 @@
+// tuneplay's offline mode: the tune plays on an emulated PC with a virtual clock and no audio
+// device, through the player's public operations exactly as a program would use them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/machine.h"
+#include "player/play_result.h"
+#include "tools/tuneplay/tuneplay_options.h"
+
+namespace tuneplay {
+
+// What a run hands to anyone who listens: every port write (the write log) and every register
+// write that reaches the chip (a recorder of sound, which takes its time stamps from here).
+struct RunTaps {
+  std::function<void(uint16_t port, uint8_t value, uint64_t ticks_begun)> port_write;
+  std::function<void(uint8_t reg, uint8_t value, platform::EmuTime time)> opl_write;
+};
+
+struct RunOutcome {
+  player::PlayResult result = player::kTunePlays;  // what PlayTuneFile gave
+  int machine_exit_code = 0;                       // what the program ended with
+  uint64_t ticks = 0;                              // PlayerTick calls begun
+  platform::EmuTime end_time = 0;
+};
+
+// Builds the machine, runs the program (InstallPlayer, PlayTuneFile, play for --ticks or
+// --seconds, end; the exit procedures run) and reports what happened.
+RunOutcome RunOffline(const Options& options, const RunTaps& taps);
+
+}  // namespace tuneplay

@@ -1,0 +1,76 @@
+#include "tools/tuneplay/output_file.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace tuneplay {
+
+OutputFile::~OutputFile() {
+  Abandon();
+}
+
+bool OutputFile::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  if (path == "-") {
+    is_stdout_ = true;
+    stream_ = stdout;
+    return true;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "cannot write " + path + ": it is a folder";
+    return false;
+  }
+  temp_path_ = path + ".tmp-XXXXXX";
+  const int fd = mkstemp(temp_path_.data());
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    temp_path_.clear();
+    return false;
+  }
+  stream_ = fdopen(fd, "w");
+  if (stream_ == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    close(fd);
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  if (is_stdout_) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      error = "cannot write to standard output";
+      return false;
+    }
+    stream_ = nullptr;
+    return true;
+  }
+  const bool written = std::ferror(stream_) == 0;
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!written || !closed) {
+    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    Abandon();
+    return false;
+  }
+  if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    Abandon();
+    return false;
+  }
+  temp_path_.clear();
+  return true;
+}
+
+void OutputFile::Abandon() {
+  if (stream_ != nullptr && !is_stdout_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temp_path_.empty()) std::remove(temp_path_.c_str());
+  temp_path_.clear();
+}
+
+}  // namespace tuneplay

@@ -1,0 +1,24 @@
+// tuneplay --info: the header walk's findings, printed as "key: value" lines.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "player/play_result.h"
+#include "player/tune_format.h"
+
+namespace tuneplay {
+
+// Reads the byte range of a tune file by the rules of PlayTuneFile (size 0: to the end of the
+// file, at most 65,528 bytes). On failure returns the result code PlayTuneFile would give
+// (5 cannot open, 6 bad range or read error) and leaves `bytes` empty.
+player::PlayResult ReadTuneRange(const std::string& path, int32_t offset, int32_t size,
+                                 std::vector<uint8_t>& bytes);
+
+// Prints what WalkTune found in `tune`.
+void PrintTuneInfo(std::FILE* out, std::span<const uint8_t> tune, const player::TuneLayout& layout);
+
+}  // namespace tuneplay

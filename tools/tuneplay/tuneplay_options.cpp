@@ -1,0 +1,110 @@
+#include "tools/tuneplay/tuneplay_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tuneplay {
+
+namespace {
+
+template <typename T>
+bool ParseInteger(const std::string& text, T min, T max, T& out) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return false;
+  if (value < static_cast<int64_t>(min) || value > static_cast<int64_t>(max)) return false;
+  out = static_cast<T>(value);
+  return true;
+}
+
+// Seconds as a decimal number, to whole milliseconds; at most a day of emulated time.
+bool ParseSeconds(const std::string& text, uint64_t& ms) {
+  double seconds = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
+  if (ec != std::errc() || ptr != end || text.empty()) return false;
+  if (!std::isfinite(seconds) || seconds < 0 || seconds > 86'400) return false;
+  ms = static_cast<uint64_t>(std::llround(seconds * 1000));
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--offset") {
+      if (!value(text)) return false;
+      if (!ParseInteger<int32_t>(text, 0, std::numeric_limits<int32_t>::max(), options.offset)) {
+        error = "--offset wants a byte offset from 0 to 2147483647, not '" + text + "'";
+        return false;
+      }
+    } else if (arg == "--size") {
+      if (!value(text)) return false;
+      if (!ParseInteger<int32_t>(text, 0, std::numeric_limits<int32_t>::max(), options.size)) {
+        error = "--size wants a byte count from 0 (to the end) to 65528, not '" + text + "'";
+        return false;
+      }
+    } else if (arg == "--ticks") {
+      if (!value(text)) return false;
+      uint64_t ticks = 0;
+      if (!ParseInteger<uint64_t>(text, 0, uint64_t{1} << 32, ticks)) {
+        error = "--ticks wants a count of ticks, not '" + text + "'";
+        return false;
+      }
+      options.ticks = ticks;
+    } else if (arg == "--seconds") {
+      if (!value(text)) return false;
+      uint64_t ms = 0;
+      if (!ParseSeconds(text, ms)) {
+        error = "--seconds wants a number of seconds from 0 to 86400, not '" + text + "'";
+        return false;
+      }
+      options.play_ms = ms;
+    } else if (arg == "--log-writes") {
+      if (!value(text)) return false;
+      if (text.empty()) {
+        error = "--log-writes wants a path or -";
+        return false;
+      }
+      options.log_writes = text;
+    } else if (arg == "--no-chip") {
+      options.has_chip = false;
+    } else if (arg == "--info") {
+      options.info = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (options.file.empty()) {
+      options.file = arg;
+    } else {
+      error = "only one FILE, not '" + arg + "' as well";
+      return false;
+    }
+  }
+  if (options.help) return true;
+  if (options.file.empty()) {
+    error = "no FILE given";
+    return false;
+  }
+  if (options.ticks && options.play_ms) {
+    error = "--ticks and --seconds do not go together";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tuneplay

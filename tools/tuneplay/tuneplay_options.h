@@ -1,0 +1,35 @@
+// tuneplay's command line:
+//   tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--log-writes PATH|-]
+//            [--no-chip] [--info] FILE
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tuneplay {
+
+inline constexpr char kUsage[] =
+    "usage: tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--log-writes PATH|-] "
+    "[--no-chip] [--info] FILE";
+
+// Without --ticks or --seconds the tune plays this long.
+inline constexpr uint64_t kDefaultPlayMs = 10'000;
+
+struct Options {
+  std::string file;
+  int32_t offset = 0;
+  int32_t size = 0;
+  std::optional<uint64_t> ticks;          // end right after the N-th PlayerTick returns
+  std::optional<uint64_t> play_ms;        // --seconds, in milliseconds of emulated time
+  std::optional<std::string> log_writes;  // "-" for standard output
+  bool has_chip = true;
+  bool info = false;
+  bool help = false;
+};
+
+// Parses the arguments after the program name. False, with a one-line reason, on a bad one.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+
+}  // namespace tuneplay
