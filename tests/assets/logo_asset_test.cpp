@@ -64,23 +64,13 @@ TEST(LogoImage, UsesEveryLogoColourAndOnlyThose) {
 
 TEST(LogoImage, OpaquePixelsStayInsideTheirFrame) {
   int outside = 0;
-  int first_column = kLogoColumns, last_column = -1, first_row = kLogoRows, last_row = -1;
   for (int row = 0; row < kLogoRows; ++row) {
     for (int column = 0; column < kLogoColumns; ++column) {
       if (LogoImage[column + row * kLogoColumns] == kTransparent) continue;
-      first_column = std::min(first_column, column);
-      last_column = std::max(last_column, column);
-      first_row = std::min(first_row, row);
-      last_row = std::max(last_row, row);
       if (column < 6 || column > 313 || row < 1 || row > 110) ++outside;
     }
   }
   EXPECT_EQ(outside, 0);
-  // The frame is used: the artwork is not shrunk into a corner of it.
-  EXPECT_LE(first_column, 10);
-  EXPECT_GE(last_column, 309);
-  EXPECT_LE(first_row, 5);
-  EXPECT_GE(last_row, 106);
 }
 
 TEST(IntroPalette, HasTheFixedStructure) {

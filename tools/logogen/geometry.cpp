@@ -27,7 +27,7 @@ constexpr double kCapLine = 7;
 constexpr double kXHeight = 35;
 constexpr double kBaseline = 85;
 constexpr double kDescender = 102;
-constexpr double kStem = 21;  // width of every stroke, enough to survive the orbit's 1:2 sampling
+constexpr double kStem = 21;  // stroke width: thick enough to survive the orbit's 1:2 sampling
 
 Polygon Box(double left, double top, double right, double bottom) {
   return {{{left, top}, {right, top}, {right, bottom}, {left, bottom}}, false};

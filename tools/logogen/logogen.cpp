@@ -5,6 +5,7 @@
 //
 // The steps: letter polygons -> fine raster -> signed distances -> silhouette fitted to the exact
 // pixel count -> chrome tones -> palette indices fitted so that every logo colour is used.
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -32,7 +33,7 @@ std::vector<uint8_t> DrawLogo(double& outline_width, int& recoloured) {
   LogoFields fields;
   fields.letters = SignedDistance(letters);
   fields.body = SignedDistance(body);
-  fields.extrusion_length = 5;
+  fields.extrusion_length = std::sqrt(double(kExtrudeX * kExtrudeX + kExtrudeY * kExtrudeY));
 
   // The glints' pixels are always part of the silhouette; the outline follows the body.
   std::vector<double> claim = fields.body;

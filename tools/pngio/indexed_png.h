@@ -14,8 +14,10 @@
 
 namespace pngio {
 
-// The pHYs chunk's two pixel counts with unit "unknown": only their ratio means anything. A
-// 320 x 200 picture shown at 4:3 has pixels 5 wide to 6 high: {5, 6}.
+// The pHYs chunk's two fields with unit "unknown" (0), written as given: x and y are pixels per
+// unit along each axis, and only their ratio means anything. By the PNG standard a pixel is then
+// y wide to x high: pixels 5 wide to 6 high (320 x 200 shown at 4:3) are x = 6, y = 5, and
+// x = 5, y = 6 describes pixels 6 wide to 5 high.
 struct PixelAspect {
   uint32_t x = 1;
   uint32_t y = 1;
