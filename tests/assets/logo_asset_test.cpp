@@ -122,8 +122,9 @@ TEST(LogoAsset, LogogenReproducesThePngByteForByte) {
   const std::vector<uint8_t> made = ReadBytes(output);
   const std::vector<uint8_t> committed = ReadBytes(KYRN_LOGO_PNG);
   ASSERT_FALSE(committed.empty());
-  EXPECT_TRUE(made == committed) << "logogen no longer makes assets/logo.png: " << made.size()
-                                 << " bytes against " << committed.size();
+  EXPECT_TRUE(made == committed) << "logogen no longer makes assets/logo.png (if the drawing "
+                                    "changed on purpose, run it to remake the file): "
+                                 << made.size() << " bytes against " << committed.size();
 }
 
 // logo-embed refuses what the build must not turn into data, and leaves no output behind.

@@ -57,6 +57,8 @@ struct Glint {
   int ray;  // length of the horizontal and vertical rays, in pixels
 };
 // On the top left corner of the K, the top of the R's bowl and the top right corner of the N.
+// Each centre lies on a column and a row that the orbit's sampling keeps (columns (272 k) div 128,
+// rows (289 k) div 128), so both of its rays still show at that size.
 constexpr Glint kGlints[] = {{14, 9, 8}, {210, 9, 6}, {303, 11, 8}};
 
 }  // namespace
