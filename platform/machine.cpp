@@ -84,9 +84,12 @@ uint8_t Machine::In(uint16_t port) {
   const uint8_t bit = status & VgaTiming::kStatusVerticalRetrace;
   if (s.retrace_poll_armed && bit == s.last_retrace_bit) {
     // The same answer as the last read with nothing else on the bus: the program is waiting
-    // for the retrace bit to change, so let time run on to the next event.
-    WaitForEvent(kNever);
-    status = ReadPort(port);
+    // for the retrace bit to change, so let time run on to the next event. The read reports
+    // the status at the moment waited for (or earlier, if host input cut the sleep short): a
+    // real-clock sleep may overshoot by more than the 63.6 us of a retrace, and a poller on
+    // real hardware would have seen the bit within a microsecond of the edge.
+    const EmuTime waited_for = WaitForEvent(kNever);
+    status = VgaTiming::Status(std::min(waited_for, s.clock.Now()));
   }
   s.last_retrace_bit = status & VgaTiming::kStatusVerticalRetrace;
   s.retrace_poll_armed = true;
@@ -274,10 +277,12 @@ void Machine::DeliverIrq0() {
   Call(vector);
 }
 
-void Machine::WaitForEvent(EmuTime deadline) {
+EmuTime Machine::WaitForEvent(EmuTime deadline) {
   State& s = *state_;
-  s.clock.WaitUntil(std::min(NextEventTime(), deadline), s.inbox);
+  const EmuTime target = std::min(NextEventTime(), deadline);
+  s.clock.WaitUntil(target, s.inbox);
   SafePoint();
+  return target;
 }
 
 void Machine::RaiseIrq0() {

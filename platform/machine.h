@@ -134,7 +134,8 @@ class Machine final : public Pc {
   void DeliverIrq0();
   EmuTime NextEventTime() const;
   // A wait: time moves to the next event (at the latest `deadline`), then a safe point.
-  void WaitForEvent(EmuTime deadline);
+  // Returns the time waited for.
+  EmuTime WaitForEvent(EmuTime deadline);
   uint8_t ReadPort(uint16_t port);
   void WritePort(uint16_t port, uint8_t value);
   void InstallBios();                             // bios.cpp

@@ -110,7 +110,8 @@ TEST(Opl2Ports, ResetBitClearsTheFlagsAndIgnoresTheRestOfTheWrite) {
 TEST(Opl2Ports, EveryDataWriteReachesTheRegisterFileAndTheObservers) {
   Machine m;
   std::vector<std::tuple<uint8_t, uint8_t, EmuTime>> log;
-  m.OnOplWrite([&](uint8_t reg, uint8_t value, EmuTime time) { log.emplace_back(reg, value, time); });
+  m.OnOplWrite(
+      [&](uint8_t reg, uint8_t value, EmuTime time) { log.emplace_back(reg, value, time); });
   m.Out(0x388, 0xB3);
   m.Out(0x389, 0x31);
   m.Out(0x389, 0x32);  // the index stays: the same register again
