@@ -24,6 +24,7 @@ class TestPlayer : public player::Player {
   using Player::OplReset;
   using Player::OplWrite;
   using Player::Player;
+  using Player::PlayerExitHook;
   using Player::PlayerTick;
   using Player::RefreshAllVolumes;
   using Player::RefreshVolume;
