@@ -32,6 +32,7 @@ int Machine::Run(const std::function<void()>& main) {
   if (s.running) MachineFault("Machine::Run called while the machine runs a program");
   FlagScope running(s.running, true);
   s.exit_procedures_ran = false;
+  s.interrupt_flag = true;  // DOS starts a program with interrupts enabled
   int exit_code = 0;
   try {
     try {
