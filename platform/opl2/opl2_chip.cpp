@@ -121,6 +121,11 @@ void Opl2Chip::WriteRegister(uint8_t reg, uint8_t value) {
       op->key_sources = (op->key_sources & ~kKeyChannel) | ((value & 0x20) ? kKeyChannel : 0);
     }
     keys_changed_ = true;
+  } else if (reg >= 0xC0 && reg <= 0xC8) {
+    Channel& c = channels_[reg - 0xC0];
+    const int feedback = (value >> 1) & 7;
+    c.feedback_shift = feedback ? 10 - feedback : 0;
+    c.additive = value & 1;
   } else if (reg == 0xBD) {
     SetRhythmKeys(value);
   } else if (reg == 0x01 || reg == 0x08) {
@@ -190,6 +195,38 @@ void Opl2Chip::UpdateOperator(int index) {
   // EG type 1 holds the sustain level; type 0 goes on at the release rate.
   op.rate[static_cast<int>(Stage::kSustain)] = (r20 & 0x20) ? 0 : effective(r80 & 0x0F);
   op.rate[static_cast<int>(Stage::kRelease)] = effective(r80 & 0x0F);
+  CheckStageNextSample(op);
+}
+
+// The envelope's stage changes once its attenuation reaches the stage's end: full volume ends
+// the attack, the sustain level ends the decay (at once, when the attack ends at or below it).
+// The chip looks at the start of every sample, with the registers as they are then; as the
+// attenuation, stage and sustain level change only when the envelope steps, at a key event or
+// at a register write, only the sample after one of these needs to look.
+void Opl2Chip::CheckStageNextSample(Operator& op) {
+  op.stage_check = true;
+  op.step_mask = 0;  // takes the next sample into StepEnvelope
+}
+
+void Opl2Chip::AdvanceStage(Operator& op) {
+  if (op.stage == Stage::kAttack && op.envelope == 0) op.stage = Stage::kDecay;
+  if (op.stage == Stage::kDecay && op.envelope >= op.sustain_level) op.stage = Stage::kSustain;
+  SelectEnvelopeRate(op);
+}
+
+void Opl2Chip::SelectEnvelopeRate(Operator& op) {
+  const uint8_t rate = op.rate[static_cast<int>(op.stage)];
+  const opl2::EnvelopeRate& r = opl2::GetTables().envelope_rates[rate];
+  op.stage_rate = rate;
+  op.step_shift = r.counter_shift;
+  if (op.stage != Stage::kAttack && op.envelope == kEnvelopeMax) {
+    // Silent and only able to rise: nothing changes until the next key on.
+    op.step_mask = ~0u;
+    op.step_increments = 0;
+  } else {
+    op.step_mask = r.counter_mask;
+    op.step_increments = r.increments;
+  }
 }
 
 void Opl2Chip::SetRhythmKeys(uint8_t value) {
@@ -269,6 +306,7 @@ void Opl2Chip::ApplyKeys() {
     } else {
       op.stage = Stage::kRelease;
     }
+    CheckStageNextSample(op);
   }
 }
 
@@ -296,26 +334,35 @@ void Opl2Chip::StepLfosAndNoise() {
   }
 }
 
-void Opl2Chip::StepOperator(Operator& op) {
-  if (op.stage == Stage::kAttack && op.envelope == 0) op.stage = Stage::kDecay;
-  if (op.stage == Stage::kDecay && op.envelope >= op.sustain_level) op.stage = Stage::kSustain;
+// Hot path: once per operator and sample.
+[[gnu::always_inline]] inline void Opl2Chip::StepOperator(Operator& op) {
+  op.phase += op.phase_step;
+  // The rate's step falls on this sample when the counter's low bits are all 0.
+  if ((envelope_counter_ & op.step_mask) == 0) StepEnvelope(op);
+}
 
-  const uint8_t rate = op.rate[static_cast<int>(op.stage)];
-  const opl2::EnvelopeRate& r = tables_.envelope_rates[rate];
-  if ((envelope_counter_ & r.counter_mask) == 0) {
-    const uint32_t step = (envelope_counter_ >> r.counter_shift) & 7;
-    const int increment = (r.increments >> (4 * step)) & 0x0F;
-    if (op.stage == Stage::kAttack) {
-      // The attack closes a sixteenth of the remaining distance per unit of increment.
-      // Rates 62 and 63 do not move here: they take effect only at key on.
-      if (rate < 62) {
-        op.envelope += (~static_cast<int32_t>(op.envelope) * increment) >> 4;
-      }
-    } else {
-      op.envelope = std::min<int>(op.envelope + increment, kEnvelopeMax);
+void Opl2Chip::StepEnvelope(Operator& op) {
+  if (op.stage_check) {
+    op.stage_check = false;
+    AdvanceStage(op);
+    if ((envelope_counter_ & op.step_mask) != 0) return;
+  }
+  const uint32_t step = (envelope_counter_ >> op.step_shift) & 7;
+  const int increment = (op.step_increments >> (4 * step)) & 0x0F;
+  if (increment == 0) return;
+  if (op.stage == Stage::kAttack) {
+    // The attack closes a sixteenth of the remaining distance per unit of increment.
+    // Rates 62 and 63 do not move here: they take effect only at key on.
+    if (op.stage_rate >= 62) return;
+    op.envelope += (~static_cast<int32_t>(op.envelope) * increment) >> 4;
+    if (op.envelope == 0) CheckStageNextSample(op);
+  } else {
+    op.envelope = std::min<int>(op.envelope + increment, kEnvelopeMax);
+    if ((op.stage == Stage::kDecay && op.envelope >= op.sustain_level) ||
+        op.envelope == kEnvelopeMax) {
+      CheckStageNextSample(op);
     }
   }
-  op.phase += op.phase_step;
 }
 
 int32_t Opl2Chip::OperatorOutput(const Operator& op, uint32_t phase) const {
@@ -337,15 +384,14 @@ int32_t Opl2Chip::MelodicChannel(int ch) {
   StepOperator(modulator);
   StepOperator(carrier);
 
-  const uint8_t rc0 = registers_[0xC0 + ch];
-  const int feedback = (rc0 >> 1) & 7;
-  const int32_t self_mod = feedback ? (c.feedback[0] + c.feedback[1]) >> (10 - feedback) : 0;
+  const int32_t self_mod =
+      c.feedback_shift ? (c.feedback[0] + c.feedback[1]) >> c.feedback_shift : 0;
   const int32_t mod_out = OperatorOutput(modulator, (modulator.phase >> 10) + self_mod);
   c.modulator_out = mod_out;
   // The OPL2 uses the modulator's output of the previous sample, both to modulate the
   // carrier (connection 0) and in the sum (connection 1).
   const int32_t previous_mod = c.feedback[1] >> 1;
-  if (rc0 & 1) {
+  if (c.additive) {
     const int32_t sum = previous_mod + (OperatorOutput(carrier, carrier.phase >> 10) >> 1);
     return std::clamp(sum, -32768, 32767);
   }
@@ -372,14 +418,13 @@ int32_t Opl2Chip::RhythmChannels() {
   // Bass drum (channel 6): a normal two-operator voice, except that connection 1 drops the
   // modulator from the output, and the modulation is this sample's.
   Channel& bd = channels_[6];
-  const uint8_t rc6 = registers_[0xC6];
-  const int feedback = (rc6 >> 1) & 7;
-  const int32_t self_mod = feedback ? (bd.feedback[0] + bd.feedback[1]) >> (10 - feedback) : 0;
+  const int32_t self_mod =
+      bd.feedback_shift ? (bd.feedback[0] + bd.feedback[1]) >> bd.feedback_shift : 0;
   const Operator& bd_mod = operators_[12];
   const Operator& bd_car = operators_[13];
   const int32_t bd_mod_out = OperatorOutput(bd_mod, (bd_mod.phase >> 10) + self_mod);
   bd.modulator_out = bd_mod_out;
-  const int32_t carrier_mod = (rc6 & 1) ? 0 : bd_mod_out >> 1;
+  const int32_t carrier_mod = bd.additive ? 0 : bd_mod_out >> 1;
   int32_t sum = 2 * (OperatorOutput(bd_car, (bd_car.phase >> 10) + carrier_mod) >> 1);
 
   // Hi-hat (channel 7 modulator) and snare (channel 7 carrier).

@@ -89,11 +89,19 @@ class Opl2Chip {
     bool vibrato = false;
     std::array<uint8_t, 4> rate{};  // effective envelope rate (0..63) per Stage
     const uint16_t* waveform = nullptr;
+    // The current stage's rate, unpacked from opl2::EnvelopeRate (see SelectEnvelopeRate).
+    bool stage_check = true;  // look at the stage before the next step (see StepEnvelope)
+    uint8_t stage_rate = 0;
+    uint32_t step_mask = 0;
+    uint32_t step_shift = 0;
+    uint32_t step_increments = 0;
   };
 
   struct Channel {
     int32_t feedback[2] = {0, 0};  // the modulator's output one and two samples back
     int32_t modulator_out = 0;     // this sample's modulator output
+    int feedback_shift = 0;        // 10 - FB, or 0 for no feedback
+    bool additive = false;         // connection 1
   };
 
   // Register fields of operator `op` (0..17, two per channel: 2 * channel + 0 modulator, + 1
@@ -111,6 +119,10 @@ class Opl2Chip {
   void ApplyKeys();
   void StepLfosAndNoise();
   void StepOperator(Operator& op);
+  void StepEnvelope(Operator& op);
+  static void CheckStageNextSample(Operator& op);
+  static void AdvanceStage(Operator& op);
+  static void SelectEnvelopeRate(Operator& op);
   int32_t OperatorOutput(const Operator& op, uint32_t phase) const;
   int32_t MelodicChannel(int ch);
   int32_t RhythmChannels();
