@@ -109,5 +109,24 @@ TEST(HeapDeathTest, FreeingWhatWasNotHandedOutIsAMachineFault) {
   EXPECT_DEATH(m.FreeMem(block, 32), "not the size it was allocated with");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST(HeapDeathTest, AddressSanitizerSeesAnOverrunAndAUseAfterFree) {
+  Machine m;
+  EXPECT_DEATH(
+      {
+        uint8_t* block = m.GetMem(100);
+        block[100] = 1;
+      },
+      "heap-buffer-overflow");
+  EXPECT_DEATH(
+      {
+        uint8_t* block = m.GetMem(100);
+        m.FreeMem(block, 100);
+        block[0] = 1;
+      },
+      "heap-use-after-free");
+}
+#endif
+
 }  // namespace
 }  // namespace platform

@@ -71,6 +71,29 @@ TEST(Pit, TheNewDivisorCountsFromItsHighByteWithoutDrift) {
   }
 }
 
+TEST(Pit, AControlWordStopsTheCountUntilTheDivisorIsComplete) {
+  Machine m;
+  int calls = 0;
+  m.Run([&] {
+    Hook(m, [&](CodeAddress) {
+      ++calls;
+      m.Out(0x20, 0x20);
+    });
+    m.Out(0x43, 0x36);
+    m.Out(0x40, 0x00);  // low byte only: still stopped
+    m.Delay(200);
+    EXPECT_EQ(calls, 0);
+    m.Out(0x40, 0x00);  // high byte: 65,536 counts from now
+    m.Delay(54);
+    EXPECT_EQ(calls, 0);
+    m.Delay(1);
+    EXPECT_EQ(calls, 1);
+    m.Out(0x43, 0x76);  // channel 1: not wired to IRQ 0, changes nothing here
+    m.Delay(55);
+    EXPECT_EQ(calls, 2);
+  });
+}
+
 TEST(Pic, Irq0IsHeldBackUntilTheEndOfInterrupt) {
   Machine m;
   int calls = 0;

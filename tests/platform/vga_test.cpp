@@ -147,6 +147,22 @@ TEST(VgaRetrace, APollerSeesEveryRetraceOnceAtItsStart) {
   for (size_t i = 0; i < observed.size(); ++i) EXPECT_EQ(observed[i], i + 1);
 }
 
+TEST(VgaRetrace, APollerThatTouchesOtherPortsStillSeesEveryRetrace) {
+  // No poll shortcut here: each loop costs two port accesses (2 us) of the 63.6 us retrace.
+  Machine m;
+  int seen = 0;
+  m.Run([&] {
+    bool previous = true;
+    while (m.Now() < VgaTiming::RetraceStart(31) - 10'000) {
+      const bool retrace = m.In(0x3DA) & 0x08;
+      m.In(0x3C8);
+      if (retrace && !previous) ++seen;
+      previous = retrace;
+    }
+  });
+  EXPECT_EQ(seen, 29);  // retraces 2..30
+}
+
 TEST(VgaRetrace, WaitCalledDuringARetraceReturnsAtTheNextStart) {
   Machine m;
   EmuTime returned = 0;
