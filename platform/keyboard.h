@@ -11,6 +11,10 @@
 //     Alt 0x68); the grey cursor block gives the words of the keypad's cursor keys;
 //   - Shift, Ctrl, Alt and the lock keys alone, and combinations for which the BIOS stores
 //     nothing (Ctrl+1, for one): std::nullopt.
+// Keys that only the 101-key keyboard has (F11, F12) and the combinations that only its BIOS
+// knows (Alt+cursor keys, Ctrl+Up, Alt+Enter, ...) give the words that BIOS stores in its buffer
+// (F11: 0x8500). Its function 0x00 would pass over them; here every key the user presses reaches
+// the program, so that any key starts what "any key" starts.
 // Ctrl-Break is not a key word: the front end calls Machine::PostCtrlBreak.
 #pragma once
 
