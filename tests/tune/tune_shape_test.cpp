@@ -14,6 +14,7 @@ namespace {
 struct Walk {
   std::size_t instruments_at = 0;
   std::vector<int> instrument_numbers;
+  std::vector<std::uint8_t> connection_bytes;  // register 0xC0 of each instrument
   std::vector<std::uint8_t> order;
   std::array<unsigned, 32> pattern_offsets{};
 };
@@ -25,6 +26,7 @@ Walk WalkHeader(const std::vector<std::uint8_t>& tune) {
   walk.instruments_at = ++at;
   while (tune.at(at) != 0) {
     walk.instrument_numbers.push_back(tune[at]);
+    walk.connection_bytes.push_back(tune.at(at + 1 + 8));
     at += 12;
   }
   ++at;
@@ -47,6 +49,11 @@ TEST(TuneShape, HeaderDescriptionInstrumentsAndOrderList) {
   const Walk walk = WalkHeader(tune);
   EXPECT_GT(walk.instruments_at, 19u) << "the description is not empty";
   EXPECT_EQ(walk.instrument_numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  for (std::size_t i = 0; i < walk.connection_bytes.size(); ++i) {
+    // With connection 0 only the carrier sounds, and the carrier is what a volume change or a
+    // master-volume fade scales.
+    EXPECT_EQ(walk.connection_bytes[i] & 1, 0) << "instrument " << i + 1 << " is FM";
+  }
 
   ASSERT_EQ(walk.order.size(), 50u);
   std::set<int> played;
