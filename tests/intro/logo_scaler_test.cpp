@@ -84,9 +84,9 @@ TEST_F(LogoScalerTest, SamplingStartsAtTheFirstPixelAndEndsWithinTheLastOne) {
       {316, 105, 318, 112},  // frame 80: steps 129 and 137
   };
   for (const Case& c : cases) {
-    Draw(c.width, c.height, 10, 20);
-    EXPECT_EQ(Screen(10, 20), Source(0, 0)) << c.width << " x " << c.height;
-    EXPECT_EQ(Screen(10 + c.width, 20 + c.height), Source(c.last_source_column, c.last_source_row))
+    Draw(c.width, c.height, 2, 20);
+    EXPECT_EQ(Screen(2, 20), Source(0, 0)) << c.width << " x " << c.height;
+    EXPECT_EQ(Screen(2 + c.width, 20 + c.height), Source(c.last_source_column, c.last_source_row))
         << c.width << " x " << c.height;
     EXPECT_EQ(ChangedPixels(), (c.width + 1) * (c.height + 1)) << c.width << " x " << c.height;
   }

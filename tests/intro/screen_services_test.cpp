@@ -73,22 +73,27 @@ TEST(FadePaletteStepTest, ReadsThenWritesEveryEntryWithItsOwnIndexWrite) {
 TEST(WaitRetraceTest, ReturnsAtTheStartOfARetraceAndNeverInsideTheSameOne) {
   platform::Machine machine;
   uint64_t retraces = 0;
-  machine.OnRetraceStart([&](uint64_t) { ++retraces; });
+  platform::EmuTime retrace_start = 0;
+  machine.OnRetraceStart([&](uint64_t) {
+    ++retraces;
+    retrace_start = machine.Now();
+  });
   std::vector<uint64_t> seen;
-  std::vector<bool> in_retrace;
+  std::vector<platform::EmuTime> late_by;
   machine.Run([&] {
     intro::Intro program(machine);
     for (int wait = 0; wait < 3; ++wait) {
       program.WaitRetrace();
       seen.push_back(retraces);
-      in_retrace.push_back((machine.In(0x3DA) & 0x08) != 0);
+      late_by.push_back(machine.Now() - retrace_start);
     }
   });
   ASSERT_EQ(seen.size(), 3u);
   // Called again at once, inside the retrace that just began: it waits for the next one.
   EXPECT_EQ(seen[1], seen[0] + 1);
   EXPECT_EQ(seen[2], seen[1] + 1);
-  EXPECT_EQ(in_retrace, (std::vector<bool>{true, true, true}));
+  // Each return comes within the first microseconds of its retrace (it lasts 63.6 us).
+  for (const platform::EmuTime late : late_by) EXPECT_LT(late, 10'000u);
 }
 
 TEST(ScreenServicesTest, GraphicsModeAndTheBuiltInPalette) {

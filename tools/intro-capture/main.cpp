@@ -19,6 +19,7 @@
 #include "tools/intro-capture/audio_capture.h"
 #include "tools/intro-capture/capture_options.h"
 #include "tools/intro-capture/capture_output.h"
+#include "tools/intro-capture/refresh_writer.h"
 
 namespace {
 
@@ -67,14 +68,13 @@ int main(int argc, char** argv) {
 
   const std::optional<uint64_t> refresh_limit = options.RefreshLimit();
   uint64_t refresh = 0;
-  std::string write_error;
+  intro_capture::RefreshWriter images(out);
   machine.OnRetraceStart([&](uint64_t) {
     if (machine.VideoMode() != kGraphicsMode) return;
     ++refresh;
     if (refresh_limit && refresh > *refresh_limit) machine.PowerOff(kStoppedExitCode);
-    if (!out.WriteRefresh(refresh, machine.FrameBuffer(), machine.DacSnapshot(), write_error)) {
-      machine.PowerOff(kOutputFailedExitCode);
-    }
+    if (images.Failed()) machine.PowerOff(kOutputFailedExitCode);
+    images.Add(refresh, machine.FrameBuffer(), machine.DacSnapshot());
     if (options.key_at == refresh) machine.PressKey(kSpaceKeyWord);
     if (options.break_at == refresh) machine.PressCtrlBreak();
   });
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     program.Main();
   });
 
-  if (write_error.empty()) {
+  std::string write_error;
+  if (images.Finish(write_error)) {
     const std::string text = intro_capture::TextScreenLines(machine.TextScreen());
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     if (out.WriteFile("text.txt", {bytes, text.size()}, write_error))
