@@ -117,6 +117,9 @@ TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
       {Write("text.vgm", not_vgm).string() + " " + out.string(), 1, "not a VGM"},
       {Write("ok.vgm", Tune()).string() + " " + (dir_ / "no" / "out.wav").string(), 1,
        "cannot write"},
+      {Write("long.vgm", audio::BuildVgm({}, uint64_t{44'100} * 3'600 * 13)).string() + " " +
+           out.string(),
+       1, "13 hours"},
   };
   for (const Case& c : cases) {
     std::string error;

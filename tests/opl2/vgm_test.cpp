@@ -116,6 +116,32 @@ TEST(VgmReader, TruncatedAtEveryByteNeverCrashes) {
   EXPECT_NO_THROW(ParseVgm(whole));
 }
 
+TEST(VgmReader, DamagedFilesAreReadOrRefusedNeverCrash) {
+  // Random bytes overwritten in a valid file: each result is a stream or a VgmError.
+  const std::vector<uint8_t> whole =
+      BuildVgm(std::vector<VgmWrite>{{0, 0x20, 0x01}, {10, 0xB0, 0x31}, {900, 0xB0, 0x11}}, 1'000);
+  uint32_t random = 99;
+  auto next = [&](uint32_t range) {
+    random = random * 1'103'515'245 + 12'345;
+    return (random >> 8) % range;
+  };
+  size_t refused = 0;
+  for (int trial = 0; trial < 3'000; ++trial) {
+    std::vector<uint8_t> damaged = whole;
+    for (uint32_t hits = 1 + next(4); hits > 0; --hits) {
+      damaged[next(static_cast<uint32_t>(damaged.size()))] = static_cast<uint8_t>(next(256));
+    }
+    damaged.resize(damaged.size() - next(3));
+    try {
+      const audio::VgmStream s = ParseVgm(damaged);
+      EXPECT_GE(s.total_ticks, s.writes.empty() ? 0 : s.writes.back().tick);
+    } catch (const VgmError&) {
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0u);
+}
+
 TEST(VgmWriter, RoundTripKeepsWritesTicksAndHeader) {
   const std::vector<VgmWrite> writes = {
       {0, 0x01, 0x20},     {0, 0xBD, 0xC0},      {5, 0xA0, 0x44},      {740, 0xB0, 0x31},

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
+// Longer streams are refused rather than rendered into gigabytes of memory.
+constexpr uint64_t kMaxTicks = uint64_t{audio::kVgmTickRate} * 3'600 * 12;
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "oplrender: %s\nusage: oplrender [--raw] [--rate HZ] IN.vgm OUT\n", problem);
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
 
   try {
     const audio::VgmStream stream = audio::ReadVgmFile(in_path);
+    if (stream.total_ticks > kMaxTicks) {
+      throw audio::VgmError("stream lasts " + std::to_string(stream.total_ticks / 44'100 / 3'600) +
+                            " hours; oplrender renders up to 12");
+    }
     const std::vector<int16_t> samples = audio::RenderVgm(stream);
     if (raw) {
       audio::WriteRaw(out_path, samples);
