@@ -173,6 +173,10 @@ TEST_F(TuneplayTest, BadArgumentsAndUnwritableOutput) {
       tune + " " + tune,
       "--log-writes " + (dir_ / "no_such_folder" / "log.txt").string() + " " + tune,
       "--log-writes " + dir_.string() + " " + tune,
+      "--rate 44100 " + tune,  // --rate goes with --wav
+      "--wav " + (dir_ / "a.wav").string() + " --rate 500 " + tune,
+      "--wav " + (dir_ / "no_such_folder" / "a.wav").string() + " " + tune,
+      "--vgm " + (dir_ / "no_such_folder" / "a.vgm").string() + " " + tune,
   };
   for (const std::string& args : cases) {
     SCOPED_TRACE(args);
@@ -202,6 +206,29 @@ TEST_F(TuneplayTest, SecondsAndInfo) {
   EXPECT_NE(info.out.find("instruments: 1 defined: 1@19\n"), std::string::npos);
   EXPECT_NE(info.out.find("orders: 1 at 32: 0\n"), std::string::npos);
   EXPECT_NE(info.out.find("patterns stored: 1: 0@97\n"), std::string::npos);
+}
+
+TEST_F(TuneplayTest, SoundFiles) {
+  const std::string tune = Write("tiny.rad", TinyTune());
+  const fs::path wav = dir_ / "tiny.wav";
+  const fs::path vgm = dir_ / "tiny.vgm";
+  const ToolRun run =
+      Run("--ticks 25 --wav " + wav.string() + " --rate 22050 --vgm " + vgm.string() + " " + tune);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string wav_bytes = Read(wav);
+  ASSERT_GT(wav_bytes.size(), 44u);
+  EXPECT_EQ(wav_bytes.substr(0, 4), "RIFF");
+  const auto byte = [&](size_t i) { return static_cast<uint32_t>(uint8_t(wav_bytes[i])); };
+  EXPECT_EQ(byte(24) | byte(25) << 8 | byte(26) << 16 | byte(27) << 24, 22'050u);
+  // About half a second of 16-bit mono at 22,050 Hz, and not silent.
+  EXPECT_NEAR(static_cast<double>(wav_bytes.size()), 0.58 * 22'050 * 2, 0.1 * 22'050 * 2);
+  bool sound = false;
+  for (size_t i = 44; i + 1 < wav_bytes.size(); i += 2) {
+    sound |= (byte(i) | byte(i + 1) << 8) != 0;
+  }
+  EXPECT_TRUE(sound);
+  EXPECT_EQ(Read(vgm).substr(0, 4), "Vgm ");
+  EXPECT_TRUE(Others({"tiny.rad", "tiny.wav", "tiny.vgm"}).empty());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "player/tune_format.h"
+#include "tools/audio/opl_recorder.h"
+#include "tools/audio/wav.h"
 #include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/output_file.h"
 #include "tools/tuneplay/tune_info.h"
@@ -72,6 +74,12 @@ int main(int argc, char** argv) {
     log.emplace(log_file.stream(), 0x388, [&] { return ticks_begun; });
   }
 
+  // Prove before the run that the sound files can be written where they are asked for.
+  for (const auto& path : {options.wav, options.vgm}) {
+    tuneplay::OutputFile probe;
+    if (path && !probe.Open(*path, error)) return Fail(kExitBadArguments, error);
+  }
+
   tuneplay::RunTaps taps;
   if (log) {
     taps.port_write = [&](uint16_t port, uint8_t value, uint64_t ticks) {
@@ -79,9 +87,21 @@ int main(int argc, char** argv) {
       log->OnPortWrite(port, value);
     };
   }
+  audio::OplRecorder recorder;
+  if (options.wav || options.vgm) {
+    taps.opl_write = [&](uint8_t reg, uint8_t value, platform::EmuTime time) {
+      recorder.Record(reg, value, time);
+    };
+  }
   const tuneplay::RunOutcome outcome = tuneplay::RunOffline(options, taps);
 
   if (log && !log_file.Commit(error)) return Fail(kExitNotStarted, error);
+  try {
+    if (options.wav) recorder.WriteWav(*options.wav, outcome.end_time, options.rate_hz.value_or(0));
+    if (options.vgm) recorder.WriteVgm(*options.vgm, outcome.end_time);
+  } catch (const audio::AudioError& e) {
+    return Fail(kExitNotStarted, e.what());
+  }
   if (outcome.result != player::kTunePlays) return ResultFailure(outcome.result);
   if (outcome.machine_exit_code != 0) {
     return Fail(kExitNotStarted,

@@ -1,6 +1,8 @@
 #include "tools/tuneplay/output_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,10 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     temp_path_.clear();
     return false;
   }
+  // mkstemp makes the file private; give it the mode of any file the user creates.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   stream_ = fdopen(fd, "w");
   if (stream_ == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);

@@ -81,6 +81,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
       }
       options.log_writes = text;
+    } else if (arg == "--wav" || arg == "--vgm") {
+      if (!value(text)) return false;
+      if (text.empty() || text == "-") {
+        error = arg + " wants a file path";
+        return false;
+      }
+      (arg == "--wav" ? options.wav : options.vgm) = text;
+    } else if (arg == "--rate") {
+      if (!value(text)) return false;
+      uint32_t rate = 0;
+      if (!ParseInteger<uint32_t>(text, kMinRateHz, kMaxRateHz, rate)) {
+        error = "--rate wants a sample rate from 1000 to 384000 Hz, not '" + text + "'";
+        return false;
+      }
+      options.rate_hz = rate;
     } else if (arg == "--no-chip") {
       options.has_chip = false;
     } else if (arg == "--info") {
@@ -98,6 +113,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   if (options.help) return true;
   if (options.file.empty()) {
     error = "no FILE given";
+    return false;
+  }
+  if (options.rate_hz && !options.wav) {
+    error = "--rate goes with --wav";
     return false;
   }
   if (options.ticks && options.play_ms) {

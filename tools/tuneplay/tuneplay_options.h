@@ -1,6 +1,6 @@
 // tuneplay's command line:
 //   tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--log-writes PATH|-]
-//            [--no-chip] [--info] FILE
+//            [--wav PATH [--rate HZ]] [--vgm PATH] [--no-chip] [--info] FILE
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,11 @@ namespace tuneplay {
 
 inline constexpr char kUsage[] =
     "usage: tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--log-writes PATH|-] "
-    "[--no-chip] [--info] FILE";
+    "[--wav PATH [--rate HZ]] [--vgm PATH] [--no-chip] [--info] FILE";
+
+// --rate: the WAV's sample rate; without it the chip's native rate (about 49,716 Hz).
+inline constexpr uint32_t kMinRateHz = 1'000;
+inline constexpr uint32_t kMaxRateHz = 384'000;
 
 // Without --ticks or --seconds the tune plays this long.
 inline constexpr uint64_t kDefaultPlayMs = 10'000;
@@ -24,6 +28,9 @@ struct Options {
   std::optional<uint64_t> ticks;          // end right after the N-th PlayerTick returns
   std::optional<uint64_t> play_ms;        // --seconds, in milliseconds of emulated time
   std::optional<std::string> log_writes;  // "-" for standard output
+  std::optional<std::string> wav;         // the music, rendered by our YM3812
+  std::optional<uint32_t> rate_hz;        // the WAV's rate; unset: native
+  std::optional<std::string> vgm;         // the chip writes as VGM 1.51
   bool has_chip = true;
   bool info = false;
   bool help = false;
