@@ -1,8 +1,8 @@
 #include "tools/intro-capture/capture_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <system_error>
 
 #include "tools/pngio/indexed_png.h"
@@ -14,11 +14,22 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kTemporarySuffix[] = ".partial";
+constexpr char kProbeName[] = ".intro-capture-probe";
 
-bool IsOurOutput(const std::string& name) {
-  static const std::regex outputs(
-      R"((refresh-[0-9]{5}\.png|text\.txt|audio\.wav|opl\.vgm)(\.partial)?|\.intro-capture-probe)");
-  return std::regex_match(name, outputs);
+// refresh-NNNNN.png, text.txt, audio.wav, opl.vgm (each perhaps with the temporary suffix) and
+// the probe: the only files Prepare removes.
+bool IsOurOutput(std::string name) {
+  const std::string suffix = kTemporarySuffix;
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    name.resize(name.size() - suffix.size());
+  if (name == "text.txt" || name == "audio.wav" || name == "opl.vgm" || name == kProbeName) {
+    return true;
+  }
+  const std::string prefix = "refresh-", extension = ".png";
+  if (name.size() != prefix.size() + 5 + extension.size()) return false;
+  if (!name.starts_with(prefix) || !name.ends_with(extension)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end() - extension.size(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -39,7 +50,10 @@ bool OutputDir::Prepare(const fs::path& path, std::string& error) {
     return false;
   }
   const uint8_t probe[] = {0};
-  if (!WriteFile(".intro-capture-probe", probe, error)) return false;
+  if (!WriteFile(kProbeName, probe, error)) return false;
+  // The probe has shown that the folder takes files; removed at once, so that a failure below
+  // leaves nothing of this run behind.
+  fs::remove(path / ".intro-capture-probe", code);
   std::vector<fs::path> earlier_outputs;
   for (const fs::directory_entry& entry : fs::directory_iterator(path, code)) {
     if (IsOurOutput(entry.path().filename().string())) earlier_outputs.push_back(entry.path());
