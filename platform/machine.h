@@ -87,8 +87,9 @@ class Machine final : public Pc {
 
   // --- Time
   EmuTime Now() const;
-  // Runs `event` at the first safe point at or after `time` (virtual clock: exactly at `time`,
-  // in order with the devices' own events).
+  // Runs `event` at the first safe point at or after `time`, in order with the devices' own
+  // events (virtual clock: exactly at `time` while the program waits; while it is busy, at its
+  // first port access at or after `time`).
   void ScheduleAt(EmuTime time, std::function<void()> event);
 
   // --- Observers, called on the program's thread at the moment the event happens.
