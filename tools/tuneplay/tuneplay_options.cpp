@@ -61,8 +61,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     } else if (arg == "--ticks") {
       if (!value(text)) return false;
       uint64_t ticks = 0;
-      if (!ParseInteger<uint64_t>(text, 0, uint64_t{1} << 32, ticks)) {
-        error = "--ticks wants a count of ticks, not '" + text + "'";
+      if (!ParseInteger<uint64_t>(text, 0, kMaxTicks, ticks)) {
+        error = "--ticks wants a count of ticks from 0 to 4320000, not '" + text + "'";
         return false;
       }
       options.ticks = ticks;

@@ -18,6 +18,9 @@ inline constexpr char kUsage[] =
 inline constexpr uint32_t kMinRateHz = 1'000;
 inline constexpr uint32_t kMaxRateHz = 384'000;
 
+// At most a day of emulated time: 86,400 s, or as many ticks as a day holds at 50 Hz.
+inline constexpr uint64_t kMaxTicks = 86'400 * 50;
+
 // Without --ticks or --seconds the tune plays this long.
 inline constexpr uint64_t kDefaultPlayMs = 10'000;
 
