@@ -40,7 +40,8 @@ void Intro::DrawScaledLogo(uint16_t last_source_column, uint16_t last_source_row
     uint16_t column_accumulator = 0;
     for (int column = left; column <= last_column; ++column) {
       const uint8_t value = source_row[column_accumulator >> kFractionBits];
-      if (value > kTransparentIndex) screen_row[column] = value;
+      // Written as a select rather than a jump: the logo's edges make the test unpredictable.
+      screen_row[column] = value > kTransparentIndex ? value : screen_row[column];
       column_accumulator = static_cast<uint16_t>(column_accumulator + column_step);
     }
     row_accumulator = static_cast<uint16_t>(row_accumulator + row_step);

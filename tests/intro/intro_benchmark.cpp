@@ -94,10 +94,6 @@ void FrameAt(benchmark::State& state, uint16_t width, uint16_t height, uint16_t 
     program.MoveStars();
     benchmark::ClobberMemory();
   }
-  // The share of one refresh that a frame's work takes.
-  state.counters["of_refresh"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kRefreshSeconds,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FrameFullWidth(benchmark::State& state) {
@@ -114,16 +110,14 @@ void BM_Copy128000(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
-  state.counters["of_refresh"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kRefreshSeconds,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_FrameFullWidth);
 BENCHMARK(BM_FrameOrbit);
 BENCHMARK(BM_Copy128000);
 
-// Keeps each benchmark's real time per iteration to print the ratios at the end.
+// Keeps each benchmark's real time per iteration to print the ratios at the end: the frame's work
+// against the copy floor and against one refresh.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
