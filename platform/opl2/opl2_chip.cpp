@@ -13,6 +13,8 @@ namespace {
 constexpr uint16_t kEnvelopeMax = 0x3FF;
 // Above this envelope attenuation an operator's output is taken as silence.
 constexpr uint16_t kEnvelopeQuiet = 0x380;
+// An attenuation (x 4) that shifts every exponent table entry down to 0.
+constexpr uint16_t kSilentAttenuationX4 = 0x1000;
 constexpr int kRhythmFirstChannel = 6;
 
 constexpr int kTimer1SamplesPerStep = 4;   // 80 us = 288 clocks
@@ -196,6 +198,17 @@ void Opl2Chip::UpdateOperator(int index) {
   op.rate[static_cast<int>(Stage::kSustain)] = (r20 & 0x20) ? 0 : effective(r80 & 0x0F);
   op.rate[static_cast<int>(Stage::kRelease)] = effective(r80 & 0x0F);
   CheckStageNextSample(op);
+  RefreshAttenuation(op);
+}
+
+void Opl2Chip::RefreshAttenuation(Operator& op) const {
+  if (op.envelope > kEnvelopeQuiet) {
+    op.attenuation_x4 = kSilentAttenuationX4;
+    return;
+  }
+  const uint32_t attenuation =
+      std::min<uint32_t>(op.envelope + op.level + (tremolo_ & op.tremolo_mask), kEnvelopeMax);
+  op.attenuation_x4 = static_cast<uint16_t>(attenuation << 2);
 }
 
 // The envelope's stage changes once its attenuation reaches the stage's end: full volume ends
@@ -302,7 +315,10 @@ void Opl2Chip::ApplyKeys() {
       // reach full volume at once.
       op.stage = Stage::kAttack;
       op.phase = 0;
-      if (op.rate[static_cast<int>(Stage::kAttack)] >= 62) op.envelope = 0;
+      if (op.rate[static_cast<int>(Stage::kAttack)] >= 62) {
+        op.envelope = 0;
+        RefreshAttenuation(op);
+      }
     } else {
       op.stage = Stage::kRelease;
     }
@@ -321,7 +337,13 @@ void Opl2Chip::StepLfosAndNoise() {
   // Triangle: up for 105 x 64 samples, then down; depth 1 keeps two more bits.
   const uint32_t triangle =
       tremolo_step < kTremoloPeriod / 2 ? tremolo_step : kTremoloPeriod + 63 - tremolo_step;
-  tremolo_ = triangle >> ((registers_[0xBD] & 0x80) ? 7 : 9);
+  const uint32_t tremolo = triangle >> ((registers_[0xBD] & 0x80) ? 7 : 9);
+  if (tremolo != tremolo_) {
+    tremolo_ = tremolo;
+    for (Operator& op : operators_) {
+      if (op.tremolo_mask) RefreshAttenuation(op);
+    }
+  }
 
   const int32_t vibrato =
       kVibratoFactor[(vibrato_counter_ >> 10) & 7] >> ((registers_[0xBD] & 0x40) ? 0 : 1);
@@ -363,14 +385,12 @@ void Opl2Chip::StepEnvelope(Operator& op) {
       CheckStageNextSample(op);
     }
   }
+  RefreshAttenuation(op);
 }
 
 int32_t Opl2Chip::OperatorOutput(const Operator& op, uint32_t phase) const {
-  if (op.envelope > kEnvelopeQuiet) return 0;
   const uint32_t wave = op.waveform[phase & (opl2::kWaveformLength - 1)];
-  const uint32_t attenuation =
-      std::min<uint32_t>(op.envelope + op.level + (tremolo_ & op.tremolo_mask), kEnvelopeMax);
-  const uint32_t total = (wave & ~opl2::kNegativeHalf) + (attenuation << 2);
+  const uint32_t total = (wave & ~opl2::kNegativeHalf) + op.attenuation_x4;
   const int32_t magnitude = tables_.exponent_x4[total & 0xFF] >> (total >> 8);
   return (wave & opl2::kNegativeHalf) ? -magnitude : magnitude;
 }

@@ -86,6 +86,9 @@ class Opl2Chip {
     uint16_t level = 0;          // total level plus key scale level, envelope steps
     uint16_t sustain_level = 0;  // envelope steps
     uint8_t tremolo_mask = 0;    // 0xFF with tremolo on, else 0
+    // Envelope, level and tremolo together, times 4 (the log-sine's 4.8 scale); kept up to
+    // date by RefreshAttenuation whenever one of them changes.
+    uint16_t attenuation_x4 = 0;
     bool vibrato = false;
     std::array<uint8_t, 4> rate{};  // effective envelope rate (0..63) per Stage
     const uint16_t* waveform = nullptr;
@@ -122,6 +125,7 @@ class Opl2Chip {
   void StepEnvelope(Operator& op);
   static void CheckStageNextSample(Operator& op);
   static void AdvanceStage(Operator& op);
+  void RefreshAttenuation(Operator& op) const;
   static void SelectEnvelopeRate(Operator& op);
   int32_t OperatorOutput(const Operator& op, uint32_t phase) const;
   int32_t MelodicChannel(int ch);
