@@ -1,6 +1,7 @@
 // tuneplay end to end: the write log, the exit codes and their one-line messages, --info, and
 // bad input that ends with a message and no output file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -206,6 +207,35 @@ TEST_F(TuneplayTest, SecondsAndInfo) {
   EXPECT_NE(info.out.find("instruments: 1 defined: 1@19\n"), std::string::npos);
   EXPECT_NE(info.out.find("orders: 1 at 32: 0\n"), std::string::npos);
   EXPECT_NE(info.out.find("patterns stored: 1: 0@97\n"), std::string::npos);
+}
+
+// A device or a pipe is written in place, never renamed over (that would replace /dev/null
+// itself); the sound files, which the recorder renames into place, refuse one.
+TEST_F(TuneplayTest, OutputsThatAreNotRegularFiles) {
+  const std::string tune = Write("tiny.rad", TinyTune());
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path copy = dir_ / "copy.txt";
+  ASSERT_EQ(std::system(("cat " + fifo.string() + " > " + copy.string() + " &").c_str()), 0);
+  const ToolRun logged = Run("--ticks 2 --log-writes " + fifo.string() + " " + tune);
+  EXPECT_EQ(logged.code, 0) << logged.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  for (int i = 0; i < 100 && Lines(Read(copy)).size() < 2u * 214; ++i) {
+    std::system("sleep 0.02");
+  }
+  const auto lines = Lines(Read(copy));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "0 04 60");
+  EXPECT_EQ(lines.back(), "2 f5 00");
+
+  for (const char* option : {"--wav ", "--vgm "}) {
+    SCOPED_TRACE(option);
+    const ToolRun refused = Run("--ticks 2 " + std::string(option) + fifo.string() + " " + tune);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err, "tuneplay: cannot write " + fifo.string() + ": not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+  EXPECT_TRUE(Others({"tiny.rad", "fifo", "copy.txt"}).empty());
 }
 
 TEST_F(TuneplayTest, SoundFiles) {

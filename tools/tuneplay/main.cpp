@@ -74,10 +74,15 @@ int main(int argc, char** argv) {
     log.emplace(log_file.stream(), 0x388, [&] { return ticks_begun; });
   }
 
-  // Prove before the run that the sound files can be written where they are asked for.
+  // Prove before the run that the sound files can be written where they are asked for. They
+  // are renamed into place when complete, so they must be regular files (not /dev/null).
   for (const auto& path : {options.wav, options.vgm}) {
+    if (!path) continue;
+    if (!tuneplay::IsRegularFileOrMissing(*path)) {
+      return Fail(kExitBadArguments, "cannot write " + *path + ": not a regular file");
+    }
     tuneplay::OutputFile probe;
-    if (path && !probe.Open(*path, error)) return Fail(kExitBadArguments, error);
+    if (!probe.Open(*path, error)) return Fail(kExitBadArguments, error);
   }
 
   tuneplay::RunTaps taps;

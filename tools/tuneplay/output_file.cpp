@@ -20,10 +20,22 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     stream_ = stdout;
     return true;
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "cannot write " + path + ": it is a folder";
-    return false;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      error = "cannot write " + path + ": it is a folder";
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      // A device or a pipe (/dev/null, a FIFO): written in place. Renaming a file over it would
+      // replace the device itself.
+      stream_ = std::fopen(path.c_str(), "w");
+      if (stream_ == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+      }
+      return true;
+    }
   }
   temp_path_ = path + ".tmp-XXXXXX";
   const int fd = mkstemp(temp_path_.data());
@@ -46,6 +58,11 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   return true;
 }
 
+bool IsRegularFileOrMissing(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
 bool OutputFile::Commit(std::string& error) {
   if (is_stdout_) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -63,6 +80,7 @@ bool OutputFile::Commit(std::string& error) {
     Abandon();
     return false;
   }
+  if (temp_path_.empty()) return true;  // written in place
   if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
     error = "cannot write " + path_ + ": " + std::strerror(errno);
     Abandon();

@@ -1,5 +1,6 @@
 // An output file that appears complete or not at all: written under a temporary name in the same
-// folder, renamed into place by Commit. "-" is standard output.
+// folder, renamed into place by Commit. "-" is standard output; an existing device or pipe
+// (/dev/null, a FIFO) is written in place, never renamed over.
 #pragma once
 
 #include <cstdio>
@@ -29,5 +30,8 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   bool is_stdout_ = false;
 };
+
+// Whether `path` names a regular file or nothing at all (a file that may be replaced by a rename).
+bool IsRegularFileOrMissing(const std::string& path);
 
 }  // namespace tuneplay
