@@ -20,7 +20,7 @@ TEST(Tunec, PitchesRestsAndTheLayoutOfASmallTune) {
                             "voice 3 v instrument 1\n"
                             "order 0 ->0\n"
                             "pattern 0 p\n"
-                            "  v . . c4 c#4 b3 - . . c8 c#0 -:54\n";
+                            "  v . . c4 c#4 cb4 - . . c8 c#0 -:54\n";
   const tunec::CompileResult result = tunec::CompileScore(score);
   ASSERT_TRUE(result.ok) << result.error.line << ": " << result.error.message;
   const std::vector<std::uint8_t>& b = result.bytes;
@@ -42,7 +42,7 @@ TEST(Tunec, PitchesRestsAndTheLayoutOfASmallTune) {
       0x00, 0x83, 0x0F, 0x00,  // line 0: key-off
       0x02, 0x83, 0x3C, 0x10,  // c4: block 3, note 12, instrument 1
       0x03, 0x83, 0x41, 0x10,  // c#4: block 4, note 1
-      0x04, 0x83, 0x3B, 0x10,  // b3: block 3, note 11
+      0x04, 0x83, 0x3B, 0x10,  // cb4 is b3: block 3, note 11
       0x06, 0x83, 0x0F, 0x00,  // rest after a held note
       0x08, 0x83, 0x7C, 0x10,  // c8: block 7, note 12, the highest
       0x89, 0x83, 0x01, 0x10,  // c#0: block 0, note 1, the lowest; last line
