@@ -108,10 +108,8 @@ void Opl2Chip::WriteRegister(uint8_t reg, uint8_t value) {
   }
   registers_[reg] = value;
 
-  if (reg >= 0x20 && reg < 0xA0) {
-    const int slot = SlotOfOffset(reg & 0x1F);
-    if (slot >= 0) UpdateOperator(OperatorOfSlot(slot));
-  } else if (reg >= 0xE0 && reg <= 0xF5) {
+  if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
+    // Operator groups 20, 40, 60, 80 and E0; offsets 6, 7, 14, 15 and above 21 are unused.
     const int slot = SlotOfOffset(reg & 0x1F);
     if (slot >= 0) UpdateOperator(OperatorOfSlot(slot));
   } else if (reg >= 0xA0 && reg <= 0xA8) {
