@@ -19,7 +19,6 @@ constexpr uint8_t kEffectSetVolume = 0xC;
 constexpr uint8_t kEffectPatternBreak = 0xD;
 constexpr uint8_t kEffectSetSpeed = 0xF;
 
-constexpr uint8_t kNoteKeyOff = 15;
 constexpr uint8_t kVolumeSlideNeutral = 50;
 
 constexpr bool IsTableNote(uint8_t note) {
