@@ -96,7 +96,11 @@ TEST_F(CaptureTest, StopsAfterTheRefreshesAskedForWithIndexedImages) {
   const Outcome outcome = Capture("--refreshes 40");
   EXPECT_EQ(outcome.exit_code, 124);
   EXPECT_EQ(Images(), 40u);
-  EXPECT_TRUE(fs::exists(dir_ / "text.txt"));
+  for (const char* name : {"text.txt", "audio.wav", "opl.vgm"}) {
+    EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  }
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 40 + 3);
   const pngio::IndexedImage image = Image(40);
   EXPECT_EQ(image.width, 320);
   EXPECT_EQ(image.height, 200);

@@ -1,26 +1,28 @@
-// What intro-capture records of the sound: OUTDIR/audio.wav and OUTDIR/opl.vgm from the chip's
-// register writes. Attached to the machine before the run, finished after it.
-//
-// The silent intro has no recorder yet: Finish writes nothing.
+// What intro-capture records of the sound: every register write that reaches the OPL2 chip, timed
+// by the emulated clock, written at the end as OUTDIR/audio.wav (16-bit mono at the chip's native
+// rate, clock / 72) and OUTDIR/opl.vgm (VGM 1.51). Without a chip both hold silence.
 #pragma once
 
 #include <string>
 
 #include "platform/machine.h"
+#include "tools/audio/opl_recorder.h"
 #include "tools/intro-capture/capture_output.h"
 
 namespace intro_capture {
 
 class AudioCapture {
  public:
+  // Starts listening to the machine's chip writes.
   explicit AudioCapture(platform::Machine& machine);
 
-  // Writes the recordings into the folder once the run has ended. False, with a reason, when a
+  // Writes the recordings of the run up to now into the folder. False, with a reason, when a
   // file cannot be written.
   bool Finish(OutputDir& out, std::string& error);
 
  private:
-  [[maybe_unused]] platform::Machine& machine_;
+  platform::Machine& machine_;
+  audio::OplRecorder recorder_;
 };
 
 }  // namespace intro_capture
