@@ -64,7 +64,7 @@ int16_t DacRoundTrip(int32_t value) {
 
 }  // namespace
 
-Opl2Chip::Opl2Chip() : tables_(opl2::GetTables()) {
+Opl2Chip::Opl2Chip() : tables_(&opl2::GetTables()) {
   Reset();
 }
 
@@ -162,7 +162,7 @@ void Opl2Chip::UpdateOperator(int index) {
   const uint32_t block = block_fnum >> 10;
 
   const bool waveform_enabled = registers_[0x01] & 0x20;
-  op.waveform = tables_.waveforms[waveform_enabled ? (rE0 & 3) : 0].data();
+  op.waveform = tables_->waveforms[waveform_enabled ? (rE0 & 3) : 0].data();
 
   op.tremolo_mask = (r20 & 0x80) ? 0xFF : 0;
   op.vibrato = r20 & 0x40;
@@ -389,7 +389,7 @@ void Opl2Chip::StepEnvelope(Operator& op) {
 int32_t Opl2Chip::OperatorOutput(const Operator& op, uint32_t phase) const {
   const uint32_t wave = op.waveform[phase & (opl2::kWaveformLength - 1)];
   const uint32_t total = (wave & ~opl2::kNegativeHalf) + op.attenuation_x4;
-  const int32_t magnitude = tables_.exponent_x4[total & 0xFF] >> (total >> 8);
+  const int32_t magnitude = tables_->exponent_x4[total & 0xFF] >> (total >> 8);
   return (wave & opl2::kNegativeHalf) ? -magnitude : magnitude;
 }
 

@@ -132,7 +132,7 @@ class Opl2Chip {
   int32_t RhythmChannels();
   void StepTimers();
 
-  const opl2::Tables& tables_;
+  const opl2::Tables* tables_;  // shared, read-only
   std::array<uint8_t, 256> registers_{};
   std::array<Operator, 18> operators_{};
   std::array<Channel, 9> channels_{};
