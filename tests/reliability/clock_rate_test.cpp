@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/machine.h"
 #include "player/player.h"
@@ -52,12 +54,15 @@ TEST_P(ClockRateTest, BiosTickCountStaysWithinOneTickOverTenMinutes) {
     interrupts = machine.InterruptsDelivered() - delivered_at_start;
     EXPECT_TRUE(player.TunePlaying());
   });
+  // What a clock ticking at exactly 18.2065 Hz, started with the window, would have counted.
   const double seconds = static_cast<double>(machine.Now() - start) / 1e9;
   const double expected = seconds * kBiosTicksPerSecond;
-  const double counted = static_cast<double>(machine.BiosTickCount() - ticks_at_start);
-  std::printf("%s: %llu interrupts, %.0f BIOS ticks in %.3f s (expected %.1f)\n", c.name,
-              static_cast<unsigned long long>(interrupts), counted, seconds, expected);
-  EXPECT_LE(std::fabs(counted - expected), 1.0);
+  const auto ideal = static_cast<int64_t>(std::floor(expected));
+  const int64_t counted = int64_t{machine.BiosTickCount()} - ticks_at_start;
+  std::printf("%s: %llu interrupts, %lld BIOS ticks in %.3f s (an exact clock: %lld)\n", c.name,
+              static_cast<unsigned long long>(interrupts), static_cast<long long>(counted), seconds,
+              static_cast<long long>(ideal));
+  EXPECT_LE(std::llabs(counted - ideal), 1);
   EXPECT_GE(player.TicksBegun(), static_cast<uint64_t>(expected) - 1);
   EXPECT_EQ(machine.PitDivisor(), 0);
 }

@@ -1,0 +1,50 @@
+// PlayTune over arbitrary bytes with their length, then a few thousand ticks: nothing is read
+// outside the bytes (AddressSanitizer: libFuzzer hands over a block of exactly that size), every
+// tick writes only the registers a tick may write and ends within its bound, and the engine's
+// position stays in range whatever Speed, breaks and jump markers the bytes hold.
+//
+// The last byte also sets up a master-volume fade (its speed and target), so that fades run
+// together with the tune.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "tests/fuzz/tick_watch.h"
+
+namespace {
+
+constexpr int kTicks = 2000;
+
+struct Rig {
+  platform::Machine machine;
+  fuzz::TickedPlayer player{machine};
+  fuzz::TickWatch watch{machine};
+  Rig() {
+    player.InstallPlayer();
+    player.PlayerPaused = true;  // the target ticks the engine itself
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Rig rig;
+  fuzz::TickedPlayer& player = rig.player;
+  const std::span<const uint8_t> tune(data, size);
+  player.MasterVolume = 64;
+  player.FadeSpeed = 0;
+  const player::PlayResult result = player.PlayTune(tune);
+  if (result != player::kTunePlays && result != player::kNotRadTune &&
+      result != player::kWrongVersion) {
+    fuzz::Fail("PlayTune gave a code it cannot give here", result, 0);
+  }
+  if (result == player::kTunePlays && size > 0) {
+    const uint8_t last = data[size - 1];
+    player.FadeTarget = last & 0x3F;
+    player.FadeSpeed = static_cast<int16_t>(static_cast<int8_t>(last) * 4);
+  }
+  for (int i = 0; i < kTicks; ++i) rig.watch.Tick(rig.machine, player, size);
+  player.FadeSpeed = 0;
+  player.StopTune();  // the bytes go back to libFuzzer: nothing may read them any more
+  return 0;
+}

@@ -1,0 +1,77 @@
+// What the fuzz targets check on every tick: the chip sees only the registers that a tick may
+// write (the operator, frequency, key and feedback registers of channels 0..8), and a tick makes
+// no more writes than the tune's size allows, so it ends in bounded time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/machine.h"
+#include "player/opl_tables.h"
+#include "player/player.h"
+
+namespace fuzz {
+
+// The player with PlayerTick opened up: the targets tick it directly, as the handler does.
+class TickedPlayer : public player::Player {
+ public:
+  using Player::Player;
+  using Player::PlayerTick;
+};
+
+// The registers a tick may write: for each channel its two operators in the 0x20, 0x40, 0x60,
+// 0x80 and 0xE0 groups, and 0xA0, 0xB0 and 0xC0 plus the channel.
+constexpr std::array<bool, 256> TickRegisters() {
+  std::array<bool, 256> allowed{};
+  for (int channel = 0; channel < player::kChannelCount; ++channel) {
+    for (int group : {0x00, 0x20, 0x40, 0x60, 0xC0}) {
+      allowed[player::OperatorOffsets[channel] + group] = true;
+      allowed[player::OperatorOffsets[channel] + 3 + group] = true;
+    }
+    allowed[0xA0 + channel] = allowed[0xB0 + channel] = allowed[0xC0 + channel] = true;
+  }
+  return allowed;
+}
+
+[[noreturn]] inline void Fail(const char* what, unsigned a, unsigned b) {
+  std::fprintf(stderr, "fuzz check failed: %s (%u, %u)\n", what, a, b);
+  std::abort();
+}
+
+class TickWatch {
+ public:
+  explicit TickWatch(platform::Machine& machine) {
+    machine.OnOplWrite([this](uint8_t reg, uint8_t, platform::EmuTime) {
+      if (!in_tick_) return;
+      static constexpr std::array<bool, 256> kAllowed = TickRegisters();
+      if (!kAllowed[reg]) Fail("a tick wrote a register the player may not write", reg, 0);
+      ++writes_;
+    });
+  }
+
+  // One tick, as the timer handler makes it (interrupts off), checked against the bound: at most
+  // one note per 3 bytes of the tune, 16 writes each, then the effects and a fade refresh.
+  void Tick(platform::Machine& machine, TickedPlayer& player, size_t tune_size) {
+    const uint64_t bound = (tune_size / 3 + 1) * 16 + 9 * 5 + 9;
+    writes_ = 0;
+    in_tick_ = true;
+    machine.DisableInterrupts();
+    player.PlayerTick();
+    machine.EnableInterrupts();
+    in_tick_ = false;
+    if (writes_ > bound) Fail("a tick made more writes than the tune allows", writes_, bound);
+    if (player.LineNumber() > 63) Fail("LineNumber left 0..63", player.LineNumber(), 0);
+    const player::ReplayState& replay = player.Replay();
+    if (replay.OrderCount != 0 && replay.OrderPos >= replay.OrderCount) {
+      Fail("OrderPos at or beyond OrderCount", replay.OrderPos, replay.OrderCount);
+    }
+  }
+
+ private:
+  bool in_tick_ = false;
+  unsigned writes_ = 0;
+};
+
+}  // namespace fuzz
