@@ -130,7 +130,10 @@ TEST_F(CaptureTest, KeyAtTheStartGives64FramesAndTheFarewell) {
 
 TEST_F(CaptureTest, KeyAtRIsFirstSeenByTheFrameCopiedAfterRetraceR) {
   const int r = 30;
-  const Outcome outcome = Capture("--key-at " + std::to_string(r));
+  // Without the chip no replay tick runs in the timer interrupt: with the music, a tick that
+  // spans the whole of a retrace makes the program miss it (as on the real machine), and a
+  // frame then stays for one refresh more.
+  const Outcome outcome = Capture("--no-chip --key-at " + std::to_string(r));
   EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
   EXPECT_EQ(Images(), static_cast<size_t>(r + 127));
   const pngio::IndexedImage at_r = Image(r), next = Image(r + 1), after = Image(r + 2);
