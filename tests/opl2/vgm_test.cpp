@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/audio/opl_render.h"
 #include "tools/audio/vgm.h"
 
 namespace {
@@ -140,6 +141,30 @@ TEST(VgmReader, DamagedFilesAreReadOrRefusedNeverCrash) {
     }
   }
   EXPECT_GT(refused, 0u);
+}
+
+TEST(VgmRender, WritesLandBeforeTheirSampleInFileOrder) {
+  // A loud sine on channel 0 whose key is set at tick 100 (native sample 112); the last key
+  // write at a position wins, and the output ends at the position of the total wait.
+  const std::vector<VgmWrite> voice = {{0, 0x23, 0x21}, {0, 0x63, 0xF0}, {0, 0x83, 0x0F},
+                                       {0, 0x20, 0x20}, {0, 0x40, 0x3F}, {0, 0xA0, 0x00}};
+  auto render = [&](std::vector<VgmWrite> keys) {
+    std::vector<VgmWrite> writes = voice;
+    writes.insert(writes.end(), keys.begin(), keys.end());
+    return audio::RenderVgm(ParseVgm(BuildVgm(writes, 1'000)));
+  };
+  auto first_sound = [](const std::vector<int16_t>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+      if (samples[i] != 0) return i;
+    }
+    return samples.size();
+  };
+  const auto on = render({{100, 0xB0, 0x31}});
+  EXPECT_EQ(on.size(), audio::NativeSampleOfTick(1'000, audio::kYm3812Clock));
+  EXPECT_EQ(first_sound(on), audio::NativeSampleOfTick(100, audio::kYm3812Clock));
+  EXPECT_EQ(first_sound(render({{100, 0xB0, 0x11}, {100, 0xB0, 0x31}})), size_t{112});
+  const auto off = render({{100, 0xB0, 0x31}, {100, 0xB0, 0x11}});
+  EXPECT_EQ(first_sound(off), off.size());
 }
 
 TEST(VgmWriter, RoundTripKeepsWritesTicksAndHeader) {
