@@ -1,8 +1,8 @@
 // Step 4 of the intro's start-up: start the music that travels behind the program image.
 //
-// For now the intro is silent and the step does nothing. It is the one place where the player
-// will be installed and the embedded tune started; whatever the outcome, the start-up goes on
-// unchanged, so the step returns nothing.
+// Installs the player and starts the tune at EmbeddedTuneOffset of the running executable;
+// whatever the outcome (no chip, no tune, too little memory), the start-up goes on unchanged and
+// silent, so the step returns nothing.
 #pragma once
 
 #include "platform/pc.h"
@@ -17,7 +17,7 @@ class MusicStartUp {
   void Start();
 
  private:
-  [[maybe_unused]] platform::Pc& pc_;
+  platform::Pc& pc_;
 };
 
 }  // namespace intro
