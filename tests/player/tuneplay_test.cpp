@@ -1,12 +1,15 @@
 // tuneplay end to end: the write log, the exit codes and their one-line messages, --info, and
 // bad input that ends with a message and no output file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/player/tune_builder.h"
 
@@ -216,13 +219,16 @@ TEST_F(TuneplayTest, OutputsThatAreNotRegularFiles) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path copy = dir_ / "copy.txt";
-  ASSERT_EQ(std::system(("cat " + fifo.string() + " > " + copy.string() + " &").c_str()), 0);
+  // The reader copies the pipe to a file until the writer closes it.
+  std::thread reader(
+      [&] { std::system(("cat " + fifo.string() + " > " + copy.string()).c_str()); });
   const ToolRun logged = Run("--ticks 2 --log-writes " + fifo.string() + " " + tune);
+  // Should tuneplay not have opened the pipe, this open and close ends the reader.
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+  reader.join();
   EXPECT_EQ(logged.code, 0) << logged.err;
   EXPECT_TRUE(fs::is_fifo(fifo));
-  for (int i = 0; i < 100 && Lines(Read(copy)).size() < 2u * 214; ++i) {
-    std::system("sleep 0.02");
-  }
   const auto lines = Lines(Read(copy));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "0 04 60");
