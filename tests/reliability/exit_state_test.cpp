@@ -26,7 +26,7 @@ constexpr uint32_t kScreenBytes = 64'000;
 constexpr uint16_t kFiftyHzDivisor = 23'861;
 constexpr platform::FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 
-enum class Program { kIntro, kBareStartUp };
+enum class Program { kIntro, kIntroCtrlBreak, kBareStartUp };
 
 struct ExitCase {
   const char* name;
@@ -100,9 +100,11 @@ TEST_P(ExitStateTest, ExitProceduresSilenceTheChipAndGiveTheTimerBack) {
   const platform::FarPtr vector_before = TimerVector(machine);
   EXPECT_EQ(vector_before, kBiosTimerHandler);
   player::Player bare_player(machine);
-  if (c.program == Program::kIntro) machine.PressKey(0x3920);  // the intro ends after its fade
+  // The intro ends after its fade: started by a key, or by a Ctrl-Break that ends it with 255.
+  if (c.program == Program::kIntro) machine.PressKey(0x3920);
+  if (c.program == Program::kIntroCtrlBreak) machine.PressCtrlBreak();
   const int exit_code = machine.Run([&] {
-    if (c.program == Program::kIntro) {
+    if (c.program != Program::kBareStartUp) {
       intro::Intro program(machine);
       program.Main();
       return;
@@ -117,6 +119,17 @@ TEST_P(ExitStateTest, ExitProceduresSilenceTheChipAndGiveTheTimerBack) {
 
   EXPECT_EQ(exit_code, c.expected_exit_code);
   EXPECT_TRUE(machine.ExitProceduresRan());
+  if (c.program != Program::kBareStartUp) {
+    // The intro got as far as it should: the farewell line, or the fatal error in mode 0x13.
+    const auto text = machine.TextScreen();
+    std::string first_line;
+    for (size_t i = 0; i < 80 * 2; i += 2) first_line.push_back(static_cast<char>(text[i]));
+    if (c.expected_exit_code == 203) {
+      EXPECT_EQ(machine.VideoMode(), 0x13);
+    } else {
+      EXPECT_EQ(first_line.rfind("Loader by Velkoran - KyRN '96", 0), 0u) << first_line;
+    }
+  }
   if (c.expected_exit_code == 203) {
     EXPECT_NE(error_report.find("203"), std::string::npos) << error_report;
     EXPECT_EQ(divisor_at_report, c.expected_divisor_while_running);
@@ -149,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"IntroHeapExhaustedNoChip", Program::kIntro, kFiftyHzSpeed1, false, true, 203, 0},
         ExitCase{"IntroEndsFiftyHz", Program::kIntro, kFiftyHzSpeed1, true, false, 0,
                  kFiftyHzDivisor},
+        ExitCase{"IntroCtrlBreakFiftyHz", Program::kIntroCtrlBreak, kFiftyHzSpeed1, true, false,
+                 255, kFiftyHzDivisor},
         ExitCase{"BareHeapExhaustedFiftyHz", Program::kBareStartUp, kFiftyHzSpeed1, true, true, 203,
                  kFiftyHzDivisor},
         ExitCase{"BareEndsFiftyHz", Program::kBareStartUp, kFiftyHzSpeed1, true, false, 0,
