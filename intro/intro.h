@@ -77,6 +77,8 @@ class Intro {
   void MoveStars();
 
   // --- Logo and frame (logo_scaler.cpp)
+  // Draws width + 1 columns and height + 1 rows from (left, top); the last source column and
+  // row are at most 319 and 113 (ComposeFrame passes exactly those).
   void DrawScaledLogo(uint16_t last_source_column, uint16_t last_source_row, uint16_t width,
                       uint16_t height, uint16_t left, uint16_t top);
   void ComposeFrame(uint16_t width, uint16_t height, uint16_t left, uint16_t top);
