@@ -156,6 +156,7 @@ class Player {
  private:
   void FadeStep();
   void LineTick();
+  std::optional<uint8_t> PlayLine(bool last_line);
   void PatternBreak(uint8_t line);
   uint8_t OrderEntry(uint16_t index) const;
 

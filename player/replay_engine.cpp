@@ -86,45 +86,13 @@ void Player::LineTick() {
     replay_.ToneSlideActive[channel] = false;
   }
 
-  const std::span<const uint8_t> tune = replay_.TuneBase;
   std::optional<uint8_t> break_line;
   if (replay_.LinePtr != kNone) {
-    const auto line_byte = TuneByte(tune, replay_.LinePtr);
+    const auto line_byte = TuneByte(replay_.TuneBase, replay_.LinePtr);
     if (!line_byte) {
       replay_.LinePtr = kNone;  // the pattern runs to the end of the tune: it ends there
     } else if ((*line_byte & kLineNumberMask) == replay_.LineNumber) {
-      const bool last_line = (*line_byte & kLastLineBit) != 0;
-      TunePos pos = replay_.LinePtr + 1;
-      for (;;) {
-        const auto channel_byte = TuneByte(tune, pos);
-        const auto note = TuneByte(tune, pos + 1);
-        const auto instrument_effect = TuneByte(tune, pos + 2);
-        if (!channel_byte || !note || !instrument_effect) {
-          replay_.LinePtr = kNone;  // an entry cut short by the end of the tune ends the pattern
-          break;
-        }
-        uint8_t parameter = 0;
-        if (ChannelEntrySize(*instrument_effect) == 4) {
-          const auto byte = TuneByte(tune, pos + 3);
-          if (!byte) {
-            replay_.LinePtr = kNone;
-            break;
-          }
-          parameter = *byte;
-        }
-        pos += ChannelEntrySize(*instrument_effect);
-        // Channel bytes name 0..8 in bits 0-3 with bits 4-6 clear; the chip has no other
-        // channel, so any other entry is passed over and does nothing at all.
-        const uint8_t channel = *channel_byte & 0x7F;
-        if (channel < kChannelCount) {
-          break_line = PlayNote(channel, *note, *instrument_effect, parameter);
-          if (break_line) break;  // the entries after a break are not played
-        }
-        if (*channel_byte & kLastEntryBit) {
-          replay_.LinePtr = last_line ? kNone : pos;
-          break;
-        }
-      }
+      break_line = PlayLine((*line_byte & kLastLineBit) != 0);
     }
   }
 
@@ -136,6 +104,36 @@ void Player::LineTick() {
   if (++replay_.LineNumber >= kLinesPerPattern) {
     replay_.LineNumber = 0;
     NextOrder();
+  }
+}
+
+// Plays the LineRecord at LinePtr entry by entry and leaves LinePtr after it (none after the
+// pattern's last line). Returns the line of a pattern break, which ends the line at once.
+std::optional<uint8_t> Player::PlayLine(bool last_line) {
+  const std::span<const uint8_t> tune = replay_.TuneBase;
+  TunePos pos = replay_.LinePtr + 1;
+  for (;;) {
+    const auto channel_byte = TuneByte(tune, pos);
+    const auto note = TuneByte(tune, pos + 1);
+    const auto instrument_effect = TuneByte(tune, pos + 2);
+    const uint32_t size = instrument_effect ? ChannelEntrySize(*instrument_effect) : 3;
+    const auto parameter = size == 4 ? TuneByte(tune, pos + 3) : std::optional<uint8_t>(0);
+    if (!channel_byte || !note || !instrument_effect || !parameter) {
+      replay_.LinePtr = kNone;  // an entry cut short by the end of the tune ends the pattern
+      return std::nullopt;
+    }
+    pos += size;
+    // Channel bytes name 0..8 in bits 0-3 with bits 4-6 clear; the chip has no other channel,
+    // so any other entry is passed over and does nothing at all.
+    const uint8_t channel = *channel_byte & 0x7F;
+    if (channel < kChannelCount) {
+      const auto break_line = PlayNote(channel, *note, *instrument_effect, *parameter);
+      if (break_line) return break_line;  // the entries after a break are not played
+    }
+    if (*channel_byte & kLastEntryBit) {
+      replay_.LinePtr = last_line ? kNone : pos;
+      return std::nullopt;
+    }
   }
 }
 
