@@ -75,7 +75,23 @@ TEST(OplDriver, DetectionAnswers) {
 
 TEST(OplDriver, InstallDetectsTheMachinesChipAndResetsIt) {
   PlayerRig rig;
-  rig.Run([&] { rig.player.InstallPlayer(); });
+  // Detection and its reset come before vector 8 is hooked: no tick can fall among them.
+  int writes_while_hooked = 0;
+  rig.machine.OnOplWrite([&](uint8_t, uint8_t, platform::EmuTime) {
+    const auto v = rig.machine.Memory(0, 0x20, 4);
+    const platform::CodeAddress handler = rig.player.TimerHandlerAddress();
+    writes_while_hooked += v[0] == (handler.offset & 0xFF) && v[1] == (handler.offset >> 8) &&
+                           v[2] == (handler.segment & 0xFF) && v[3] == (handler.segment >> 8);
+  });
+  platform::EmuTime install_time = 0;
+  rig.Run([&] {
+    const platform::EmuTime start = rig.machine.Now();
+    rig.player.InstallPlayer();
+    install_time = rig.machine.Now() - start;
+    EXPECT_EQ(writes_while_hooked, 0);
+  });
+  EXPECT_GE(install_time, 80'000'000u);  // the 80 ms wait for timer 1
+  EXPECT_LT(install_time, 100'000'000u);
   EXPECT_TRUE(rig.player.Opl().OplPresent);
   // 6 detection writes, then the 214-write reset; then the exit hook's reset.
   ASSERT_EQ(rig.writes.size(), 6u + 214 + 214);
