@@ -36,6 +36,17 @@ constexpr int kNowhereToShowExitCode = 1;
 
 void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
+// SDL falls back to drivers that draw nowhere ("offscreen", "dummy") when no display answers.
+// Such a window counts as a display only when the user asked for that driver by name.
+bool DrawsSomewhere() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  return wanted != nullptr && name == wanted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +86,10 @@ int main(int argc, char** argv) {
     {
       host::QuietStderr quiet;
       video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (video && !DrawsSomewhere()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      video = false;
     }
     if (video) {
       window =

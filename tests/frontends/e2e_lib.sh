@@ -1,0 +1,50 @@
+# Shared by the end-to-end scripts: a scratch folder, a private X server, waiting, failing.
+# Exit code 77 means "skipped" to CTest.
+
+set -euo pipefail
+
+skip() { echo "skipped: $*"; exit 77; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kyrn-e2e.XXXXXX")
+cleanup_steps=()
+cleanup() {
+  for step in "${cleanup_steps[@]}"; do eval "$step" || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Display and audio libraries keep some allocations until exit; the sanitizer build's leak check
+# would report those, not ours (the host's own code is covered by the unit tests).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Starts Xvfb on a free display number and exports DISPLAY.
+start_xvfb() {
+  command -v Xvfb >/dev/null || skip "no Xvfb"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  local xvfb=$!
+  cleanup_steps+=("kill $xvfb; wait $xvfb 2>/dev/null")
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$work/display")"
+}
+
+# wait_for PID SECONDS: waits for the process to end; its exit code is in $waited_code.
+wait_for() {
+  local pid=$1 seconds=$2
+  for _ in $(seq $((seconds * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    fail "the intro did not end within $seconds s"
+  fi
+  waited_code=0
+  wait "$pid" || waited_code=$?
+}
+
+farewell="Loader by Velkoran - KyRN '96"

@@ -1,0 +1,46 @@
+# The terminal front end under tmux: the picture appears in 24-bit colour half blocks, a key
+# ends the intro and the farewell line is what the pane shows afterwards; Ctrl-C is a break
+# ("^C", exit code 255); with neither a display nor a terminal the intro says so in one line.
+source "$(dirname "$0")/e2e_lib.sh"
+
+# Nowhere to show the intro: no display, no terminal.
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$INTRO" </dev/null >"$work/out" \
+  2>"$work/err" || code=$?
+[ "$code" -ne 0 ] || fail "exit code 0 with nowhere to draw"
+[ ! -s "$work/out" ] || fail "standard output without a terminal: $(cat "$work/out")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "not one line on standard error: $(cat "$work/err")"
+
+command -v tmux >/dev/null || skip "no tmux"
+socket="kyrn-e2e-$$"
+cleanup_steps+=("tmux -L $socket kill-server 2>/dev/null")
+run_in_tmux() {  # run_in_tmux SESSION KEYS...: the intro in a 100 x 40 pane without a display
+  local session=$1
+  tmux -L "$socket" new-session -d -s "$session" -x 100 -y 40 \
+    "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '$INTRO'; echo \"exit=\$?\"; sleep 60"
+}
+pane_text() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true; }
+wait_for_text() {  # wait_for_text SESSION TEXT SECONDS
+  for _ in $(seq $(($3 * 10))); do
+    pane_text "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  fail "the pane never showed '$2': $(pane_text "$1")"
+}
+
+run_in_tmux key
+sleep 2.5
+picture=$(tmux -L "$socket" capture-pane -t key -p -e)
+grep -q $'\xe2\x96\x80' <<<"$picture" || fail "no half blocks in the pane"
+grep -q $'\x1b\\[38;2;' <<<"$picture" || fail "no 24-bit colour in the pane"
+tmux -L "$socket" send-keys -t key x
+wait_for_text key "exit=" 10
+[ "$(pane_text key)" = "$farewell"$'\n'"exit=0" ] || fail "after a key the pane shows: $(pane_text key)"
+
+run_in_tmux break
+sleep 1.5
+tmux -L "$socket" send-keys -t break C-c
+wait_for_text break "exit=" 10
+[ "$(pane_text break)" = "$farewell"$'\n'"^C"$'\n'"exit=255" ] ||
+  fail "after Ctrl-C the pane shows: $(pane_text break)"
+echo "terminal: picture, key, break and fallback all as expected"

@@ -1,0 +1,39 @@
+# The intro in a real window under Xvfb with SDL's dummy audio, as a user runs it:
+# a screenshot (Ctrl+F5) during the orbit shows the logo exactly as intro-capture's refreshes do,
+# with stars; a key makes it fade and exit 0; closing the window does the same; the farewell
+# line, and nothing else, reaches the terminal.
+source "$(dirname "$0")/e2e_lib.sh"
+[ -n "${X_SEND:-}" ] || skip "x-send was not built (no Xlib)"
+start_xvfb
+title="KyRN '96 Loader"
+cd "$work"
+
+"$INTRO_CAPTURE" --refreshes 300 "$work/capture" >/dev/null 2>&1 || [ $? -eq 124 ] ||
+  fail "intro-capture failed"
+
+# A key during the orbit.
+SDL_AUDIODRIVER=dummy "$INTRO" --scale 2 >"$work/out" 2>"$work/err" &
+intro=$!
+"$X_SEND" "$title" wait || fail "no window appeared"
+sleep 3.5  # past frame 161: the orbit
+"$X_SEND" "$title" key F5 ctrl
+sleep 0.5
+[ -f kyrn-intro-0001.png ] || fail "Ctrl+F5 saved no screenshot"
+"$E2E_CHECK" shot kyrn-intro-0001.png "$work/capture" || fail "the screenshot is not the intro's"
+"$X_SEND" "$title" key space
+wait_for "$intro" 10
+[ "$waited_code" -eq 0 ] || fail "exit code $waited_code after a key"
+[ "$(cat "$work/out")" = "$farewell" ] || fail "standard output: $(cat "$work/out")"
+[ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+
+# Closing the window counts as a key.
+SDL_AUDIODRIVER=dummy "$INTRO" >"$work/out" 2>"$work/err" &
+intro=$!
+"$X_SEND" "$title" wait || fail "no window appeared"
+sleep 1
+"$X_SEND" "$title" close
+wait_for "$intro" 10
+[ "$waited_code" -eq 0 ] || fail "exit code $waited_code after closing the window"
+[ "$(cat "$work/out")" = "$farewell" ] || fail "standard output: $(cat "$work/out")"
+[ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+echo "window: screenshot, key and close all as expected"
