@@ -55,7 +55,9 @@ IoStatus HostFileSystem::Open(std::string_view path, FileMode mode, FileHandle* 
   while (files_.count(id)) ++id;
   if (id >= kFirstHandle + kMaxOpenFiles) return IoStatus::kTooManyOpenFiles;
   const std::string name(path);
-  const int fd = ::open(name.c_str(), OpenFlags(mode) | O_CLOEXEC);
+  // O_NONBLOCK: a named pipe with no writer (or a device) would block the open for ever; it is
+  // refused below like every file that is not a regular one. Regular files ignore the flag.
+  const int fd = ::open(name.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return StatusOfOpenError(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
