@@ -11,7 +11,8 @@ player::PlayResult ReadTuneRange(const std::string& path, int32_t offset, int32_
                                  std::vector<uint8_t>& bytes) {
   bytes.clear();
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return player::kFileNotOpened;
+  // Only a regular file: a folder cannot be read, and a named pipe would block the open.
+  if (!std::filesystem::is_regular_file(path, ec)) return player::kFileNotOpened;
   std::ifstream file(path, std::ios::binary);
   if (!file) return player::kFileNotOpened;
   const auto file_size = std::filesystem::file_size(path, ec);
