@@ -49,7 +49,7 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
   }
   Outcome outcome;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (::waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
@@ -168,6 +168,19 @@ TEST_F(ProgramInputTest, TuneplayRefusesBadFilesAndRangesWithOneLine) {
   EXPECT_TRUE(FilesIn(dir_ / "out").empty());
 }
 
+// A named pipe with no writer: opening it for reading would wait for ever.
+TEST_F(ProgramInputTest, TuneplayRefusesANamedPipeWithoutWaitingForAWriter) {
+  const fs::path fifo = dir_ / "in/pipe.rad";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--ticks", "5", fifo.string()},
+        std::vector<std::string>{"--info", fifo.string()}}) {
+    const Outcome outcome = Run(TUNEPLAY_PATH, arguments);
+    ExpectCleanFailure(outcome, "tuneplay", "a named pipe, " + arguments.front());
+    EXPECT_EQ(outcome.exit_code, 1) << outcome.standard_error;
+  }
+}
+
 TEST_F(ProgramInputTest, TuneplayUnreadableFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file whatever its permissions";
   Write("in/unreadable.rad", BusyTune());
@@ -200,22 +213,27 @@ TEST_F(ProgramInputTest, TuneplayHugeFileIsReadWithinItsFirstTwoGigabytes) {
   ExpectCleanFailure(past, "tuneplay", "offset at the largest size");
 }
 
-TEST_F(ProgramInputTest, TuneplayUnwritableLogLeavesNoFile) {
+TEST_F(ProgramInputTest, TuneplayUnwritableOutputsLeaveNoFile) {
   const std::string tune = In("tune.rad");
   struct Case {
     const char* what;
-    std::string log;
+    std::string option;
+    std::string path;
   };
-  const std::vector<Case> cases = {
-      {"log in a missing folder", Out("missing/writes.log")},
-      {"log below a plain file", In("plain-file/writes.log")},
-      {"log is a folder", (dir_ / "out").string()},
-      {"log where no file can be made", "/proc/kyrn-reliability-writes.log"},
-  };
+  std::vector<Case> cases;
+  for (const char* option : {"--log-writes", "--wav", "--vgm"}) {
+    cases.push_back({"in a missing folder", option, Out("missing/out.file")});
+    cases.push_back({"below a plain file", option, In("plain-file/out.file")});
+    cases.push_back({"a folder", option, (dir_ / "out").string()});
+    cases.push_back({"where no file can be made", option, "/proc/kyrn-reliability.out"});
+  }
+  cases.push_back({"a device", "--wav", "/dev/null"});
+  cases.push_back({"a device", "--vgm", "/dev/zero"});
   for (const Case& c : cases) {
-    const Outcome outcome = Run(TUNEPLAY_PATH, {"--ticks", "5", "--log-writes", c.log, tune});
-    ExpectCleanFailure(outcome, "tuneplay", c.what);
-    EXPECT_FALSE(fs::exists(c.log) && !fs::is_directory(c.log)) << c.what;
+    const std::string what = c.option + " " + c.what;
+    const Outcome outcome = Run(TUNEPLAY_PATH, {"--ticks", "5", c.option, c.path, tune});
+    ExpectCleanFailure(outcome, "tuneplay", what);
+    EXPECT_FALSE(fs::is_regular_file(c.path)) << what;
   }
   EXPECT_TRUE(FilesIn(dir_ / "out").empty());
   EXPECT_EQ(FilesIn(dir_ / "in").size(), 3u);  // tune.rad, empty.rad, plain-file: nothing new
