@@ -1,8 +1,10 @@
 // The chip alone on p_b_poly.vgm (9 channels, every feature, 11 s): the VGM is parsed once,
-// then each iteration renders the whole stream from power-on, in blocks between writes.
-// Reports native samples per CPU-second (items_per_second).
+// then each iteration renders the whole stream from power-on. Reports native samples per
+// CPU-second (items_per_second). Argument: the largest block asked of Generate at once (0: the
+// whole run between two writes; 64: a real-time audio callback's block).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/opl2/opl2_chip.h"
@@ -11,38 +13,56 @@
 
 namespace {
 
-void BM_Opl2ChipPoly(benchmark::State& state) {
+struct Stream {
+  std::vector<audio::SampleWrite> writes;
+  uint64_t total = 0;
+};
+
+bool LoadPoly(benchmark::State& state, Stream* stream) {
   const std::filesystem::path vgm = std::filesystem::path(KYRN_OPL2_REFERENCE_DIR) / "p_b_poly.vgm";
   if (!std::filesystem::exists(vgm)) {
     state.SkipWithError("p_b_poly.vgm not found next to the project");
-    return;
+    return false;
   }
-  const audio::VgmStream stream = audio::ReadVgmFile(vgm);
-  std::vector<audio::SampleWrite> writes;
-  for (const audio::VgmWrite& w : stream.writes) {
-    writes.push_back({audio::NativeSampleOfTick(w.tick, stream.ym3812_clock), w.reg, w.value});
+  const audio::VgmStream parsed = audio::ReadVgmFile(vgm);
+  for (const audio::VgmWrite& w : parsed.writes) {
+    stream->writes.push_back(
+        {audio::NativeSampleOfTick(w.tick, parsed.ym3812_clock), w.reg, w.value});
   }
-  const uint64_t total = audio::NativeSampleOfTick(stream.total_ticks, stream.ym3812_clock);
-  std::vector<int16_t> out(total);
+  stream->total = audio::NativeSampleOfTick(parsed.total_ticks, parsed.ym3812_clock);
+  return true;
+}
 
-  for (auto _ : state) {
-    platform::Opl2Chip chip;
-    uint64_t made = 0;
-    for (const audio::SampleWrite& w : writes) {
-      if (w.sample > made) {
-        chip.Generate(std::span(out).subspan(made, w.sample - made));
-        made = w.sample;
-      }
-      chip.WriteRegister(w.reg, w.value);
+void Render(const Stream& stream, uint64_t block, std::vector<int16_t>& out) {
+  platform::Opl2Chip chip;
+  uint64_t made = 0;
+  auto generate_to = [&](uint64_t end) {
+    while (made < end) {
+      const uint64_t count = block == 0 ? end - made : std::min(block, end - made);
+      chip.Generate(std::span(out).subspan(made, count));
+      made += count;
     }
-    chip.Generate(std::span(out).subspan(made));
+  };
+  for (const audio::SampleWrite& w : stream.writes) {
+    generate_to(w.sample);
+    chip.WriteRegister(w.reg, w.value);
+  }
+  generate_to(stream.total);
+}
+
+void BM_Opl2ChipPoly(benchmark::State& state) {
+  Stream stream;
+  if (!LoadPoly(state, &stream)) return;
+  std::vector<int16_t> out(stream.total);
+  for (auto _ : state) {
+    Render(stream, static_cast<uint64_t>(state.range(0)), out);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * total));
-  state.counters["samples"] = static_cast<double>(total);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * stream.total));
+  state.counters["samples"] = static_cast<double>(stream.total);
 }
-BENCHMARK(BM_Opl2ChipPoly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Opl2ChipPoly)->ArgName("block")->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
