@@ -1,5 +1,6 @@
 #include "tests/opl2/test_voice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tools/audio/wav.h"
