@@ -4,9 +4,9 @@
 // bounds and then stopped with its buffer freed.
 //
 // Input layout: offset (4 bytes, little-endian), size (4 bytes), a control byte, then the file.
-// Control bits 0..2: the file step that fails (0 none; 1 open, 2 size, 3 seek, 4 read, 5 short
-// read, 6 close); bit 3: the offset is taken modulo the file size + 2, which keeps it near the
-// file; bit 4: the size likewise; bits 5..7: the heap, 1,024 bytes shifted left by them.
+// Control bits 0..2: the file step that fails (0 and 7 none; 1 open, 2 size, 3 seek, 4 read,
+// 5 short read, 6 close); bit 3: the offset is taken modulo the file size + 2, which keeps it near
+// the file; bit 4: the size likewise; bits 5..7: the heap, 1,024 bytes shifted left by them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t offset = Read32(data);
   int32_t length = Read32(data + 4);
   const uint8_t control = data[8];
+  const int fault = (control & 0x07) % 7;
   std::vector<uint8_t> contents(data + 9, data + size);
   const int64_t near = static_cast<int64_t>(contents.size()) + 2;
   if (control & 0x08) offset = static_cast<int32_t>((offset & 0x7FFFFFFF) % near);
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto files = std::make_shared<reliability::MemoryFileSystem>();
   files->Add(kPath, std::move(contents));
-  switch (control & 0x07) {
+  switch (fault) {
     case 1:
       files->FailAt(FileStep::kOpen, platform::IoStatus::kAccessDenied);
       break;
@@ -82,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Fail("PlayTuneFile gave a code it cannot give here", result, 0);
     }
     if (files->open_now() != 0) fuzz::Fail("the file was left open", result, 0);
-    if ((control & 0x07) == 1 && result != player::kFileNotOpened) {
+    if (fault == 1 && result != player::kFileNotOpened) {
       fuzz::Fail("a failed open did not give 5", result, 0);
     }
-    if ((control & 0x07) >= 2 && result == player::kTunePlays) {
-      fuzz::Fail("a tune played although a file step failed", control & 0x07, 0);
+    if (fault >= 2 && result == player::kTunePlays) {
+      fuzz::Fail("a tune played although a file step failed", fault, 0);
     }
     if (result != player::kTunePlays) {
       if (machine.MaxAvail() != free_before) fuzz::Fail("a block stayed allocated", result, 0);
