@@ -59,6 +59,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(window->renderer_, &info);
   window->render_targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  if (window->UseSurfaceIfGlIsSoftware()) {
+    window->wake_event_ = SDL_RegisterEvents(1);
+    if (window->wake_event_ == static_cast<uint32_t>(-1)) return nullptr;
+    SDL_StopTextInput();
+    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    return window;
+  }
 
   window->picture_ = SDL_CreateTexture(window->renderer_, SDL_PIXELFORMAT_ARGB8888,
                                        SDL_TEXTUREACCESS_STREAMING, kPictureColumns, kPictureRows);
@@ -148,9 +155,73 @@ void SdlWindow::HandleEvent(const SDL_Event& event, platform::Machine& machine) 
   }
 }
 
+bool SdlWindow::UseSurfaceIfGlIsSoftware() {
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (!software && info.name != nullptr && std::string(info.name).starts_with("opengl")) {
+    // The renderer's context is current: ask OpenGL who draws.
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+    const std::string renderer = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+    software = renderer.find("llvmpipe") != std::string::npos ||
+               renderer.find("softpipe") != std::string::npos ||
+               renderer.find("Software") != std::string::npos;
+  }
+  if (!software) return false;
+  SDL_DestroyRenderer(renderer_);  // frees its textures too
+  renderer_ = nullptr;
+  picture_ = nullptr;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const SDL_PixelFormat* format = surface != nullptr ? surface->format : nullptr;
+  // SharpScaler blends bytes 0..2 and sets byte 3: any 32-bit layout with the colours there.
+  if (format == nullptr || format->BytesPerPixel != 4 ||
+      ((format->Rmask | format->Gmask | format->Bmask) & 0xFF000000u) != 0) {
+    return false;  // Open then fails for want of a renderer; the terminal takes over
+  }
+  on_surface_ = true;
+  surface_picture_.resize(static_cast<size_t>(kPictureColumns) * kPictureRows);
+  return true;
+}
+
+void SdlWindow::DrawOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // new after every resize
+  if (surface == nullptr) return;
+  const Rect fitted = FitPicture(surface->w, surface->h,
+                                 options_.square_pixels ? kSquarePixelAspect : kMonitorAspect);
+  if (!(fitted == scaled_to_)) {
+    scaler_.Configure(kPictureColumns, kPictureRows, fitted.width, fitted.height);
+    scaled_to_ = fitted;
+  }
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
+    auto* origin =
+        static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
+    scaler_.Scale(surface_picture_.data(), reinterpret_cast<uint32_t*>(origin), surface->pitch);
+    SDL_UnlockSurface(surface);
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
 void SdlWindow::Upload() {
-  std::array<uint32_t, 256> colours;
   const bool graphics = frame_.video_mode == kGraphicsMode;
+  if (on_surface_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    std::array<uint32_t, 256> mapped;
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t rgb = graphics ? frame_.Rgb(static_cast<uint8_t>(i)) : 0;
+      mapped[i] = SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    }
+    for (size_t i = 0; i < surface_picture_.size(); ++i) {
+      surface_picture_[i] = mapped[frame_.pixels[i]];
+    }
+    return;
+  }
+  std::array<uint32_t, 256> colours;
   for (int i = 0; i < 256; ++i) {
     colours[i] = graphics ? 0xFF000000u | frame_.Rgb(static_cast<uint8_t>(i)) : 0xFF000000u;
   }
@@ -166,6 +237,10 @@ void SdlWindow::Upload() {
 }
 
 void SdlWindow::Draw() {
+  if (on_surface_) {
+    DrawOnSurface();
+    return;
+  }
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);

@@ -6,6 +6,10 @@
 // frame wakes the window at once; it draws the newest one at the host display's own pace (vsync
 // when the driver gives it), so the emulated 70.086 Hz never waits for the host.
 //
+// Where OpenGL is itself software (Mesa's llvmpipe: Xvfb, no graphics card), the window draws
+// through its plain window surface with the same scaling done on the CPU (SharpScaler), which
+// costs a fraction of the two textured passes.
+//
 // Keys go to the PC as BIOS key words, except the host's own: Alt+Enter and F11 toggle desktop
 // fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder. Ctrl+Break is a
 // Ctrl-Break. Closing the window counts as a key (Escape), so the intro fades out and ends.
@@ -16,9 +20,11 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/frame_store.h"
 #include "platform/host/program_thread.h"
+#include "platform/host/sharp_scaler.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -49,6 +55,8 @@ class SdlWindow {
   void HandleEvent(const SDL_Event& event, platform::Machine& machine);
   void Upload();
   void Draw();
+  void DrawOnSurface();
+  bool UseSurfaceIfGlIsSoftware();
   void ToggleFullscreen();
   void SaveScreenshot() const;
 
@@ -60,6 +68,10 @@ class SdlWindow {
   int prescaled_width_ = 0;
   int prescaled_height_ = 0;
   bool render_targets_ = false;
+  bool on_surface_ = false;                // drawing through the window surface and SharpScaler
+  std::vector<uint32_t> surface_picture_;  // the frame in the surface's pixel format
+  SharpScaler scaler_;
+  Rect scaled_to_;
   uint32_t wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
   Frame frame_;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
     }
   });
 
+  // Without a graphics card, Mesa's software OpenGL (llvmpipe) starts a rasterizer thread per
+  // core; for one 320 x 200 picture those threads cost more CPU in wake-ups than they save.
+  // Rendering on the window's own thread is cheaper. (Nothing changes on a hardware driver.)
+  setenv("LP_NUM_THREADS", "0", /*overwrite=*/0);
   SDL_LogSetOutputFunction(&DiscardSdlLog, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
