@@ -1,8 +1,9 @@
 // The timer interrupt at every safe point: long seeded random sequences of player calls while
 // IRQ 0 is raised again at each safe point, so a tick comes between any two steps of the main
-// line that leave interrupts enabled. Watched: no main-line chip write split by a tick's write
-// (between a main-line index write and its value write no write from a handler), exactly one
-// end-of-interrupt per delivered interrupt, and, in the sanitizer build, no read of freed memory
+// line that leave interrupts enabled; one PlayTuneFile in three meets a failing file step.
+// Watched: no main-line chip write split by a tick's write (between a main-line index write and
+// its value write no write from a handler), exactly one end-of-interrupt per delivered interrupt,
+// no tune started from a failing file, and, in the sanitizer build, no read of freed memory
 // (every heap block is a host allocation of its own, so AddressSanitizer sees a read after
 // FreeMem).
 #include <gtest/gtest.h>
@@ -115,6 +116,8 @@ class StressRun {
   void SetStorm(bool on) { storm_ = on; }
   const MemoryFileSystem& files() const { return *files_; }
   uint64_t started() const { return started_; }
+  uint64_t faults() const { return faults_; }
+  uint64_t faults_ignored() const { return faults_ignored_; }
 
  private:
   int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
@@ -134,7 +137,19 @@ class StressRun {
         const std::string& path = paths_[Pick(static_cast<int>(paths_.size()))];
         const int32_t offset = path == "KYRN.EXE" ? 24'698 : Pick(3) == 0 ? Pick(200) : 0;
         const int32_t size = Pick(4) == 0 ? Pick(5000) - 100 : 0;
-        started_ += p.PlayTuneFile(path, offset, size) == player::kTunePlays;
+        // One call in three meets a failing file step: open, size, seek, read, short read, close.
+        const int fault = Pick(3) == 0 ? 1 + Pick(6) : 0;
+        if (fault != 0) {
+          static constexpr FileStep kSteps[] = {FileStep::kOpen, FileStep::kSize, FileStep::kSeek,
+                                                FileStep::kRead, FileStep::kRead, FileStep::kClose};
+          files_->FailAt(kSteps[fault - 1],
+                         fault == 5 ? platform::IoStatus::kOk : platform::IoStatus::kDiskReadError);
+          ++faults_;
+        }
+        const player::PlayResult result = p.PlayTuneFile(path, offset, size);
+        files_->FailAt(FileStep::kNone);
+        if (fault != 0 && result == player::kTunePlays) ++faults_ignored_;
+        started_ += result == player::kTunePlays;
         break;
       }
       case 4:
@@ -180,6 +195,8 @@ class StressRun {
   BusWatch watch_;
   bool storm_ = false;
   uint64_t started_ = 0;
+  uint64_t faults_ = 0;          // file faults injected
+  uint64_t faults_ignored_ = 0;  // ... after which a tune played all the same
 };
 
 class InterruptStormTest : public ::testing::TestWithParam<uint32_t> {};
@@ -191,10 +208,10 @@ TEST_P(InterruptStormTest, NoSplitWriteOneEoiPerInterruptNothingLeftBehind) {
   const BusWatch& watch = run.watch();
   const uint64_t delivered = run.machine().InterruptsDelivered();
   std::printf(
-      "seed %u: %llu interrupts delivered, %llu tunes started, %llu main-line and %llu "
-      "handler chip writes\n",
+      "seed %u: %llu interrupts delivered, %llu tunes started, %llu file faults, %llu main-line "
+      "and %llu handler chip writes\n",
       GetParam(), static_cast<unsigned long long>(delivered),
-      static_cast<unsigned long long>(run.started()),
+      static_cast<unsigned long long>(run.started()), static_cast<unsigned long long>(run.faults()),
       static_cast<unsigned long long>(watch.main_line_writes),
       static_cast<unsigned long long>(watch.handler_writes));
 
@@ -206,6 +223,8 @@ TEST_P(InterruptStormTest, NoSplitWriteOneEoiPerInterruptNothingLeftBehind) {
   EXPECT_GT(run.started(), 10u);
   EXPECT_GT(watch.main_line_writes, 10'000u);
   EXPECT_GT(watch.handler_writes, 10'000u);
+  EXPECT_EQ(run.faults_ignored(), 0u) << "a tune played although its file failed";
+  EXPECT_GT(run.faults(), 100u);
   EXPECT_EQ(run.files().open_now(), 0);
   EXPECT_EQ(run.machine().MaxAvail(), free_at_start) << "a heap block stayed allocated";
   EXPECT_EQ(run.machine().PitDivisor(), 0);
