@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "tests/reliability/memory_file_system.h"
 #include "tests/reliability/reliability_tunes.h"
+#include "tests/tune/tune_files.h"
 
 namespace reliability {
 namespace {
@@ -27,6 +28,7 @@ constexpr uint16_t kFiftyHzDivisor = 23'861;
 constexpr platform::FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 
 enum class Program { kIntro, kIntroCtrlBreak, kBareStartUp };
+constexpr uint8_t kShippedTune = 0xFF;  // tune_flags: assets/tune.rad, as the intro ships it
 
 struct ExitCase {
   const char* name;
@@ -64,7 +66,8 @@ class ExitStateTest : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitStateTest, ExitProceduresSilenceTheChipAndGiveTheTimerBack) {
   const ExitCase& c = GetParam();
-  const Bytes tune = BusyTune(c.tune_flags);
+  const Bytes tune = c.tune_flags == kShippedTune ? tune_test::ReadTune() : BusyTune(c.tune_flags);
+  ASSERT_GT(tune.size(), 18u);
   auto files = std::make_shared<MemoryFileSystem>();
   files->Add(kExecutable, ExecutableWithTune(tune));
 
@@ -76,10 +79,12 @@ TEST_P(ExitStateTest, ExitProceduresSilenceTheChipAndGiveTheTimerBack) {
   if (c.heap_for_one_screen) config.heap_size = tune_buffer + kScreenBytes + kScreenBytes / 2;
   std::string error_report;
   uint16_t divisor_at_report = 0;
+  uint32_t free_at_report = 0;
   std::unique_ptr<platform::Machine> owner;
   config.error_output = [&](std::string_view report) {
     error_report = report;
     divisor_at_report = owner->PitDivisor();
+    free_at_report = owner->MaxAvail();
   };
   owner = std::make_unique<platform::Machine>(config);
   platform::Machine& machine = *owner;
@@ -88,10 +93,12 @@ TEST_P(ExitStateTest, ExitProceduresSilenceTheChipAndGiveTheTimerBack) {
   // the reset pattern is seen also without a chip.
   std::vector<RegisterWrite> writes;
   uint8_t index = 0;
+  int key_ons = 0;
   uint16_t highest_divisor = 0;
   machine.OnPortWrite([&](uint16_t port, uint8_t value, platform::EmuTime) {
     if (port == 0x388) index = value;
     if (port == 0x389) writes.push_back({index, value});
+    if (port == 0x389 && index >= 0xB0 && index <= 0xB8 && (value & 0x20)) ++key_ons;
     if (port == 0x40 && machine.PitDivisor() > highest_divisor) {
       highest_divisor = machine.PitDivisor();
     }
@@ -133,7 +140,13 @@ TEST_P(ExitStateTest, ExitProceduresSilenceTheChipAndGiveTheTimerBack) {
   if (c.expected_exit_code == 203) {
     EXPECT_NE(error_report.find("203"), std::string::npos) << error_report;
     EXPECT_EQ(divisor_at_report, c.expected_divisor_while_running);
+    // The tune's buffer was still held when the second screen buffer failed: the tune played.
+    const uint32_t held = c.has_chip ? tune_buffer : 0;
+    EXPECT_EQ(free_at_report, config.heap_size / 8 * 8 - held - kScreenBytes);
   } else {
+    if (c.has_chip) {
+      EXPECT_GT(key_ons, 0) << "the tune never keyed a note on";
+    }
     EXPECT_EQ(error_report, "");
   }
   EXPECT_EQ(highest_divisor, c.expected_divisor_while_running);
@@ -159,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                  kFiftyHzDivisor},
         ExitCase{"IntroHeapExhaustedSlowTimer", Program::kIntro, kSlowTimerSpeed2, true, true, 203,
                  0},
+        ExitCase{"IntroHeapExhaustedShippedTune", Program::kIntro, kShippedTune, true, true, 203,
+                 0},
+        ExitCase{"IntroEndsShippedTune", Program::kIntro, kShippedTune, true, false, 0, 0},
         ExitCase{"IntroHeapExhaustedNoChip", Program::kIntro, kFiftyHzSpeed1, false, true, 203, 0},
         ExitCase{"IntroEndsFiftyHz", Program::kIntro, kFiftyHzSpeed1, true, false, 0,
                  kFiftyHzDivisor},
