@@ -15,9 +15,7 @@ constexpr int kWantedBufferFrames = 512;  // 10.7 ms at 48 kHz
 // Native samples rendered per resampler request: 1.3 ms, so the render position never runs far
 // ahead of what the device needs.
 constexpr size_t kBlockSamples = 64;
-constexpr double kNativeRate =
-    static_cast<double>(platform::Opl2Chip::kClockHz) / platform::Opl2Chip::kClocksPerSample;
-constexpr double kSampleNs = 1e9 / kNativeRate;  // 20,114 ns
+constexpr double kNativeRate = TimedChip::kSampleRate;  // 49,715.9 Hz
 // Margin of the render delay beyond one device buffer: the writes of the stretch being rendered
 // have all been made by then.
 constexpr platform::EmuTime kRenderMarginNs = 3 * platform::kNsPerMs;
@@ -114,21 +112,18 @@ long AudioOutput::OnResamplerNeedsInput(void* self, float** data) {
 void AudioOutput::Fill(float* out, int frames) {
   {
     std::lock_guard lock(incoming_mutex_);
-    if (!incoming_.empty()) {
-      queued_.erase(queued_.begin(), queued_.begin() + static_cast<ptrdiff_t>(next_queued_));
-      next_queued_ = 0;
-      queued_.insert(queued_.end(), incoming_.begin(), incoming_.end());
-      incoming_.clear();
-    }
+    taken_.swap(incoming_);
   }
+  chip_.Queue(taken_);
+  taken_.clear();
   const double target = static_cast<double>(now_()) - static_cast<double>(render_delay_ns_);
   if (!started_) {
-    render_time_ns_ = target;
+    chip_.SetRenderTime(target);
     started_ = true;
   }
-  const double lag = target - render_time_ns_;  // positive: the render position is behind
+  const double lag = target - chip_.RenderTime();  // positive: the render position is behind
   if (std::fabs(lag) > kResyncNs) {
-    render_time_ns_ = target;
+    chip_.SetRenderTime(target);
     smoothed_lag_ns_ = 0;
   } else {
     smoothed_lag_ns_ += (lag - smoothed_lag_ns_) * kLagSmoothing;
@@ -142,24 +137,7 @@ void AudioOutput::Fill(float* out, int frames) {
 }
 
 void AudioOutput::RenderBlock() {
-  size_t done = 0;
-  while (done < kBlockSamples) {
-    // Every write made at or before this sample's time lands before it.
-    while (next_queued_ < queued_.size() &&
-           static_cast<double>(queued_[next_queued_].time) <= render_time_ns_) {
-      chip_.WriteRegister(queued_[next_queued_].reg, queued_[next_queued_].value);
-      ++next_queued_;
-    }
-    size_t run = kBlockSamples - done;
-    if (next_queued_ < queued_.size()) {
-      const double until =
-          (static_cast<double>(queued_[next_queued_].time) - render_time_ns_) / kSampleNs;
-      run = std::min(run, static_cast<size_t>(std::max(1.0, std::ceil(until))));
-    }
-    chip_.Generate(std::span<int16_t>(block_.data() + done, run));
-    done += run;
-    render_time_ns_ += static_cast<double>(run) * kSampleNs;
-  }
+  chip_.Render(block_);
   for (size_t i = 0; i < kBlockSamples; ++i) block_float_[i] = block_[i] * kSampleScale;
 }
 

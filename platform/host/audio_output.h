@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/emu_time.h"
-#include "platform/opl2/opl2_chip.h"
+#include "platform/host/timed_chip.h"
 
 struct SRC_STATE_tag;
 
@@ -49,12 +49,6 @@ class AudioOutput {
   double LatencyMs() const;
 
  private:
-  struct RegisterWrite {
-    uint8_t reg;
-    uint8_t value;
-    platform::EmuTime time;
-  };
-
   AudioOutput() = default;
   static void OnDeviceNeedsData(void* self, Uint8* stream, int bytes);
   static long OnResamplerNeedsInput(void* self, float** data);
@@ -69,15 +63,13 @@ class AudioOutput {
   platform::EmuTime render_delay_ns_ = 0;
 
   std::mutex incoming_mutex_;
-  std::vector<RegisterWrite> incoming_;  // program thread -> device thread
+  std::vector<TimedWrite> incoming_;  // program thread -> device thread
 
   // Device thread only.
-  platform::Opl2Chip chip_;
+  TimedChip chip_;
   SRC_STATE_tag* resampler_ = nullptr;
-  std::vector<RegisterWrite> queued_;  // taken from incoming_, in time order
-  size_t next_queued_ = 0;
+  std::vector<TimedWrite> taken_;
   bool started_ = false;
-  double render_time_ns_ = 0;  // emulated time of the next native sample
   double smoothed_lag_ns_ = 0;
   double ratio_ = 1.0;
   std::vector<int16_t> block_;
