@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.FadeTarget = last & 0x3F;
     player.FadeSpeed = static_cast<int16_t>(static_cast<int8_t>(last) * 4);
   }
-  for (int i = 0; i < kTicks; ++i) rig.watch.Tick(rig.machine, player, size);
+  // A refused tune leaves the engine idle: a few ticks show that, the time goes to tunes that play.
+  const int ticks = result == player::kTunePlays ? kTicks : 4;
+  for (int i = 0; i < ticks; ++i) rig.watch.Tick(rig.machine, player, size);
   player.FadeSpeed = 0;
   player.StopTune();  // the bytes go back to libFuzzer: nothing may read them any more
   return 0;
