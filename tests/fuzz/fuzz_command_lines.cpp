@@ -1,6 +1,6 @@
-// The command-line parsers of tuneplay and intro-capture over arbitrary argument lists (the input
-// split at its 0 bytes): a refusal is one line naming the fault, and what is accepted keeps to
-// the ranges the programs rely on.
+// The command-line parsers of tuneplay, intro-capture and the intro's front end over arbitrary
+// argument lists (the input split at its 0 bytes): a refusal is one line naming the fault, and what
+// is accepted keeps to the ranges the programs rely on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/intro-capture/capture_options.h"
+#include "tools/intro/intro_options.h"
 #include "tools/tuneplay/tuneplay_options.h"
 
 namespace {
@@ -58,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRefusal("intro-capture", error, line_end);
   } else if (!capture.help && capture.out_dir.empty()) {
     Fail("intro-capture", "accepted without an OUTDIR");
+  }
+
+  intro_tool::IntroOptions front_end;
+  error.clear();
+  if (!intro_tool::ParseIntroOptions(args, front_end, error)) {
+    CheckRefusal("intro", error, line_end);
+  } else if (front_end.scale < 1 || front_end.scale > intro_tool::kMaxScale) {
+    Fail("intro", "a scale out of range: " + std::to_string(front_end.scale));
   }
   return 0;
 }

@@ -104,6 +104,7 @@ COMMAND_LINES = {
     "tuneplay_seconds": b"--seconds\x002.5\x00--log-writes\x00-\x00--no-chip\x00x",
     "capture_key": b"--key-at=12\x00--heap\x00100000\x00out",
     "help": b"--help",
+    "intro_window": b"--scale\x004\x00--square-pixels\x00--mute",
 }
 
 
