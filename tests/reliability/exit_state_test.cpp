@@ -7,6 +7,7 @@
 // executable at the tune's offset, two 64,000-byte GetMem calls).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,77 @@ INSTANTIATE_TEST_SUITE_P(
                  kFiftyHzDivisor},
         ExitCase{"BareEndsNoChip", Program::kBareStartUp, kFiftyHzSpeed1, false, false, 0, 0}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+// The intro started from an executable whose tune cannot be read: whatever step fails, it runs
+// silently to its normal end, with nothing held and the machine as it found it. Run once more with
+// the timer interrupt raised at every safe point, so that a tick comes between any two steps.
+struct SilentCase {
+  const char* name;
+  FileStep step;
+  platform::IoStatus status;
+  bool storm;
+};
+
+class SilentIntroTest : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(SilentIntroTest, RunsToItsEndWithTheMachineRestored) {
+  const SilentCase& c = GetParam();
+  auto files = std::make_shared<MemoryFileSystem>();
+  files->Add(kExecutable, ExecutableWithTune(BusyTune(kFiftyHzSpeed1)));
+  files->FailAt(c.step, c.status);
+  platform::MachineConfig config;
+  config.files = files;
+  config.executable_path = kExecutable;
+  platform::Machine machine(config);
+  bool storm = false;
+  machine.OnSafePoint([&] {
+    if (storm) machine.RaiseIrq0();
+  });
+  const platform::FarPtr vector_before = TimerVector(machine);
+  const uint32_t free_before = machine.MaxAvail();
+  uint32_t free_after_start_up = 0;
+  machine.PressKey(0x3920);
+  const int exit_code = machine.Run([&] {
+    storm = c.storm;
+    intro::Intro program(machine);
+    program.StartUp();
+    free_after_start_up = machine.MaxAvail();
+    do {
+      program.RunFrame();
+    } while (!program.IntroFinished);
+    program.ShutDown();
+  });
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(machine.ExitProceduresRan());
+  // The screen buffers are held to the end; a tune that failed holds nothing.
+  if (c.step != FileStep::kNone) {
+    EXPECT_EQ(free_after_start_up, free_before - 2 * kScreenBytes);
+  } else {
+    EXPECT_LT(free_after_start_up, free_before - 2 * kScreenBytes);
+  }
+  EXPECT_EQ(files->open_now(), 0);
+  EXPECT_EQ(TimerVector(machine), vector_before);
+  EXPECT_EQ(machine.PitDivisor(), 0);
+  EXPECT_EQ(machine.EndOfInterrupts(), machine.InterruptsDelivered());
+  if (c.storm) {
+    std::printf("%s: %llu interrupts delivered\n", c.name,
+                static_cast<unsigned long long>(machine.InterruptsDelivered()));
+    EXPECT_GT(machine.InterruptsDelivered(), 100'000u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SilentIntroTest,
+    ::testing::Values(
+        SilentCase{"Open", FileStep::kOpen, platform::IoStatus::kFileNotFound, false},
+        SilentCase{"Size", FileStep::kSize, platform::IoStatus::kDiskReadError, false},
+        SilentCase{"Seek", FileStep::kSeek, platform::IoStatus::kDiskReadError, false},
+        SilentCase{"Read", FileStep::kRead, platform::IoStatus::kDiskReadError, false},
+        SilentCase{"ShortRead", FileStep::kRead, platform::IoStatus::kOk, false},
+        SilentCase{"Close", FileStep::kClose, platform::IoStatus::kInvalidHandle, false},
+        SilentCase{"NoFaultUnderTheStorm", FileStep::kNone, platform::IoStatus::kOk, true},
+        SilentCase{"ReadUnderTheStorm", FileStep::kRead, platform::IoStatus::kDiskReadError, true}),
+    [](const ::testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace reliability
