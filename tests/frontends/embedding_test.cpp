@@ -130,8 +130,8 @@ TEST_F(EmbeddingTest, ThePlayerPlaysTheTuneFromTheExecutableAndNothingFromABareI
     bool started = false;
     machine.OnOplWrite([&](uint8_t, uint8_t, platform::EmuTime) { writes += started ? 1 : 0; });
     Run outcome{};
+    player::Player music(machine);  // outlives the run: its exit hook runs after main
     machine.Run([&] {
-      player::Player music(machine);
       music.InstallPlayer();
       started = true;
       writes = 0;
