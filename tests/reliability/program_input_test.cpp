@@ -32,8 +32,10 @@ struct Outcome {
 };
 
 // Runs `program` with `arguments`, standard output discarded, standard error kept.
+// With `as_nobody`, a program started by root drops to the unprivileged user 65534 first, for
+// whom file permissions count; exit code 127 then means that it could not be started so.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const fs::path& error_file) {
+                   const fs::path& error_file, bool as_nobody = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -44,6 +46,9 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
     const int err = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    if (as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(127);
+    }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -104,8 +109,9 @@ class ProgramInputTest : public ::testing::Test {
   }
   std::string In(const std::string& name) const { return (dir_ / "in" / name).string(); }
   std::string Out(const std::string& name) const { return (dir_ / "out" / name).string(); }
-  Outcome Run(const std::string& program, const std::vector<std::string>& arguments) {
-    return RunProgram(program, arguments, dir_ / "stderr.txt");
+  Outcome Run(const std::string& program, const std::vector<std::string>& arguments,
+              bool as_nobody = false) {
+    return RunProgram(program, arguments, dir_ / "stderr.txt", as_nobody);
   }
 
   // The failure every case must give: an exit, not a signal; a code that is not 0; a first line
@@ -181,13 +187,16 @@ TEST_F(ProgramInputTest, TuneplayRefusesANamedPipeWithoutWaitingForAWriter) {
   }
 }
 
+// Root reads every file whatever its permissions, so as root the program runs as nobody.
 TEST_F(ProgramInputTest, TuneplayUnreadableFileIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file whatever its permissions";
   Write("in/unreadable.rad", BusyTune());
   fs::permissions(dir_ / "in/unreadable.rad", fs::perms::none);
-  const Outcome outcome = Run(TUNEPLAY_PATH, {"--ticks", "5", In("unreadable.rad")});
+  const Outcome outcome = Run(TUNEPLAY_PATH, {"--ticks", "5", In("unreadable.rad")}, true);
+  if (outcome.exit_code == 127) GTEST_SKIP() << "tuneplay cannot be started as user 65534 here";
   ExpectCleanFailure(outcome, "tuneplay", "unreadable file");
   EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_NE(outcome.standard_error.find("cannot be opened"), std::string::npos)
+      << outcome.standard_error;
 }
 
 // A file larger than a 32-bit size: the size reported is the largest one, and the ranges
