@@ -3,13 +3,17 @@
 // tick writes only the registers a tick may write and ends within its bound, and the engine's
 // position stays in range whatever Speed, breaks and jump markers the bytes hold.
 //
+// Every tune that walks is also described by tuneplay's --info printer (to a null stream).
+//
 // The last byte also sets up a master-volume fade (its speed and target), so that fades run
 // together with the tune.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "tests/fuzz/tick_watch.h"
+#include "tools/tuneplay/tune_info.h"
 
 namespace {
 
@@ -37,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result != player::kTunePlays && result != player::kNotRadTune &&
       result != player::kWrongVersion) {
     fuzz::Fail("PlayTune gave a code it cannot give here", result, 0);
+  }
+  if (player::WalkTune(tune).status == player::WalkStatus::kOk) {
+    static std::FILE* const null_stream = std::fopen("/dev/null", "w");
+    tuneplay::PrintTuneInfo(null_stream, tune, player::WalkTune(tune));
   }
   if (result == player::kTunePlays && size > 0) {
     const uint8_t last = data[size - 1];
