@@ -22,10 +22,15 @@ constexpr platform::EmuTime kRenderMarginNs = 3 * platform::kNsPerMs;
 // A render position further than this from where it belongs (a stalled device, a suspended
 // host) jumps there instead of catching up by pitch.
 constexpr double kResyncNs = 100e6;
-// Lock of the render position to the real clock: ratio correction per second of lag, its limit,
-// and the smoothing of the measured lag over callbacks.
+// Lock of the render position to the real clock: ratio correction per second of lag up to a fine
+// limit (inaudible, enough for any crystal), and the smoothing of the measured lag over
+// callbacks. A device whose clock is far off real time (SDL's dummy and disk drivers sleep whole
+// milliseconds per buffer, 6 % fast) gets a steeper, audible correction beyond a lag of 4 ms.
 constexpr double kCorrectionPerSecond = 0.5;
-constexpr double kMaxCorrection = 0.002;
+constexpr double kMaxFineCorrection = 0.002;
+constexpr double kFineLagSeconds = 0.004;
+constexpr double kCoarseCorrectionPerSecond = 2.0;
+constexpr double kMaxCoarseCorrection = 0.1;
 constexpr double kLagSmoothing = 0.05;
 // Full scale of the chip's 16-bit output.
 constexpr float kSampleScale = 1.0f / 32768.0f;
@@ -129,8 +134,14 @@ void AudioOutput::Fill(float* out, int frames) {
     smoothed_lag_ns_ += (lag - smoothed_lag_ns_) * kLagSmoothing;
   }
   // Behind: take a little more input per output sample (a smaller ratio), and the reverse.
-  const double correction =
-      std::clamp(smoothed_lag_ns_ * 1e-9 * kCorrectionPerSecond, -kMaxCorrection, kMaxCorrection);
+  const double lag_seconds = smoothed_lag_ns_ * 1e-9;
+  double correction =
+      std::clamp(lag_seconds * kCorrectionPerSecond, -kMaxFineCorrection, kMaxFineCorrection);
+  const double beyond = std::fabs(lag_seconds) - kFineLagSeconds;
+  if (beyond > 0) {
+    correction += std::copysign(std::min(beyond * kCoarseCorrectionPerSecond, kMaxCoarseCorrection),
+                                lag_seconds);
+  }
   ratio_ = device_rate_ / kNativeRate / (1.0 + correction);
   const long made = src_callback_read(resampler_, ratio_, frames, out);
   for (long i = std::max(0L, made); i < frames; ++i) out[i] = 0.0f;

@@ -10,8 +10,9 @@
 // t, which trails the real clock by the render delay, and is heard one device buffer after that
 // render: delay + buffer, about 13 + 11 = 24 ms at 48 kHz with 512-frame buffers (the device's
 // own buffering adds what the driver keeps). The render position is locked to the real clock by
-// a small adjustment of the resampling ratio (at most 0.2 %), so the music's tempo follows the
-// emulated clock and never drifts with the device's clock, the window or the display.
+// a small adjustment of the resampling ratio (at most 0.2 % for a real device's clock), so the
+// music's tempo follows the emulated clock and never drifts with the device's clock, the window
+// or the display.
 //
 // Nothing here depends on the window: moving or resizing it cannot starve the audio thread.
 #pragma once
