@@ -59,20 +59,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(window->renderer_, &info);
   window->render_targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  if (window->UseSurfaceIfGlIsSoftware()) {
-    window->wake_event_ = SDL_RegisterEvents(1);
-    if (window->wake_event_ == static_cast<uint32_t>(-1)) return nullptr;
-    SDL_StopTextInput();
-    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    return window;
+  if (!window->UseSurfaceIfGlIsSoftware()) {
+    window->picture_ =
+        SDL_CreateTexture(window->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          kPictureColumns, kPictureRows);
+    if (window->picture_ == nullptr) return nullptr;
+    // Without render targets the picture goes straight to the window, smoothly scaled.
+    SDL_SetTextureScaleMode(window->picture_,
+                            window->render_targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
-
-  window->picture_ = SDL_CreateTexture(window->renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, kPictureColumns, kPictureRows);
-  if (window->picture_ == nullptr) return nullptr;
-  // Without render targets the picture goes straight to the window, smoothly scaled.
-  SDL_SetTextureScaleMode(window->picture_,
-                          window->render_targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   window->wake_event_ = SDL_RegisterEvents(1);
   if (window->wake_event_ == static_cast<uint32_t>(-1)) return nullptr;
   SDL_StopTextInput();
