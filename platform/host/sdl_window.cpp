@@ -191,7 +191,18 @@ void SdlWindow::DrawOnSurface() {
     scaler_.Configure(kPictureColumns, kPictureRows, fitted.width, fitted.height);
     scaled_to_ = fitted;
   }
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  // Black borders around the picture. The picture's own pixels are never cleared first: the
+  // display server may still be reading the previous frame from this memory, and a cleared
+  // stretch would show as a black gap where the new frame only tears a little.
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  const SDL_Rect borders[4] = {
+      {0, 0, surface->w, fitted.y},
+      {0, fitted.y + fitted.height, surface->w, surface->h - fitted.y - fitted.height},
+      {0, fitted.y, fitted.x, fitted.height},
+      {fitted.x + fitted.width, fitted.y, surface->w - fitted.x - fitted.width, fitted.height}};
+  for (const SDL_Rect& border : borders) {
+    if (border.w > 0 && border.h > 0) SDL_FillRect(surface, &border, black);
+  }
   if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
     auto* origin =
         static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
