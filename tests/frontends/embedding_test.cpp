@@ -49,24 +49,30 @@ class EmbeddingTest : public testing::Test {
   fs::path dir_;
 };
 
-TEST_F(EmbeddingTest, TheBuiltIntroCarriesTheTuneBehindItsImageAndTheSauceRecord) {
-  EmbeddedTune embedded;
-  std::string error;
-  ASSERT_TRUE(tune_embedding::ReadEmbedded(KYRN_INTRO_EXECUTABLE, embedded, error)) << error;
-  EXPECT_EQ(embedded.offset, embedded.image_size) << "EmbeddedTuneOffset is the image's size";
-  EXPECT_EQ(embedded.tune, Bytes(KYRN_TUNE_FILE));
+TEST_F(EmbeddingTest, EachBuiltExecutableCarriesTheTuneBehindItsOwnImage) {
+  std::vector<uint32_t> offsets;
+  for (const char* executable : {KYRN_INTRO_EXECUTABLE, KYRN_INTRO_CAPTURE_EXECUTABLE}) {
+    SCOPED_TRACE(executable);
+    EmbeddedTune embedded;
+    std::string error;
+    ASSERT_TRUE(tune_embedding::ReadEmbedded(executable, embedded, error)) << error;
+    EXPECT_EQ(embedded.offset, embedded.image_size) << "EmbeddedTuneOffset is the image's size";
+    EXPECT_EQ(embedded.tune, Bytes(KYRN_TUNE_FILE));
+    offsets.push_back(embedded.offset);
 
-  EXPECT_EQ(Field(embedded, 0, 7), "SAUCE00");
-  EXPECT_EQ(Field(embedded, 7, 35), "KyRN '96 Loader" + std::string(20, ' '));
-  EXPECT_EQ(Field(embedded, 42, 20), "Velkoran" + std::string(12, ' '));
-  EXPECT_EQ(Field(embedded, 62, 20), "KyRN" + std::string(16, ' '));
-  const std::string date = Field(embedded, 82, 8);
-  EXPECT_EQ(date.find_first_not_of("0123456789"), std::string::npos) << date;
-  uint32_t size = 0;
-  std::memcpy(&size, &embedded.sauce[90], 4);
-  EXPECT_EQ(size, embedded.offset + embedded.tune.size()) << "the file without mark and record";
-  EXPECT_EQ(embedded.sauce[94], tune_embedding::kSauceDataTypeExecutable);
-  EXPECT_EQ(fs::file_size(KYRN_INTRO_EXECUTABLE), size + 129u);
+    EXPECT_EQ(Field(embedded, 0, 7), "SAUCE00");
+    EXPECT_EQ(Field(embedded, 7, 35), "KyRN '96 Loader" + std::string(20, ' '));
+    EXPECT_EQ(Field(embedded, 42, 20), "Velkoran" + std::string(12, ' '));
+    EXPECT_EQ(Field(embedded, 62, 20), "KyRN" + std::string(16, ' '));
+    const std::string date = Field(embedded, 82, 8);
+    EXPECT_EQ(date.find_first_not_of("0123456789"), std::string::npos) << date;
+    uint32_t size = 0;
+    std::memcpy(&size, &embedded.sauce[90], 4);
+    EXPECT_EQ(size, embedded.offset + embedded.tune.size()) << "the file without mark and record";
+    EXPECT_EQ(embedded.sauce[94], tune_embedding::kSauceDataTypeExecutable);
+    EXPECT_EQ(fs::file_size(executable), size + 129u);
+  }
+  EXPECT_NE(offsets[0], offsets[1]) << "two images, two offsets";
 }
 
 TEST_F(EmbeddingTest, EmbeddingAgainReplacesWhatLiesBehindTheImage) {
