@@ -25,6 +25,7 @@ struct FaultCase {
   FileStep step;
   IoStatus status;
   player::PlayResult expected;
+  bool close_fails_too = false;  // the close on the failing path is not examined
 };
 
 class FileFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -51,6 +52,7 @@ TEST_P(FileFaultTest, FailsWithItsCodeStopsThePreviousTuneAndLeavesNothingBehind
     const int opens_before = files->opens();
 
     files->FailAt(fault.step, fault.status);
+    files->FailCloseToo(fault.close_fails_too);
     EXPECT_EQ(player.PlayTuneFile(kTuneFile, 100, 0), fault.expected);
 
     EXPECT_FALSE(player.TunePlaying());
@@ -63,6 +65,7 @@ TEST_P(FileFaultTest, FailsWithItsCodeStopsThePreviousTuneAndLeavesNothingBehind
     }
     // The player is still usable: the same file plays once the fault is gone.
     files->FailAt(FileStep::kNone);
+    files->FailCloseToo(false);
     EXPECT_EQ(player.PlayTuneFile(kTuneFile, 100, 0), player::kTunePlays);
   });
   EXPECT_EQ(files->open_now(), 0);
@@ -82,7 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ReadError", FileStep::kRead, IoStatus::kDiskReadError, player::kBadByteRange},
         FaultCase{"ShortRead", FileStep::kRead, IoStatus::kOk, player::kBadByteRange},
         FaultCase{"CloseAfterCompleteRead", FileStep::kClose, IoStatus::kInvalidHandle,
-                  player::kBadByteRange}),
+                  player::kBadByteRange},
+        FaultCase{"SizeThenClose", FileStep::kSize, IoStatus::kDiskReadError, player::kBadByteRange,
+                  true},
+        FaultCase{"SeekThenClose", FileStep::kSeek, IoStatus::kDiskReadError, player::kBadByteRange,
+                  true},
+        FaultCase{"ReadThenClose", FileStep::kRead, IoStatus::kDiskReadError, player::kBadByteRange,
+                  true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // Byte ranges and sizes that do not fit, and a heap too small for the tune: the same clean-up.
@@ -95,6 +104,7 @@ struct RangeCase {
   int32_t size;
   bool squeeze_heap;  // leave less free than the tune needs
   player::PlayResult expected;
+  bool close_fails_too = false;  // not examined on these paths: the code stays
 };
 
 class RangeFaultTest : public ::testing::TestWithParam<RangeCase> {};
@@ -124,6 +134,7 @@ TEST_P(RangeFaultTest, RefusesTheRangeAndLeavesNothingBehind) {
       reserved = machine.GetMem(reserve);
     }
     if (range.reported_size != kTrueSize) files->ReportSize(range.reported_size);
+    files->FailCloseToo(range.close_fails_too);
     const uint32_t free_before = machine.MaxAvail();
 
     EXPECT_EQ(player.PlayTuneFile(kTuneFile, range.offset, range.size), range.expected);
@@ -150,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"OffsetPlusSizeOverflows", 0x7FFF'FFFF, 0x7FFF'FFF0, 0x100, false,
                   player::kBadByteRange},
         RangeCase{"SizeAboveTheLargestBlock", 0x7FFF'FFFF, 0, 65'529, false, player::kBadByteRange},
-        RangeCase{"HeapTooSmall", kTrueSize, 0, 0, true, player::kNotEnoughMemory}),
+        RangeCase{"HeapTooSmall", kTrueSize, 0, 0, true, player::kNotEnoughMemory},
+        RangeCase{"HeapTooSmallThenClose", kTrueSize, 0, 0, true, player::kNotEnoughMemory, true},
+        RangeCase{"OffsetAtTheEndThenClose", kTrueSize, 10'000, 0, false, player::kBadByteRange,
+                  true}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -32,6 +32,8 @@ class MemoryFileSystem final : public platform::FileSystem {
     failing_ = step;
     failure_ = status;
   }
+  // Every close fails as well (with kInvalidHandle), whatever step fails first.
+  void FailCloseToo(bool on) { close_fails_too_ = on; }
   // The size that Size reports instead of the real one (a file that changed under the reader).
   void ReportSize(int32_t size) {
     reported_size_ = size;
@@ -85,7 +87,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   IoStatus Close(platform::FileHandle handle) override {
     if (open_.erase(handle.id) == 0) return IoStatus::kFileNotOpen;
     ++closes_;
-    return failing_ == FileStep::kClose ? failure_ : IoStatus::kOk;
+    if (failing_ == FileStep::kClose) return failure_;
+    return close_fails_too_ ? IoStatus::kInvalidHandle : IoStatus::kOk;
   }
 
  private:
@@ -107,6 +110,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   IoStatus failure_ = IoStatus::kDiskReadError;
   int32_t reported_size_ = 0;
   bool has_reported_size_ = false;
+  bool close_fails_too_ = false;
 };
 
 }  // namespace reliability
