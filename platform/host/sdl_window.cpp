@@ -16,8 +16,6 @@ namespace {
 
 // The key that closing the window stands for.
 constexpr uint16_t kCloseKeyWord = 0x011B;  // Escape
-// The screenshot's pixels are the monitor's: 5 wide to 6 high at 4:3.
-constexpr pngio::PixelAspect kMonitorPixelAspect = {5, 6};
 // Longest sleep between looks at the program when nothing wakes the window.
 constexpr int kIdleWaitMs = 250;
 
@@ -296,7 +294,7 @@ void SdlWindow::SaveScreenshot() const {
   image.height = kPictureRows;
   image.pixels.assign(frame_.pixels.begin(), frame_.pixels.end());
   for (int i = 0; i < 768; ++i) image.palette[i] = WidenDac(frame_.dac[i] & 0x3F);
-  image.aspect = kMonitorPixelAspect;
+  image.aspect = pngio::kMonitorPixelAspect;
   // The first free name in the current folder; a failure is silent, like the rest of the host.
   for (int number = 1; number < 10'000; ++number) {
     char name[32];

@@ -34,7 +34,7 @@ int CheckShot(const std::string& shot_path, const std::string& capture_dir) {
   std::string error;
   if (!pngio::ReadIndexedPng(shot_path, shot, error)) return Fail(error);
   if (shot.width != 320 || shot.height != 200) return Fail("the screenshot is not 320 x 200");
-  if (!shot.aspect || !(*shot.aspect == pngio::PixelAspect{5, 6})) {
+  if (!shot.aspect || !(*shot.aspect == pngio::kMonitorPixelAspect)) {
     return Fail("the screenshot has no 5:6 pixel aspect");
   }
   int stars = 0;

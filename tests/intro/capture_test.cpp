@@ -105,7 +105,7 @@ TEST_F(CaptureTest, StopsAfterTheRefreshesAskedForWithIndexedImages) {
   EXPECT_EQ(image.width, 320);
   EXPECT_EQ(image.height, 200);
   ASSERT_TRUE(image.aspect.has_value());
-  EXPECT_EQ(*image.aspect, (pngio::PixelAspect{5, 6}));
+  EXPECT_EQ(*image.aspect, (pngio::PixelAspect{6, 5}));  // pixels per unit: 5 wide, 6 high
   EXPECT_EQ(image.palette, WidenedPalette(assets::IntroPalette));
   // Refresh 1 comes before the first frame: a blank screen. Later ones show the stars.
   EXPECT_TRUE(Blank(Image(1)));

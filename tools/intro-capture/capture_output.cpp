@@ -105,7 +105,7 @@ bool OutputDir::WriteRefresh(uint64_t refresh, std::span<const uint8_t> frame_bu
   image.pixels.assign(frame_buffer.begin(), frame_buffer.end());
   for (size_t i = 0; i < dac.size(); ++i) image.palette[i] = WidenDacValue(dac[i]);
   // 320 x 200 shown at 4:3: each pixel is 5 wide to 6 high.
-  image.aspect = pngio::PixelAspect{5, 6};
+  image.aspect = pngio::kMonitorPixelAspect;
   std::vector<uint8_t> png;
   if (!pngio::EncodeIndexedPng(image, png, error)) return false;
   return WriteFile(RefreshFileName(refresh), png, error);

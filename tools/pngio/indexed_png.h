@@ -24,6 +24,9 @@ struct PixelAspect {
   friend bool operator==(const PixelAspect&, const PixelAspect&) = default;
 };
 
+// A mode 0x13 pixel as a 4:3 monitor shows it: 5 wide to 6 high.
+inline constexpr PixelAspect kMonitorPixelAspect = {6, 5};
+
 struct IndexedImage {
   int width = 0;
   int height = 0;
