@@ -52,8 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.FadeSpeed = static_cast<int16_t>(static_cast<int8_t>(last) * 4);
   }
   // A refused tune leaves the engine idle: a few ticks show that, the time goes to tunes that play.
-  const int ticks = result == player::kTunePlays ? kTicks : 4;
-  for (int i = 0; i < ticks; ++i) rig.watch.Tick(rig.machine, player, size);
+  // Idle, with no fade, a tick writes nothing at all.
+  if (result != player::kTunePlays) {
+    for (int i = 0; i < 4; ++i) {
+      const unsigned writes = rig.watch.Tick(rig.machine, player, size);
+      if (writes != 0) fuzz::Fail("an idle tick wrote the chip", writes, result);
+    }
+  }
+  for (int i = 0; result == player::kTunePlays && i < kTicks; ++i) {
+    rig.watch.Tick(rig.machine, player, size);
+  }
   player.FadeSpeed = 0;
   player.StopTune();  // the bytes go back to libFuzzer: nothing may read them any more
   return 0;

@@ -53,7 +53,8 @@ class TickWatch {
 
   // One tick, as the timer handler makes it (interrupts off), checked against the bound: at most
   // one note per 3 bytes of the tune, 16 writes each, then the effects and a fade refresh.
-  void Tick(platform::Machine& machine, TickedPlayer& player, size_t tune_size) {
+  // Returns the tick's writes.
+  unsigned Tick(platform::Machine& machine, TickedPlayer& player, size_t tune_size) {
     const uint64_t bound = (tune_size / 3 + 1) * 16 + 9 * 5 + 9;
     writes_ = 0;
     in_tick_ = true;
@@ -67,6 +68,7 @@ class TickWatch {
     if (replay.OrderCount != 0 && replay.OrderPos >= replay.OrderCount) {
       Fail("OrderPos at or beyond OrderCount", replay.OrderPos, replay.OrderCount);
     }
+    return writes_;
   }
 
  private:
