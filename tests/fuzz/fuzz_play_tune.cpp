@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.FadeTarget = last & 0x3F;
     player.FadeSpeed = static_cast<int16_t>(static_cast<int8_t>(last) * 4);
   }
-  // A refused tune leaves the engine idle: a few ticks show that, the time goes to tunes that play.
-  // Idle, with no fade, a tick writes nothing at all.
+  // A refused tune leaves the engine idle, and an idle tick without a fade writes nothing: a few
+  // ticks show that; the time goes to tunes that play.
   if (result != player::kTunePlays) {
     for (int i = 0; i < 4; ++i) {
       const unsigned writes = rig.watch.Tick(rig.machine, player, size);
