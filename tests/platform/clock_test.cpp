@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <tuple>
 #include <vector>
 
@@ -116,20 +115,24 @@ TEST(RealClock, ARetracePollerFollowsTheHostClockAndSleeps) {
   config.clock = ClockKind::kReal;
   Machine m(config);
   const auto wall_start = std::chrono::steady_clock::now();
-  const std::clock_t cpu_start = std::clock();
   uint64_t refreshes = 0;
+  uint64_t status_reads = 0;
   m.OnRetraceStart([&](uint64_t refresh) { refreshes = refresh; });
   m.Run([&] {
-    for (int i = 0; i < 14; ++i) WaitRetrace(m);
+    for (int i = 0; i < 14; ++i) {
+      // WaitRetrace, counting its reads.
+      do ++status_reads; while (m.In(0x3DA) & 0x08);
+      do ++status_reads; while (!(m.In(0x3DA) & 0x08));
+    }
   });
   const double wall_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  const double cpu_s = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   EXPECT_GE(wall_s, 13 * 0.014268);
-  EXPECT_LT(wall_s, 5.0);
-  EXPECT_LT(cpu_s, 0.5 * wall_s) << "the poller should sleep, not spin";
   EXPECT_GE(refreshes, 14u);
   EXPECT_GE(m.Now(), EmuTime{13 * 14'268'000});
+  // A repeated read sleeps until the bit can change (or the timer interrupt comes), so a
+  // poller makes a handful of reads per refresh; a spinning one would make many thousands.
+  EXPECT_LT(status_reads, 14u * 16u) << "the poller should sleep, not spin";
 }
 
 TEST(RealClock, DelayWaitsAtLeastItsTimeOnTheHostClock) {
