@@ -1,7 +1,8 @@
 // tuneplay: plays a RAD 1.0 tune through the player's public operations on the emulated PC.
-// Offline mode: virtual clock, no audio device. Exit status 0 when the tune played, 1 when it
-// did not start (one line naming the result) or a file could not be read or written, 2 for bad
-// arguments.
+// Offline mode (any of --ticks, --seconds, --log-writes, --wav, --vgm): virtual clock, no audio
+// device. Otherwise in real time through the default audio device (realtime_run.h). Exit status
+// 0 when the tune played, 1 when it did not start (one line naming the result), there is no audio
+// device or a file could not be read or written, 2 for bad arguments.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,27 +11,21 @@
 #include "player/tune_format.h"
 #include "tools/audio/opl_recorder.h"
 #include "tools/audio/wav.h"
+#include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/output_file.h"
+#include "tools/tuneplay/realtime_run.h"
 #include "tools/tuneplay/tune_info.h"
 #include "tools/tuneplay/tuneplay_options.h"
 #include "tools/tuneplay/write_log.h"
 
 namespace {
 
-constexpr int kExitPlayed = 0;
-constexpr int kExitNotStarted = 1;
-constexpr int kExitBadArguments = 2;
-
-int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "tuneplay: %s\n", message.c_str());
-  return code;
-}
-
-int ResultFailure(player::PlayResult result) {
-  return Fail(kExitNotStarted, std::string(player::PlayResultText(result)) + " (result " +
-                                   std::to_string(result) + ")");
-}
+using tuneplay::Fail;
+using tuneplay::kExitBadArguments;
+using tuneplay::kExitNotStarted;
+using tuneplay::kExitPlayed;
+using tuneplay::ResultFailure;
 
 int Info(const tuneplay::Options& options) {
   std::vector<uint8_t> tune;
@@ -61,10 +56,11 @@ int main(int argc, char** argv) {
     return kExitBadArguments;
   }
   if (options.help) {
-    std::printf("%s\n", tuneplay::kUsage);
+    std::printf("%s\n", tuneplay::kHelp);
     return kExitPlayed;
   }
   if (options.info) return Info(options);
+  if (tuneplay::PlaysInRealTime(options)) return tuneplay::PlayInRealTime(options);
 
   tuneplay::OutputFile log_file;
   std::optional<tuneplay::WriteLog> log;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/emu_time.h"
 #include "player/player.h"
+#include "tools/tuneplay/fade_out.h"
+#include "tools/tuneplay/loop_watch.h"
 
 namespace tuneplay {
 
@@ -19,13 +22,26 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
     });
   }
   if (taps.opl_write) machine.OnOplWrite(taps.opl_write);
+  LoopWatch watch(player);
+  if (options.loops) machine.OnSafePoint([&watch] { watch.Observe(); });
 
   RunOutcome outcome;
   outcome.machine_exit_code = machine.Run([&] {
     player.InstallPlayer();
     outcome.result = player.PlayTuneFile(options.file, options.offset, options.size);
     if (outcome.result != player::kTunePlays) return;
-    if (options.ticks) {
+    watch.Start();
+    if (options.loops) {
+      // In steps of 1 ms, so that the fade starts right after the last loop's tick; the run
+      // ends when the fade has, or at the --ticks or --seconds bound if that comes first.
+      FadeOutAfterLoops fade(player, watch, options.loops);
+      const platform::EmuTime end =
+          machine.Now() + options.play_ms.value_or(kMaxLoopsPlayMs) * platform::kNsPerMs;
+      while (machine.Now() < end && !fade.Finished()) {
+        if (options.ticks && player.TicksFinished() >= *options.ticks) break;
+        machine.Delay(1);
+      }
+    } else if (options.ticks) {
       // The tick runs inside the timer interrupt; a wait of 1 ms ends well before the next one
       // (20 ms at 50 Hz), so the program ends right after the N-th tick has returned.
       while (player.TicksFinished() < *options.ticks) machine.Delay(1);

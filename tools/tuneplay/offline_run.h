@@ -26,8 +26,12 @@ struct RunOutcome {
   platform::EmuTime end_time = 0;
 };
 
+// With --loops alone an offline run is bounded by a day of emulated time, as --seconds is.
+inline constexpr uint64_t kMaxLoopsPlayMs = 86'400'000;
+
 // Builds the machine, runs the program (InstallPlayer, PlayTuneFile, play for --ticks or
-// --seconds, end; the exit procedures run) and reports what happened.
+// --seconds, or until the order list has looped --loops times and the music has faded out,
+// whichever comes first; end; the exit procedures run) and reports what happened.
 RunOutcome RunOffline(const Options& options, const RunTaps& taps);
 
 }  // namespace tuneplay

@@ -74,6 +74,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
       }
       options.play_ms = ms;
+    } else if (arg == "--loops") {
+      if (!value(text)) return false;
+      uint32_t loops = 0;
+      if (!ParseInteger<uint32_t>(text, 1, kMaxLoops, loops)) {
+        error = "--loops wants a count of loops from 1 to 10000, not '" + text + "'";
+        return false;
+      }
+      options.loops = loops;
     } else if (arg == "--log-writes") {
       if (!value(text)) return false;
       if (text.empty()) {
@@ -124,6 +132,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return false;
   }
   return true;
+}
+
+bool PlaysInRealTime(const Options& options) {
+  return !options.ticks && !options.play_ms && !options.log_writes && !options.wav &&
+         !options.vgm && !options.info;
 }
 
 }  // namespace tuneplay

@@ -1,0 +1,52 @@
+// The real-time mode's status line: where the tune is, how long it has played, and one mark per
+// channel for its key-on state and loudness.
+//
+//   order  12/50  pattern  3  line 17  speed   2  0:42.3  ▅▂·█····▃  loop 1 of 2  fading
+//
+// The order position counts from 0, out of the order list's entries; the pattern is that entry's
+// ("--" when there is none); the line is the one last played. Each channel's mark is its carrier
+// volume as last written (MasterVolume and fades included) in eight steps while the key is on,
+// and a dot while it is off. Without UTF-8 the marks are ASCII: "_-=+*#%@" and ".".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "player/opl_tables.h"
+#include "player/player.h"
+#include "tools/tuneplay/loop_watch.h"
+
+namespace tuneplay {
+
+struct ChannelActivity {
+  bool key_on = false;
+  uint8_t volume = 0;  // 0..63, 63 loudest
+};
+
+struct Status {
+  uint16_t order_pos = 0;
+  uint16_t order_count = 0;
+  std::optional<uint8_t> pattern;
+  uint8_t line = 0;
+  uint8_t speed = 0;
+  uint64_t tenths_played = 0;  // tenths of a second of music played (pauses not counted)
+  std::array<ChannelActivity, player::kChannelCount> channels{};
+  uint32_t loops = 0;
+  std::optional<uint32_t> loops_wanted;
+  bool fading = false;
+  bool paused = false;
+};
+
+// What the player and the watch show now. Reads the tune's order entry only inside the tune.
+Status ReadStatus(const player::Player& player, const LoopWatch& watch,
+                  std::optional<uint32_t> loops_wanted, bool fading);
+
+// The line, without a line end; `utf8` chooses the channel marks.
+std::string FormatStatus(const Status& status, bool utf8);
+
+// The first `columns` characters of a line in UTF-8 (a character is one cell here).
+std::string FitToColumns(const std::string& line, int columns);
+
+}  // namespace tuneplay
