@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "player/player.h"
 #include "tests/player/tune_builder.h"
+#include "tests/tuneplay-live/fading_tune.h"
 #include "tools/tuneplay/fade_out.h"
 #include "tools/tuneplay/loop_watch.h"
 
@@ -23,9 +24,6 @@ using player_test::Bytes;
 using player_test::NoteOn;
 using player_test::PatternBuilder;
 using player_test::TuneBuilder;
-
-constexpr uint8_t kBreak = 0xD;
-constexpr uint8_t kJumpTo = 0x80;  // order entry: jump marker to entry (value & 0x7F)
 
 // Patterns 0 and 1 break to line 0 of the next entry on their line 0 (an entry lasts two ticks
 // at Speed 1); pattern 2 stores line 0 only (64 line ticks); pattern 3 breaks to line 62.
@@ -171,23 +169,7 @@ std::vector<LoggedWrite> ParseLog(const std::string& text) {
 
 constexpr uint8_t kCarrierLevel0 = 0x43;  // channel 0's carrier: key scale and total level
 constexpr uint8_t kTotalLevelBits = 0x3F;
-constexpr uint8_t kInstrumentLevel = 0x10;
 constexpr size_t kResetWrites = 214;  // the exit hook's chip reset ends every log
-
-// Entry 0 loads the instrument once; entries 1 and 2 replay pattern 1 (a note without an
-// instrument, so its volume is only ever refreshed) through a jump marker back to entry 1. The
-// N-th loop is thus on tick 1 + 2 N. With the slow-timer flag the tune ticks at 18.2 Hz.
-Bytes FadingTune(uint8_t flags) {
-  const player_test::Record record = {
-      0x01, 0x01, kInstrumentLevel, 0x00, 0xF4, 0xF4, 0x77, 0x77, 0x00, 0x00, 0x00};
-  return TuneBuilder()
-      .Flags(flags)
-      .Instrument(1, record)
-      .Orders({0, 1, kJumpTo | 1})
-      .Pattern(0, PatternBuilder().Line(0, {NoteOn(0, 4, 1, 1, kBreak, 0)}))
-      .Pattern(1, PatternBuilder().Line(0, {NoteOn(0, 4, 5, 0, kBreak, 0)}))
-      .Build();
-}
 
 TEST_F(TuneplayLoopsTest, EndsWithAFadeStartingRightAfterTheLastLoop) {
   struct Case {

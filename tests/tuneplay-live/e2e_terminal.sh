@@ -1,0 +1,85 @@
+# tuneplay in real time in a terminal (tmux, SDL's dummy audio driver): the status line shows
+# and moves on, Space pauses, q and Esc end it with exit status 0, Ctrl-C and SIGTERM with 130
+# and 143; every way out gives the terminal back (the main screen, echo and line editing on).
+# Exit code 77 (skipped) without tmux.
+set -euo pipefail
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "skipped: no tmux"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tuneplay-e2e.XXXXXX")
+socket="tuneplay-e2e-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # SDL keeps some to exit
+
+# start SESSION: tuneplay in a 100 x 20 pane; afterwards the pane shows its exit status and the
+# terminal modes that matter.
+start() {
+  local after='echo "exit=$?"; stty -a | tr " ;" "\n\n" | grep -x -e icanon -e -icanon -e echo -e -echo'
+  tmux -L "$socket" new-session -d -s "$1" -x 100 -y 20 \
+    "SDL_AUDIODRIVER=dummy '$TUNEPLAY' '$TUNE'; $after; sleep 60"
+}
+pane() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true; }
+alternate_on() { tmux -L "$socket" display -p -t "$1" '#{alternate_on}'; }
+wait_for() {  # wait_for SESSION REGEX SECONDS
+  for _ in $(seq $(($3 * 10))); do
+    pane "$1" | grep -qE -- "$2" && return 0
+    sleep 0.1
+  done
+  fail "the pane never showed /$2/: $(pane "$1")"
+}
+status_of() { pane "$1" | grep -E '^order ' || true; }
+# After the end: the main screen is back, as it was (nothing of tuneplay's left on it), with the
+# exit status and the modes restored.
+expect_restored() {  # expect_restored SESSION EXIT_CODE
+  wait_for "$1" '^exit=' 10
+  [ "$(alternate_on "$1")" = 0 ] || fail "$1: still on the alternate screen"
+  local expected="exit=$2"$'\n'"icanon"$'\n'"echo"
+  [ "$(pane "$1")" = "$expected" ] || fail "$1: after the end the pane shows: $(pane "$1")"
+}
+
+status_line='^order +[0-9]+/50  pattern +[0-9]+  line +[0-9]+  speed +2  [0-9]+:[0-9]{2}\.[0-9]  '
+
+start keys
+wait_for keys "$status_line" 10
+[ "$(alternate_on keys)" = 1 ] || fail "not on the alternate screen while playing"
+pane keys | grep -qF "q or Esc: quit" || fail "no key help: $(pane keys)"
+first=$(status_of keys)
+sleep 0.6
+[ "$(status_of keys)" != "$first" ] || fail "the status line does not move on: $first"
+tmux -L "$socket" send-keys -t keys Space
+wait_for keys 'paused$' 5
+paused=$(status_of keys)
+sleep 0.6
+[ "$(status_of keys)" = "$paused" ] || fail "paused, yet the status moves: $(status_of keys)"
+tmux -L "$socket" send-keys -t keys Space
+sleep 0.6
+! status_of keys | grep -q 'paused' || fail "Space did not resume: $(status_of keys)"
+[ "$(status_of keys)" != "$paused" ] || fail "resumed, yet the status stands still"
+tmux -L "$socket" send-keys -t keys q
+expect_restored keys 0
+echo "after q the pane shows:"; pane keys
+
+start escape
+wait_for escape "$status_line" 10
+tmux -L "$socket" send-keys -t escape Escape
+expect_restored escape 0
+
+start break
+wait_for break "$status_line" 10
+tmux -L "$socket" send-keys -t break C-c
+expect_restored break 130
+
+start term
+wait_for term "$status_line" 10
+shell=$(tmux -L "$socket" display -p -t term '#{pane_pid}')
+player=$(pgrep -P "$shell" | head -n 1)
+[ -n "$player" ] || fail "no tuneplay process under the pane's shell"
+kill -TERM "$player"
+expect_restored term 143
+
+echo "tuneplay in a terminal: status line, pause, q, Esc, Ctrl-C and SIGTERM all as expected"
