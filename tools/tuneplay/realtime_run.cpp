@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -152,6 +153,9 @@ void RunWithTerminal(host::TerminalSession& session, const std::string& title, b
       if (got > 0) {
         post(decoder.Feed(std::string_view(bytes, static_cast<size_t>(got))));
         last_input = Clock::now();
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        stop.Request(kTerminalGoneExitCode);  // end of input: the terminal has hung up
+        return;
       }
     } else if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       stop.Request(kTerminalGoneExitCode);
