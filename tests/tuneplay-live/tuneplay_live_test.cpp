@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -58,7 +60,8 @@ class TuneplayLiveTest : public testing::Test {
   // Runs tuneplay with `audio_driver` as SDL's audio driver, standard input from /dev/null and
   // the outputs to files; after `signal_after` (if given) sends it `signal_number`.
   LiveRun Run(const std::string& audio_driver, std::vector<std::string> args,
-              std::optional<std::chrono::milliseconds> signal_after = {}, int signal_number = 0) {
+              std::optional<std::chrono::milliseconds> signal_after = {}, int signal_number = 0,
+              std::vector<std::string> more_env = {}) {
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
     std::vector<std::string> env;
@@ -66,6 +69,7 @@ class TuneplayLiveTest : public testing::Test {
       if (std::string_view(*e).rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(*e);
     }
     env.push_back("SDL_AUDIODRIVER=" + audio_driver);
+    env.insert(env.end(), more_env.begin(), more_env.end());
     args.insert(args.begin(), TUNEPLAY_PATH);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -114,6 +118,33 @@ TEST_F(TuneplayLiveTest, WithoutATerminalPlaysWithOnePlainLineAndEndsAfterTheLoo
   EXPECT_EQ(run.err, "");
   EXPECT_GT(run.seconds, 2.0);
   EXPECT_LT(run.seconds, 6.0);
+}
+
+// SDL's disk driver writes what the device would play to a file (32-bit float, mono, at the rate
+// asked for, 48 kHz): the music is there, and silence at the end.
+TEST_F(TuneplayLiveTest, TheMusicReachesTheDeviceAndFadesOut) {
+  const fs::path raw = dir_ / "device.raw";
+  const LiveRun run =
+      Run("disk", {"--loops", "2", tune_}, {}, 0, {"SDL_DISKAUDIOFILE=" + raw.string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string bytes = Read(raw);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  constexpr size_t kRate = 48'000;
+  constexpr size_t kWindow = kRate / 20;  // 50 ms
+  ASSERT_GT(samples.size(), 2 * kRate) << "the run lasts the fade's 2 s at least";
+  auto rms = [&](size_t first) {
+    double sum = 0;
+    for (size_t i = first; i < first + kWindow; ++i) sum += samples[i] * samples[i];
+    return std::sqrt(sum / kWindow);
+  };
+  double loudest = 0;
+  for (size_t first = 0; first + kWindow <= kRate / 2; first += kWindow) {
+    loudest = std::max(loudest, rms(first));
+  }
+  const double last = rms(samples.size() - 2 * kWindow);
+  EXPECT_GT(loudest, 0.005) << "no music in the first half second";
+  EXPECT_LT(last, loudest / 30) << "not silent at the end";
 }
 
 TEST_F(TuneplayLiveTest, SignalsEndTheRunWithTheirExitStatus) {
