@@ -13,6 +13,7 @@
 
 #include "platform/machine.h"
 #include "player/player.h"
+#include "tests/support/scratch_dir_test.h"
 #include "tools/intro/tune_embedding.h"
 
 namespace {
@@ -37,17 +38,7 @@ std::string Field(const EmbeddedTune& embedded, size_t at, size_t width) {
   return std::string(reinterpret_cast<const char*>(&embedded.sauce[at]), width);
 }
 
-class EmbeddingTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("kyrn-embedding-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+class EmbeddingTest : public test_support::ScratchDirTest {};
 
 TEST_F(EmbeddingTest, EachBuiltExecutableCarriesTheTuneBehindItsOwnImage) {
   std::vector<uint32_t> offsets;

@@ -9,6 +9,7 @@
 
 #include "platform/host_file_system.h"
 #include "tests/player/player_rig.h"
+#include "tests/support/scratch_dir_test.h"
 
 namespace player_test {
 namespace {
@@ -235,25 +236,12 @@ class WatchedFileSystem final : public platform::FileSystem {
   platform::HostFileSystem host_;
 };
 
-class PlayTuneFileTest : public testing::Test {
+class PlayTuneFileTest : public test_support::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("player_test_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(dir_ / "read_only.rad", fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path.string();
+    ScratchDirTest::TearDown();
   }
   // The tune at `offset` in a file of `total` bytes, the rest zeros.
   std::string WriteEmbedded(const std::string& name, const Bytes& tune, size_t offset,
@@ -262,8 +250,6 @@ class PlayTuneFileTest : public testing::Test {
     std::copy(tune.begin(), tune.end(), file.begin() + offset);
     return Write(name, file);
   }
-
-  fs::path dir_;
 };
 
 struct FileCase {

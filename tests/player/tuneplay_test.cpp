@@ -12,51 +12,19 @@
 #include <thread>
 
 #include "tests/player/tune_builder.h"
+#include "tests/support/scratch_dir_test.h"
 
 namespace player_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int code;
-  std::string out;
-  std::string err;
-};
+using test_support::ToolRun;
 
-class TuneplayTest : public testing::Test {
+class TuneplayTest : public test_support::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("tuneplay_test_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   ToolRun Run(const std::string& args) {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command =
-        std::string(TUNEPLAY_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    return RunCommand(std::string(TUNEPLAY_PATH) + " " + args);
   }
   // Everything in the folder but the given files: leftovers such as temporary files.
   std::vector<std::string> Others(std::initializer_list<std::string> known) {
@@ -67,8 +35,6 @@ class TuneplayTest : public testing::Test {
     }
     return names;
   }
-
-  fs::path dir_;
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "player/player.h"
 #include "tests/player/tune_builder.h"
+#include "tests/support/scratch_dir_test.h"
 #include "tests/tuneplay-live/fading_tune.h"
 #include "tools/tuneplay/fade_out.h"
 #include "tools/tuneplay/loop_watch.h"
@@ -107,45 +108,13 @@ TEST(FadeOutTest, SpeedCoversTheVolumeAndOneStepInTheTimeAsked) {
 
 // --- The tool, offline.
 
-struct ToolRun {
-  int code;
-  std::string out;
-  std::string err;
-};
+using test_support::ToolRun;
 
-class TuneplayLoopsTest : public testing::Test {
+class TuneplayLoopsTest : public test_support::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("tuneplay_loops_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   ToolRun Run(const std::string& args) {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command =
-        std::string(TUNEPLAY_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+    return RunCommand(std::string(TUNEPLAY_PATH) + " " + args);
   }
-
-  fs::path dir_;
 };
 
 struct LoggedWrite {
