@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "intro/intro.h"
+#include "tests/support/null_pc.h"
 
 namespace {
 
@@ -18,63 +19,24 @@ constexpr double kRefreshSeconds = 0.01427;  // 70.09 Hz
 
 // A PC with memory and little else: the retrace bit flips on every read, so each retrace wait
 // costs two port reads and no time; the heap hands out host blocks.
-class BenchPc final : public platform::Pc {
+class BenchPc final : public test_support::NullPc {
  public:
-  BenchPc() : memory_(1 << 20, 0) {}
-  void DisableInterrupts() override {}
-  void EnableInterrupts() override {}
-  bool InterruptsEnabled() const override { return true; }
   uint8_t In(uint16_t port) override {
     if (port != 0x3DA) return 0;
     in_retrace_ = !in_retrace_;
     return in_retrace_ ? 0x08 : 0x00;
   }
-  void Out(uint16_t, uint8_t) override {}
-  std::span<uint8_t> Memory(uint16_t segment, uint16_t offset, uint32_t size) override {
-    return {memory_.data() + segment * 16 + offset, size};
-  }
-  platform::CodeAddress RegisterRoutine(std::function<void()>) override { return {}; }
-  void Call(platform::CodeAddress) override {}
-  void BiosSetVideoMode(uint8_t) override {}
-  void BiosSetDacBlock(uint8_t, uint16_t, std::span<const uint8_t>) override {}
-  bool BiosKeyWaiting(uint16_t*) override { return false; }
-  uint16_t BiosReadKey() override { return 0; }
   uint8_t* GetMem(uint32_t size) override {
     blocks_.push_back(std::make_unique<uint8_t[]>(size));
     return blocks_.back().get();
   }
-  void FreeMem(uint8_t*, uint32_t) override {}
   uint32_t MaxAvail() override { return platform::kMaxHeapBlock; }
-  [[noreturn]] void Halt(uint8_t) override { std::abort(); }
-  platform::CodeAddress ExitProc() const override { return {}; }
-  void SetExitProc(platform::CodeAddress) override {}
-  platform::IoStatus FileOpen(std::string_view, platform::FileMode,
-                              platform::FileHandle*) override {
-    return platform::IoStatus::kFileNotFound;
-  }
-  platform::IoStatus FileSize(platform::FileHandle, int32_t*) override {
-    return platform::IoStatus::kFileNotOpen;
-  }
-  platform::IoStatus FileSeek(platform::FileHandle, int32_t) override {
-    return platform::IoStatus::kFileNotOpen;
-  }
-  platform::IoStatus FileRead(platform::FileHandle, std::span<uint8_t>) override {
-    return platform::IoStatus::kFileNotOpen;
-  }
-  platform::IoStatus FileClose(platform::FileHandle) override {
-    return platform::IoStatus::kFileNotOpen;
-  }
-  std::string ExecutablePath() override { return {}; }
-  void ConsoleWrite(std::string_view) override {}
-  void Delay(uint16_t) override {}
-  void Randomize() override {}
   uint16_t Random(uint16_t range) override {
     seed_ = seed_ * 1103515245u + 12345u;
     return range == 0 ? 0 : static_cast<uint16_t>((seed_ >> 16) % range);
   }
 
  private:
-  std::vector<uint8_t> memory_;
   std::vector<std::unique_ptr<uint8_t[]>> blocks_;
   bool in_retrace_ = false;
   uint32_t seed_ = 1996;
