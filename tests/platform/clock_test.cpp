@@ -121,8 +121,10 @@ TEST(RealClock, ARetracePollerFollowsTheHostClockAndSleeps) {
   m.Run([&] {
     for (int i = 0; i < 14; ++i) {
       // WaitRetrace, counting its reads.
-      do ++status_reads; while (m.In(0x3DA) & 0x08);
-      do ++status_reads; while (!(m.In(0x3DA) & 0x08));
+      do ++status_reads;
+      while (m.In(0x3DA) & 0x08);
+      do ++status_reads;
+      while (!(m.In(0x3DA) & 0x08));
     }
   });
   const double wall_s =
