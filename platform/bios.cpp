@@ -28,8 +28,6 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 constexpr uint8_t kModeKeepMemory = 0x80;
 constexpr uint8_t kMode13 = 0x13;
 constexpr uint8_t kMode03 = 0x03;
-constexpr uint8_t kEoiCommand = 0x20;
-constexpr uint16_t kPicCommandPort = 0x20;
 }  // namespace
 
 void Machine::InstallBios() {
@@ -46,7 +44,7 @@ void Machine::InstallBios() {
       memory.SetByte(kBdaMidnightFlag, 1);
     }
     memory.SetDword(kBdaTickCount, ticks);
-    Out(kPicCommandPort, kEoiCommand);
+    Out(Pic::kCommandPort, Pic::kNonSpecificEoi);
   };
   s.memory.SetWord(4 * kTimerVector, kBiosTimerHandler.offset);
   s.memory.SetWord(4 * kTimerVector + 2, kBiosTimerHandler.segment);

@@ -28,8 +28,6 @@
 namespace platform {
 
 namespace {
-constexpr uint16_t kPicCommandPort = 0x20;
-constexpr uint16_t kPicMaskPort = 0x21;
 constexpr uint16_t kPitChannel0Port = 0x40;
 constexpr uint16_t kPitControlPort = 0x43;
 constexpr uint16_t kOplIndexPort = 0x388;
@@ -112,9 +110,9 @@ void Machine::Out(uint16_t port, uint8_t value) {
 uint8_t Machine::ReadPort(uint16_t port) {
   State& s = *state_;
   switch (port) {
-    case kPicCommandPort:
+    case Pic::kCommandPort:
       return 0;
-    case kPicMaskPort:
+    case Pic::kMaskPort:
       return s.pic.ReadMask();
     case kPitChannel0Port:
       return 0;
@@ -136,10 +134,10 @@ uint8_t Machine::ReadPort(uint16_t port) {
 void Machine::WritePort(uint16_t port, uint8_t value) {
   State& s = *state_;
   switch (port) {
-    case kPicCommandPort:
+    case Pic::kCommandPort:
       s.pic.WriteCommand(value);
       break;
-    case kPicMaskPort:
+    case Pic::kMaskPort:
       s.pic.WriteMask(value);
       break;
     case kPitChannel0Port:

@@ -34,8 +34,11 @@ class Pic {
   uint64_t Deliveries() const { return deliveries_; }
   uint64_t EndOfInterrupts() const { return eois_; }
 
- private:
+  static constexpr uint16_t kCommandPort = 0x20;
+  static constexpr uint16_t kMaskPort = 0x21;
   static constexpr uint8_t kNonSpecificEoi = 0x20;
+
+ private:
   static constexpr uint8_t kSpecificEoiLevel0 = 0x60;
 
   bool requested_ = false;
