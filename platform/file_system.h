@@ -2,8 +2,9 @@
 // 1-byte records. Every operation returns the run time's I/O status (IoStatus, 0 = success).
 //
 // The machine calls an implementation of this interface for each FileOpen/FileSize/FileSeek/
-// FileRead/FileClose; MachineConfig::files chooses which (null: HostFileSystem). A test can
-// wrap any implementation to make one chosen step fail, or serve files from memory.
+// FileRead/FileClose; MachineConfig::files chooses which (null: NoFileSystem; the host's own
+// files are host::HostFileSystem). A test can wrap any implementation to make one chosen step
+// fail, or serve files from memory.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,18 @@ class FileSystem {
   // read; fewer bytes than asked is kDiskReadError.
   virtual IoStatus Read(FileHandle handle, std::span<uint8_t> buffer) = 0;
   virtual IoStatus Close(FileHandle handle) = 0;
+};
+
+// A PC without a disk: no file opens (file not found), and no handle is ever valid.
+class NoFileSystem final : public FileSystem {
+ public:
+  IoStatus Open(std::string_view, FileMode, FileHandle*) override {
+    return IoStatus::kFileNotFound;
+  }
+  IoStatus Size(FileHandle, int32_t*) override { return IoStatus::kFileNotOpen; }
+  IoStatus Seek(FileHandle, int32_t) override { return IoStatus::kFileNotOpen; }
+  IoStatus Read(FileHandle, std::span<uint8_t>) override { return IoStatus::kFileNotOpen; }
+  IoStatus Close(FileHandle) override { return IoStatus::kFileNotOpen; }
 };
 
 }  // namespace platform

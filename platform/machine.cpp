@@ -21,7 +21,6 @@
 #include <utility>
 
 #include "platform/fault.h"
-#include "platform/host_file_system.h"
 #include "platform/machine_state.h"
 #include "platform/vga_timing.h"
 
@@ -43,7 +42,7 @@ Machine::State::State(MachineConfig config_in)
     : config(std::move(config_in)),
       clock(config.clock),
       heap(config.heap_size),
-      files(config.files ? config.files : std::make_shared<HostFileSystem>()) {}
+      files(config.files ? config.files : std::make_shared<NoFileSystem>()) {}
 
 Machine::Machine(MachineConfig config) : state_(std::make_unique<State>(std::move(config))) {
   state_->keyboard.PowerOn();

@@ -32,7 +32,10 @@ struct MachineConfig {
   uint32_t heap_size = 400'000;                    // bytes the run time's heap holds
   uint32_t start_time_of_day_ms = 12 * 3'600'000;  // virtual clock: time of day at power-on
   std::string executable_path;                     // what ExecutablePath reports
-  std::shared_ptr<FileSystem> files;               // null: the host's own files
+  std::shared_ptr<FileSystem> files;               // null: a PC without files (none opens)
+  // Real clock: the time of day, in ms since midnight, whenever the BIOS or Randomize asks.
+  // Null: start_time_of_day_ms at power-on, moved on by the clock, as the virtual clock does.
+  std::function<uint32_t()> time_of_day_ms;
   // Where the run time's fatal-error report goes (one line, no line end). Null: standard error.
   std::function<void(std::string_view)> error_output;
 };

@@ -14,8 +14,6 @@
 #include <string>
 
 #include "platform/fault.h"
-#include "platform/host_file_system.h"
-#include "platform/host_time.h"
 #include "platform/machine_state.h"
 
 namespace platform {
@@ -152,8 +150,7 @@ IoStatus Machine::FileClose(FileHandle handle) {
 
 std::string Machine::ExecutablePath() {
   SafePoint();
-  const std::string& configured = state_->config.executable_path;
-  return configured.empty() ? HostExecutablePath() : configured;
+  return state_->config.executable_path;
 }
 
 // --- Console
@@ -180,7 +177,9 @@ void Machine::Delay(uint16_t ms) {
 
 uint32_t Machine::TimeOfDayMs() const {
   const State& s = *state_;
-  if (s.config.clock == ClockKind::kReal) return HostTimeOfDayMs();
+  if (s.config.clock == ClockKind::kReal && s.config.time_of_day_ms) {
+    return s.config.time_of_day_ms();
+  }
   return static_cast<uint32_t>((s.config.start_time_of_day_ms + Now() / kNsPerMs) % kMsPerDay);
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "tools/pngio/indexed_png.h"
+#include "formats/indexed_png.h"
 
 namespace {
 
@@ -101,9 +101,9 @@ TEST(IntroPalette, HasTheFixedStructure) {
 }
 
 TEST(LogoAsset, EmbeddedDataIsThePng) {
-  pngio::IndexedImage png;
+  formats::IndexedImage png;
   std::string error;
-  ASSERT_TRUE(pngio::ReadIndexedPng(KYRN_LOGO_PNG, png, error)) << error;
+  ASSERT_TRUE(formats::ReadIndexedPng(KYRN_LOGO_PNG, png, error)) << error;
   ASSERT_EQ(png.width, kLogoColumns);
   ASSERT_EQ(png.height, kLogoRows);
   EXPECT_EQ(png.palette_entries, 256);
@@ -130,19 +130,19 @@ TEST(LogoAsset, LogogenReproducesThePngByteForByte) {
 // logo-embed refuses what the build must not turn into data, and leaves no output behind.
 TEST(LogoAsset, EmbedToolRefusesBadLogos) {
   ScratchDirectory scratch("logo_embed_test");
-  pngio::IndexedImage good;
+  formats::IndexedImage good;
   std::string error;
-  ASSERT_TRUE(pngio::ReadIndexedPng(KYRN_LOGO_PNG, good, error)) << error;
+  ASSERT_TRUE(formats::ReadIndexedPng(KYRN_LOGO_PNG, good, error)) << error;
 
-  pngio::IndexedImage wrong_size = good;
+  formats::IndexedImage wrong_size = good;
   wrong_size.height = kLogoRows - 1;
   wrong_size.pixels.resize(kLogoColumns * (kLogoRows - 1));
-  pngio::IndexedImage not_widened = good;
+  formats::IndexedImage not_widened = good;
   not_widened.palette[3 * 70 + 2] = 0x81;  // 0x81 >> 2 = 32 widens to 0x82
 
   struct Case {
     const char* what;
-    const pngio::IndexedImage* image;
+    const formats::IndexedImage* image;
     const char* message_part;
   };
   for (const Case& c : {Case{"wrong size", &wrong_size, "320 x 113, not 320 x 114"},
@@ -152,7 +152,7 @@ TEST(LogoAsset, EmbedToolRefusesBadLogos) {
     const std::string input = scratch.File("input.png");
     std::filesystem::remove(input);
     if (c.image != nullptr) {
-      ASSERT_TRUE(pngio::WriteIndexedPng(input, *c.image, error)) << error;
+      ASSERT_TRUE(formats::WriteIndexedPng(input, *c.image, error)) << error;
     }
     const std::string output = scratch.File("out.cpp");
     std::string errors;

@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <span>
 
-#include "tools/audio/vgm.h"
+#include "formats/vgm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  audio::VgmStream stream;
+  formats::VgmStream stream;
   try {
-    stream = audio::ParseVgm(std::span<const uint8_t>(data, size));
-  } catch (const audio::VgmError&) {
+    stream = formats::ParseVgm(std::span<const uint8_t>(data, size));
+  } catch (const formats::VgmError&) {
     return 0;
   }
   if (stream.total_ticks > (uint64_t{1} << 32)) return 0;  // BuildVgm would write gigabytes
   const auto again =
-      audio::ParseVgm(audio::BuildVgm(stream.writes, stream.total_ticks, stream.ym3812_clock));
+      formats::ParseVgm(formats::BuildVgm(stream.writes, stream.total_ticks, stream.ym3812_clock));
   bool same = again.total_ticks == stream.total_ticks &&
               again.ym3812_clock == stream.ym3812_clock &&
               again.writes.size() == stream.writes.size();

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/host_file_system.h"
+#include "host/host_file_system.h"
+#include "host/host_machine.h"
 #include "tests/player/player_rig.h"
 #include "tests/support/scratch_dir_test.h"
 
@@ -233,7 +234,7 @@ class WatchedFileSystem final : public platform::FileSystem {
   }
 
  private:
-  platform::HostFileSystem host_;
+  host::HostFileSystem host_;
 };
 
 class PlayTuneFileTest : public test_support::ScratchDirTest {
@@ -384,7 +385,7 @@ TEST_F(PlayTuneFileTest, CodesAndFailures) {
 // PlayTune); every other failure has stopped it.
 TEST_F(PlayTuneFileTest, WhatAFailureLeavesPlaying) {
   const std::string missing = (dir_ / "missing.rad").string();
-  PlayerRig rig;
+  PlayerRig rig(host::OnThisHost());
   rig.Run([&] {
     rig.player.InstallPlayer();
     const std::string tune = Write("tune.rad", kFastTune);

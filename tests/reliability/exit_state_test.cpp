@@ -17,7 +17,7 @@
 #include "player/player.h"
 #include "tests/reliability/memory_file_system.h"
 #include "tests/reliability/reliability_tunes.h"
-#include "tests/tune/tune_files.h"
+#include "tests/assets/tune/tune_files.h"
 
 namespace reliability {
 namespace {

@@ -9,17 +9,17 @@
 // after the image. Exit code: the intro's own, 124 when the run was stopped after N refreshes,
 // 2 for bad arguments, 1 when the output cannot be written.
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "host/host_machine.h"
 #include "intro/intro.h"
 #include "platform/machine.h"
-#include "tools/intro-capture/audio_capture.h"
+#include "host/audio_capture.h"
 #include "tools/intro-capture/capture_options.h"
-#include "tools/intro-capture/capture_output.h"
-#include "tools/intro-capture/refresh_writer.h"
+#include "host/capture_output.h"
+#include "host/refresh_writer.h"
+#include "host/text_screen.h"
 
 namespace {
 
@@ -28,13 +28,6 @@ constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
 constexpr int kStoppedExitCode = 124;
 constexpr int kOutputFailedExitCode = 1;
 constexpr int kUsageExitCode = 2;
-
-// The capture tool's own path: what the program is told it was started from.
-std::string OwnExecutablePath(const char* argv0) {
-  std::error_code code;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
-  return code ? std::string(argv0) : self.string();
-}
 
 }  // namespace
 
@@ -52,7 +45,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  intro_capture::OutputDir out;
+  host::OutputDir out;
   if (!out.Prepare(options.out_dir, error)) {
     std::fprintf(stderr, "intro-capture: %s\n", error.c_str());
     return kOutputFailedExitCode;
@@ -62,13 +55,12 @@ int main(int argc, char** argv) {
   config.clock = platform::ClockKind::kVirtual;
   config.has_opl2 = options.has_chip;
   if (options.heap_size) config.heap_size = *options.heap_size;
-  config.executable_path = OwnExecutablePath(argv[0]);
-  platform::Machine machine(config);
-  intro_capture::AudioCapture audio(machine);
+  platform::Machine machine(host::OnThisHost(config));
+  host::AudioCapture audio(machine);
 
   const std::optional<uint64_t> refresh_limit = options.RefreshLimit();
   uint64_t refresh = 0;
-  intro_capture::RefreshWriter images(out);
+  host::RefreshWriter images(out);
   machine.OnRetraceStart([&](uint64_t) {
     if (machine.VideoMode() != kGraphicsMode) return;
     ++refresh;
@@ -88,7 +80,8 @@ int main(int argc, char** argv) {
 
   std::string write_error;
   if (images.Finish(write_error)) {
-    const std::string text = intro_capture::TextScreenLines(machine.TextScreen());
+    std::string text;
+    for (const std::string& row : host::TextScreenRows(machine.TextScreen())) text += row + '\n';
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     if (out.WriteFile("text.txt", {bytes, text.size()}, write_error))
       audio.Finish(out, write_error);

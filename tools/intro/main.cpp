@@ -17,14 +17,15 @@
 #include <vector>
 
 #include "intro/intro.h"
-#include "platform/host/audio_output.h"
-#include "platform/host/frame_store.h"
-#include "platform/host/program_thread.h"
-#include "platform/host/quiet_stderr.h"
-#include "platform/host/sdl_window.h"
-#include "platform/host/signal_watcher.h"
-#include "platform/host/terminal_front_end.h"
-#include "platform/host/text_screen.h"
+#include "host/audio_output.h"
+#include "host/frame_store.h"
+#include "host/host_machine.h"
+#include "host/program_thread.h"
+#include "host/quiet_stderr.h"
+#include "host/sdl_window.h"
+#include "host/signal_watcher.h"
+#include "host/terminal_front_end.h"
+#include "host/text_screen.h"
 #include "platform/machine.h"
 #include "tools/intro/intro_options.h"
 
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   platform::MachineConfig config;
   config.clock = platform::ClockKind::kReal;
   config.error_output = [&fatal_report](std::string_view report) { fatal_report = report; };
-  platform::Machine machine(config);
+  platform::Machine machine(host::OnThisHost(config));
 
   std::unique_ptr<host::AudioOutput> audio;
   if (!options.mute) {

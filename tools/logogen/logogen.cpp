@@ -18,7 +18,7 @@
 #include "tools/logogen/palette.h"
 #include "tools/logogen/preview.h"
 #include "tools/logogen/shading.h"
-#include "tools/pngio/indexed_png.h"
+#include "formats/indexed_png.h"
 
 namespace {
 
@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> logo = DrawLogo(outline_width, recoloured);
     const std::array<uint8_t, 768> palette6 = logogen::IntroPalette6();
 
-    pngio::IndexedImage image;
+    formats::IndexedImage image;
     image.width = logogen::kColumns;
     image.height = logogen::kRows;
     image.pixels = logo;
     for (int i = 0; i < 768; ++i) image.palette[i] = logogen::Widen6(palette6[i]);
     std::string error;
-    if (!pngio::WriteIndexedPng(output, image, error)) {
+    if (!formats::WriteIndexedPng(output, image, error)) {
       std::fprintf(stderr, "logogen: %s\n", error.c_str());
       return 1;
     }

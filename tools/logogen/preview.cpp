@@ -4,7 +4,7 @@
 
 #include "tools/logogen/field.h"
 #include "tools/logogen/palette.h"
-#include "tools/pngio/indexed_png.h"
+#include "formats/indexed_png.h"
 
 namespace logogen {
 namespace {
@@ -47,9 +47,9 @@ std::vector<uint8_t> StarryScreen() {
 }
 
 // Nearest-neighbour enlargement by x_scale and y_scale tenths.
-pngio::IndexedImage Enlarged(const std::vector<uint8_t>& pixels, int width, int height,
+formats::IndexedImage Enlarged(const std::vector<uint8_t>& pixels, int width, int height,
                              int x_tenths, int y_tenths, const std::array<uint8_t, 768>& palette) {
-  pngio::IndexedImage out;
+  formats::IndexedImage out;
   out.width = width * x_tenths / 10;
   out.height = height * y_tenths / 10;
   out.palette = palette;
@@ -62,9 +62,9 @@ pngio::IndexedImage Enlarged(const std::vector<uint8_t>& pixels, int width, int 
   return out;
 }
 
-void Write(const std::string& path, const pngio::IndexedImage& image) {
+void Write(const std::string& path, const formats::IndexedImage& image) {
   std::string error;
-  if (!pngio::WriteIndexedPng(path, image, error)) throw std::runtime_error(error);
+  if (!formats::WriteIndexedPng(path, image, error)) throw std::runtime_error(error);
 }
 
 }  // namespace

@@ -11,16 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "tools/audio/opl_render.h"
-#include "tools/audio/vgm.h"
-#include "tools/audio/wav.h"
+#include "formats/opl_render.h"
+#include "formats/vgm.h"
+#include "formats/wav.h"
 
 namespace {
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 // Longer streams are refused rather than rendered into gigabytes of memory.
-constexpr uint64_t kMaxTicks = uint64_t{audio::kVgmTickRate} * 3'600 * 12;
+constexpr uint64_t kMaxTicks = uint64_t{formats::kVgmTickRate} * 3'600 * 12;
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "oplrender: %s\nusage: oplrender [--raw] [--rate HZ] IN.vgm OUT\n", problem);
@@ -59,18 +59,18 @@ int main(int argc, char** argv) {
   if (raw && rate_hz != 0) return Usage("--raw output is always at the native rate");
 
   try {
-    const audio::VgmStream stream = audio::ReadVgmFile(in_path);
+    const formats::VgmStream stream = formats::ReadVgmFile(in_path);
     if (stream.total_ticks > kMaxTicks) {
-      throw audio::VgmError("stream lasts " + std::to_string(stream.total_ticks / 44'100 / 3'600) +
+      throw formats::VgmError("stream lasts " + std::to_string(stream.total_ticks / 44'100 / 3'600) +
                             " hours; oplrender renders up to 12");
     }
-    const std::vector<int16_t> samples = audio::RenderVgm(stream);
+    const std::vector<int16_t> samples = formats::RenderVgm(stream);
     if (raw) {
-      audio::WriteRaw(out_path, samples);
+      formats::WriteRaw(out_path, samples);
     } else {
-      audio::WriteWav(out_path, samples, rate_hz);
+      formats::WriteWav(out_path, samples, rate_hz);
     }
-  } catch (const audio::VgmError& e) {
+  } catch (const formats::VgmError& e) {
     std::fprintf(stderr, "oplrender: %s: %s\n", in_path.c_str(), e.what());
     return kExitBadInput;
   } catch (const std::exception& e) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "player/tune_format.h"
-#include "tools/audio/opl_recorder.h"
-#include "tools/audio/wav.h"
+#include "host/opl_recorder.h"
+#include "formats/wav.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/output_file.h"
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
       log->OnPortWrite(port, value);
     };
   }
-  audio::OplRecorder recorder;
+  host::OplRecorder recorder;
   if (options.wav || options.vgm) {
     taps.opl_write = [&](uint8_t reg, uint8_t value, platform::EmuTime time) {
       recorder.Record(reg, value, time);
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   try {
     if (options.wav) recorder.WriteWav(*options.wav, outcome.end_time, options.rate_hz.value_or(0));
     if (options.vgm) recorder.WriteVgm(*options.vgm, outcome.end_time);
-  } catch (const audio::AudioError& e) {
+  } catch (const formats::AudioError& e) {
     return Fail(kExitNotStarted, e.what());
   }
   if (outcome.result != player::kTunePlays) return ResultFailure(outcome.result);

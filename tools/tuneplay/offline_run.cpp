@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/host_machine.h"
 #include "platform/emu_time.h"
 #include "player/player.h"
 #include "tools/tuneplay/fade_out.h"
@@ -13,7 +14,7 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
   platform::MachineConfig config;
   config.clock = platform::ClockKind::kVirtual;
   config.has_opl2 = options.has_chip;
-  platform::Machine machine(config);
+  platform::Machine machine(host::OnThisHost(config));
   player::Player player(machine);  // outlives the program's main: the exit hook runs after it
 
   if (taps.port_write) {

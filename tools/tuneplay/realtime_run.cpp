@@ -18,11 +18,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/audio_output.h"
-#include "platform/host/program_thread.h"
-#include "platform/host/signal_watcher.h"
-#include "platform/host/terminal_keys.h"
-#include "platform/host/terminal_session.h"
+#include "host/audio_output.h"
+#include "host/host_machine.h"
+#include "host/program_thread.h"
+#include "host/signal_watcher.h"
+#include "host/terminal_keys.h"
+#include "host/terminal_session.h"
 #include "platform/machine.h"
 #include "player/player.h"
 #include "tools/tuneplay/fade_out.h"
@@ -191,7 +192,7 @@ int PlayInRealTime(const Options& options) {
   config.clock = platform::ClockKind::kReal;
   config.has_opl2 = options.has_chip;
   config.error_output = [&fatal_report](std::string_view report) { fatal_report = report; };
-  platform::Machine machine(config);
+  platform::Machine machine(host::OnThisHost(config));
 
   std::unique_ptr<host::AudioOutput> audio =
       host::AudioOutput::Open([&machine] { return machine.Now(); });

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/host/terminal_session.h"
+#include "host/terminal_session.h"
 
 namespace tuneplay {
 

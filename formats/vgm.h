@@ -1,0 +1,55 @@
+// VGM files (version 1.51 and later) holding YM3812 register writes.
+//
+// Reading keeps the commands a YM3812 stream uses: 0x5A register writes, the waits 0x61 nnnn,
+// 0x62 (735), 0x63 (882) and 0x7n (n + 1), and 0x66 end of data. Commands for other chips
+// with a fixed length (and data blocks, 0x67) are skipped; anything else is an error.
+//
+// Timing: waits count 44,100 Hz ticks. A write after waits totalling T ticks lands at native
+// sample floor(T x clock / (72 x 44,100)), exact integer arithmetic, before that sample is made.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace formats {
+
+constexpr uint32_t kVgmTickRate = 44'100;
+constexpr uint32_t kYm3812Clock = 3'579'545;
+
+// A malformed, truncated or unsupported VGM file; what() is one line naming the fault.
+class VgmError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct VgmWrite {
+  uint64_t tick;  // 44,100 Hz ticks since the start
+  uint8_t reg;
+  uint8_t value;
+};
+
+struct VgmStream {
+  uint32_t version = 0;       // BCD, 0x151 for 1.51
+  uint32_t ym3812_clock = 0;  // Hz, from header offset 0x50
+  std::vector<VgmWrite> writes;
+  uint64_t total_ticks = 0;  // the sum of all waits
+};
+
+// Parses a whole file image. Throws VgmError.
+VgmStream ParseVgm(std::span<const uint8_t> file);
+// Reads and parses a file. Throws VgmError (also when the file cannot be read).
+VgmStream ReadVgmFile(const std::filesystem::path& path);
+
+// Native sample position of a tick count: floor(ticks x clock / (72 x 44,100)).
+uint64_t NativeSampleOfTick(uint64_t tick, uint32_t clock);
+
+// Builds a VGM 1.51 image: YM3812 clock at 0x50, total samples at 0x18, the writes with the
+// waits between them, and 0x66. Writes must be in tick order.
+std::vector<uint8_t> BuildVgm(std::span<const VgmWrite> writes, uint64_t total_ticks,
+                              uint32_t clock = kYm3812Clock);
+
+}  // namespace formats

@@ -1,0 +1,40 @@
+// Writing rendered chip audio: WAV through libsndfile, resampling through libsamplerate, raw
+// samples; every file goes to a temporary name first and is renamed when it is complete.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace formats {
+
+// The YM3812's native rate, 3,579,545 Hz / 72, and the whole number a WAV header holds.
+constexpr double kNativeRateHz = 3'579'545.0 / 72.0;
+constexpr uint32_t kNativeRateHeaderHz = 49'716;
+
+// An output file that could not be written, or a bad rate; what() is one line.
+class AudioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Resamples native-rate samples to `rate_hz` (best-quality sinc converter).
+std::vector<int16_t> ResampleNative(std::span<const int16_t> native, uint32_t rate_hz);
+
+// 16-bit mono WAV of native-rate samples: at the native rate when rate_hz is 0, else
+// resampled to rate_hz. Throws AudioError.
+void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native,
+              uint32_t rate_hz = 0);
+// Signed 16-bit little-endian mono samples and nothing else. Throws AudioError.
+void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples);
+void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Calls write(temporary) for a temporary path next to `path`, then renames it to `path`; the
+// temporary is removed when write throws. Throws AudioError when the rename fails.
+void WriteThroughTemporary(const std::filesystem::path& path,
+                           const std::function<void(const std::filesystem::path&)>& write);
+
+}  // namespace formats

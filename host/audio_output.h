@@ -1,0 +1,81 @@
+// The emulated AdLib card's sound through the host's default audio device (SDL2).
+//
+// The program's thread hands every OPL2 register write over with the emulated time at which the
+// program made it (the real clock: nanoseconds of the host's steady clock since power-on). The
+// device's own thread runs the chip emulator: it renders native samples (49,715.9 Hz) for the
+// stretch of emulated time that ends kRenderDelay before "now", applies each write exactly at
+// the sample where it belongs, and resamples to the device rate with libsamplerate.
+//
+// Latency, by construction: a write made at time t is rendered when the render position reaches
+// t, which trails the real clock by the render delay, and is heard one device buffer after that
+// render: delay + buffer, about 13 + 11 = 24 ms at 48 kHz with 512-frame buffers (the device's
+// own buffering adds what the driver keeps). The render position is locked to the real clock by
+// a small adjustment of the resampling ratio (at most 0.2 % for a real device's clock), so the
+// music's tempo follows the emulated clock and never drifts with the device's clock, the window
+// or the display.
+//
+// Nothing here depends on the window: moving or resizing it cannot starve the audio thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/emu_time.h"
+#include "platform/opl2/timed_chip.h"
+
+struct SRC_STATE_tag;
+
+namespace host {
+
+class AudioOutput {
+ public:
+  // Opens the default audio device and starts it. Null when there is none: the run goes on
+  // silent. `now` gives the machine's current emulated time from any thread.
+  static std::unique_ptr<AudioOutput> Open(std::function<platform::EmuTime()> now);
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Program thread (the machine's OPL2 write observer).
+  void Write(uint8_t reg, uint8_t value, platform::EmuTime time);
+
+  int DeviceRate() const { return device_rate_; }
+  int DeviceBufferFrames() const { return device_buffer_frames_; }
+  // The write-to-sound latency that the buffering gives, in milliseconds.
+  double LatencyMs() const;
+
+ private:
+  AudioOutput() = default;
+  static void OnDeviceNeedsData(void* self, Uint8* stream, int bytes);
+  static long OnResamplerNeedsInput(void* self, float** data);
+  void Fill(float* out, int frames);
+  void RenderBlock();
+
+  std::function<platform::EmuTime()> now_;
+  SDL_AudioDeviceID device_ = 0;
+  int device_rate_ = 0;
+  int device_channels_ = 1;
+  int device_buffer_frames_ = 0;
+  platform::EmuTime render_delay_ns_ = 0;
+
+  std::mutex incoming_mutex_;
+  std::vector<TimedWrite> incoming_;  // program thread -> device thread
+
+  // Device thread only.
+  TimedChip chip_;
+  SRC_STATE_tag* resampler_ = nullptr;
+  std::vector<TimedWrite> taken_;
+  bool started_ = false;
+  double smoothed_lag_ns_ = 0;
+  double ratio_ = 1.0;
+  std::vector<int16_t> block_;
+  std::vector<float> block_float_;
+  std::vector<float> mono_;
+};
+
+}  // namespace host

@@ -1,0 +1,115 @@
+#include "host/capture_output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "formats/indexed_png.h"
+#include "host/frame_store.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kTemporarySuffix[] = ".partial";
+constexpr char kProbeName[] = ".intro-capture-probe";
+
+// refresh-NNNNN.png, text.txt, audio.wav, opl.vgm (each perhaps with the temporary suffix) and
+// the probe: the only files Prepare removes.
+bool IsOurOutput(std::string name) {
+  const std::string suffix = kTemporarySuffix;
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    name.resize(name.size() - suffix.size());
+  if (name == "text.txt" || name == "audio.wav" || name == "opl.vgm" || name == kProbeName) {
+    return true;
+  }
+  const std::string prefix = "refresh-", extension = ".png";
+  if (name.size() != prefix.size() + 5 + extension.size()) return false;
+  if (!name.starts_with(prefix) || !name.ends_with(extension)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end() - extension.size(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string RefreshFileName(uint64_t refresh) {
+  char name[32];
+  std::snprintf(name, sizeof name, "refresh-%05llu.png", static_cast<unsigned long long>(refresh));
+  return name;
+}
+
+bool OutputDir::Prepare(const fs::path& path, std::string& error) {
+  path_ = path;
+  std::error_code code;
+  fs::create_directories(path, code);
+  if (code || !fs::is_directory(path, code)) {
+    error = "cannot create the output folder " + path.string() +
+            (code ? ": " + code.message() : ": not a folder");
+    return false;
+  }
+  const uint8_t probe[] = {0};
+  if (!WriteFile(kProbeName, probe, error)) return false;
+  // The probe has shown that the folder takes files; removed at once, so that a failure below
+  // leaves nothing of this run behind.
+  fs::remove(path / ".intro-capture-probe", code);
+  std::vector<fs::path> earlier_outputs;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, code)) {
+    if (IsOurOutput(entry.path().filename().string())) earlier_outputs.push_back(entry.path());
+  }
+  if (code) {
+    error = "cannot list the output folder " + path.string() + ": " + code.message();
+    return false;
+  }
+  for (const fs::path& earlier : earlier_outputs) {
+    if (!fs::remove(earlier, code) && code) {
+      error = "cannot remove the earlier output " + earlier.string() + ": " + code.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OutputDir::WriteFile(const std::string& name, std::span<const uint8_t> bytes,
+                          std::string& error) {
+  const fs::path final_path = path_ / name;
+  const fs::path temporary_path = path_ / (name + kTemporarySuffix);
+  {
+    std::ofstream out(temporary_path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (out) out.close();
+    if (!out) {
+      error = "cannot write " + temporary_path.string();
+      std::error_code ignored;
+      fs::remove(temporary_path, ignored);
+      return false;
+    }
+  }
+  std::error_code code;
+  fs::rename(temporary_path, final_path, code);
+  if (code) {
+    error = "cannot rename " + temporary_path.string() + " to " + final_path.string() + ": " +
+            code.message();
+    fs::remove(temporary_path, code);
+    return false;
+  }
+  return true;
+}
+
+bool OutputDir::WriteRefresh(uint64_t refresh, std::span<const uint8_t> frame_buffer,
+                             const std::array<uint8_t, 768>& dac, std::string& error) {
+  formats::IndexedImage image;
+  image.width = kScreenColumns;
+  image.height = kScreenRows;
+  image.pixels.assign(frame_buffer.begin(), frame_buffer.end());
+  for (size_t i = 0; i < dac.size(); ++i) image.palette[i] = WidenDac(dac[i]);
+  // 320 x 200 shown at 4:3: each pixel is 5 wide to 6 high.
+  image.aspect = formats::kMonitorPixelAspect;
+  std::vector<uint8_t> png;
+  if (!formats::EncodeIndexedPng(image, png, error)) return false;
+  return WriteFile(RefreshFileName(refresh), png, error);
+}
+
+}  // namespace host

@@ -1,0 +1,52 @@
+// The newest picture of the emulated monitor, handed from the program's thread to a front end.
+//
+// The machine calls the retrace observer on the program's thread at the start of every vertical
+// retrace; Publish copies the frame buffer, the DAC and the video mode into the store under a
+// lock. The front end takes a copy whenever it draws (at its own pace: the host display's
+// refresh, or the terminal's), so the emulated 70.086 Hz never waits for the host.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/machine.h"
+
+namespace host {
+
+inline constexpr int kPictureColumns = 320;  // mode 0x13
+inline constexpr int kPictureRows = 200;
+inline constexpr uint8_t kGraphicsMode = 0x13;
+
+struct Frame {
+  uint64_t refresh = 0;  // 0: nothing published yet
+  uint8_t video_mode = 0x03;
+  std::array<uint8_t, kPictureColumns * kPictureRows> pixels{};  // palette indices
+  std::array<uint8_t, 768> dac{};                                // 6-bit R, G, B
+
+  // The colour of palette entry `index` widened to 8 bits per channel as a VGA DAC's 6-bit
+  // value reads on screen: (v << 2) | (v >> 4), so 63 is full white.
+  uint32_t Rgb(uint8_t index) const;
+};
+
+// 6-bit DAC value to 8 bits.
+constexpr uint8_t WidenDac(uint8_t value) {
+  value &= 0x3F;
+  return static_cast<uint8_t>((value << 2) | (value >> 4));
+}
+
+class FrameStore {
+ public:
+  // Program thread, from the retrace observer.
+  void Publish(const platform::Machine& machine, uint64_t refresh);
+
+  // Any thread: copies the newest frame into `frame` when it is newer than `frame.refresh`.
+  // False when there is nothing new.
+  bool TakeIfNewer(Frame& frame) const;
+
+ private:
+  mutable std::mutex mutex_;
+  Frame newest_;
+};
+
+}  // namespace host

@@ -1,0 +1,71 @@
+#include "host/opl_recorder.h"
+
+#include <stdexcept>
+
+#include "formats/wav.h"
+
+namespace host {
+
+using formats::kVgmTickRate;
+using formats::kYm3812Clock;
+using formats::SampleWrite;
+using formats::VgmWrite;
+namespace {
+
+constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr uint64_t kClocksPerSample = 72;
+// Native samples per second is kYm3812Clock / 72: one sample every 72 x 10^9 / clock ns.
+constexpr uint64_t kNsTimesClockPerSample = kClocksPerSample * kNanosecondsPerSecond;
+constexpr uint64_t kTicksTimesClockPerSample = kClocksPerSample * kVgmTickRate;
+
+}  // namespace
+
+uint64_t OplRecorder::NativeSampleAt(uint64_t time_ns) {
+  // floor(t x clock / (72 x 10^9)), split so that no product overflows.
+  const uint64_t whole = time_ns / kNsTimesClockPerSample;
+  const uint64_t rest = time_ns % kNsTimesClockPerSample;
+  return whole * kYm3812Clock + rest * kYm3812Clock / kNsTimesClockPerSample;
+}
+
+uint64_t OplRecorder::FirstTickAtOrAfter(uint64_t native_sample) {
+  // ceil(s x 72 x 44,100 / clock): the tick's native position floor(k x clock / (72 x 44,100))
+  // is then s, or s + 1 where no tick falls inside sample s (ticks are 1.13 samples apart).
+  const uint64_t whole = native_sample / kYm3812Clock;
+  const uint64_t rest = native_sample % kYm3812Clock;
+  return whole * kTicksTimesClockPerSample +
+         (rest * kTicksTimesClockPerSample + kYm3812Clock - 1) / kYm3812Clock;
+}
+
+void OplRecorder::Record(uint8_t reg, uint8_t value, uint64_t time_ns) {
+  const uint64_t sample = NativeSampleAt(time_ns);
+  if (!writes_.empty() && sample < writes_.back().sample) {
+    throw std::invalid_argument("OplRecorder: write times must not decrease");
+  }
+  writes_.push_back({sample, reg, value});
+}
+
+std::vector<int16_t> OplRecorder::Render(uint64_t end_ns) const {
+  return formats::RenderOplWrites(writes_, NativeSampleAt(end_ns));
+}
+
+void OplRecorder::WriteWav(const std::filesystem::path& path, uint64_t end_ns,
+                           uint32_t rate_hz) const {
+  formats::WriteWav(path, Render(end_ns), rate_hz);
+}
+
+std::vector<uint8_t> OplRecorder::BuildVgmImage(uint64_t end_ns) const {
+  const uint64_t end_sample = NativeSampleAt(end_ns);
+  std::vector<VgmWrite> vgm_writes;
+  vgm_writes.reserve(writes_.size());
+  for (const SampleWrite& w : writes_) {
+    if (w.sample >= end_sample) break;  // not heard in the run's own render either
+    vgm_writes.push_back({FirstTickAtOrAfter(w.sample), w.reg, w.value});
+  }
+  return formats::BuildVgm(vgm_writes, FirstTickAtOrAfter(end_sample));
+}
+
+void OplRecorder::WriteVgm(const std::filesystem::path& path, uint64_t end_ns) const {
+  formats::WriteBytes(path, BuildVgmImage(end_ns));
+}
+
+}  // namespace host

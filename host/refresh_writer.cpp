@@ -1,0 +1,66 @@
+#include "host/refresh_writer.h"
+
+#include <algorithm>
+
+namespace host {
+
+RefreshWriter::RefreshWriter(OutputDir& out, unsigned threads) : out_(out) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  max_queued_ = 4 * threads;
+  for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+RefreshWriter::~RefreshWriter() {
+  std::string ignored;
+  Finish(ignored);
+}
+
+void RefreshWriter::Add(uint64_t refresh, std::span<const uint8_t> frame_buffer,
+                        const std::array<uint8_t, 768>& dac) {
+  Job job{refresh, {frame_buffer.begin(), frame_buffer.end()}, dac};
+  std::unique_lock lock(mutex_);
+  room_free_.wait(lock, [this] { return queue_.size() < max_queued_; });
+  queue_.push_back(std::move(job));
+  job_ready_.notify_one();
+}
+
+bool RefreshWriter::Failed() {
+  std::lock_guard lock(mutex_);
+  return !first_error_.empty();
+}
+
+bool RefreshWriter::Finish(std::string& error) {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  job_ready_.notify_all();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+  std::lock_guard lock(mutex_);
+  if (first_error_.empty()) return true;
+  error = first_error_;
+  return false;
+}
+
+void RefreshWriter::Work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      job_ready_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // closing and nothing left
+      job = std::move(queue_.front());
+      queue_.pop_front();
+      room_free_.notify_one();
+    }
+    std::string error;
+    if (!out_.WriteRefresh(job.refresh, job.frame, job.dac, error)) {
+      std::lock_guard lock(mutex_);
+      if (first_error_.empty()) first_error_ = error;
+    }
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,310 @@
+#include "host/sdl_window.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "host/picture_layout.h"
+#include "host/quiet_stderr.h"
+#include "host/sdl_keys.h"
+#include "formats/indexed_png.h"
+
+namespace host {
+namespace {
+
+// The key that closing the window stands for.
+constexpr uint16_t kCloseKeyWord = 0x011B;  // Escape
+// Longest sleep between looks at the program when nothing wakes the window.
+constexpr int kIdleWaitMs = 250;
+
+// The largest whole scale not above `wanted` whose window fits the desktop.
+int FittingScale(int wanted, int base_width, int base_height) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    return wanted;
+  }
+  int scale = wanted;
+  while (scale > 1 && (base_width * scale > usable.w || base_height * scale > usable.h)) --scale;
+  return scale;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options) {
+  std::unique_ptr<SdlWindow> window(new SdlWindow());
+  window->options_ = options;
+  QuietStderr quiet;
+  const int base_width = kPictureColumns;
+  const int base_height = options.square_pixels ? kPictureRows : 240;
+  const int scale = FittingScale(std::max(1, options.scale), base_width, base_height);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window->window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       base_width * scale, base_height * scale, flags);
+  if (window->window_ == nullptr) return nullptr;
+  SDL_SetWindowMinimumSize(window->window_, kPictureColumns / 2, kPictureRows / 2);
+
+  window->renderer_ = SDL_CreateRenderer(
+      window->window_, -1,
+      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (window->renderer_ == nullptr) {
+    window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (window->renderer_ == nullptr) return nullptr;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(window->renderer_, &info);
+  window->render_targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  if (!window->UseSurfaceIfGlIsSoftware()) {
+    window->picture_ =
+        SDL_CreateTexture(window->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          kPictureColumns, kPictureRows);
+    if (window->picture_ == nullptr) return nullptr;
+    // Without render targets the picture goes straight to the window, smoothly scaled.
+    SDL_SetTextureScaleMode(window->picture_,
+                            window->render_targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  }
+  window->wake_event_ = SDL_RegisterEvents(1);
+  if (window->wake_event_ == static_cast<uint32_t>(-1)) return nullptr;
+  SDL_StopTextInput();
+  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  return window;
+}
+
+SdlWindow::~SdlWindow() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+void SdlWindow::Wake() {
+  if (wake_pending_.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
+}
+
+void SdlWindow::Run(platform::Machine& machine, const FrameStore& frames,
+                    const ProgramThread& program) {
+  while (!program.Finished()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0) {
+      HandleEvent(event, machine);
+      while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
+    }
+    if (frames.TakeIfNewer(frame_)) {
+      Upload();
+      dirty_ = true;
+    }
+    if (dirty_) {
+      Draw();
+      dirty_ = false;
+    }
+  }
+}
+
+void SdlWindow::HandleEvent(const SDL_Event& event, platform::Machine& machine) {
+  if (event.type == wake_event_) {
+    wake_pending_.store(false);
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      machine.PostKey(kCloseKeyWord);
+      return;
+    case SDL_WINDOWEVENT:
+      dirty_ = true;  // exposed, resized, moved to another display: draw again
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      dirty_ = true;
+      return;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      const SdlKeyAction action = ActionForSdlKey(key.sym, key.scancode, key.mod);
+      switch (action.kind) {
+        case SdlKeyAction::Kind::kNone:
+          return;
+        case SdlKeyAction::Kind::kKeyWord:
+          machine.PostKey(action.key_word);
+          return;
+        case SdlKeyAction::Kind::kCtrlBreak:
+          machine.PostCtrlBreak();
+          return;
+        case SdlKeyAction::Kind::kToggleFullscreen:
+          if (event.key.repeat == 0) ToggleFullscreen();
+          return;
+        case SdlKeyAction::Kind::kScreenshot:
+          if (event.key.repeat == 0) SaveScreenshot();
+          return;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+bool SdlWindow::UseSurfaceIfGlIsSoftware() {
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (!software && info.name != nullptr && std::string(info.name).starts_with("opengl")) {
+    // The renderer's context is current: ask OpenGL who draws.
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+    const std::string renderer = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+    software = renderer.find("llvmpipe") != std::string::npos ||
+               renderer.find("softpipe") != std::string::npos ||
+               renderer.find("Software") != std::string::npos;
+  }
+  if (!software) return false;
+  SDL_DestroyRenderer(renderer_);  // frees its textures too
+  renderer_ = nullptr;
+  picture_ = nullptr;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const SDL_PixelFormat* format = surface != nullptr ? surface->format : nullptr;
+  // SharpScaler blends bytes 0..2 and sets byte 3: any 32-bit layout with the colours there.
+  if (format == nullptr || format->BytesPerPixel != 4 ||
+      ((format->Rmask | format->Gmask | format->Bmask) & 0xFF000000u) != 0) {
+    return false;  // Open then fails for want of a renderer; the terminal takes over
+  }
+  on_surface_ = true;
+  surface_picture_.resize(static_cast<size_t>(kPictureColumns) * kPictureRows);
+  return true;
+}
+
+void SdlWindow::DrawOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // new after every resize
+  if (surface == nullptr) return;
+  const Rect fitted = FitPicture(surface->w, surface->h,
+                                 options_.square_pixels ? kSquarePixelAspect : kMonitorAspect);
+  if (!(fitted == scaled_to_)) {
+    scaler_.Configure(kPictureColumns, kPictureRows, fitted.width, fitted.height);
+    scaled_to_ = fitted;
+  }
+  // Black borders around the picture. The picture's own pixels are never cleared first: the
+  // display server may still be reading the previous frame from this memory, and a cleared
+  // stretch would show as a black gap where the new frame only tears a little.
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  const SDL_Rect borders[4] = {
+      {0, 0, surface->w, fitted.y},
+      {0, fitted.y + fitted.height, surface->w, surface->h - fitted.y - fitted.height},
+      {0, fitted.y, fitted.x, fitted.height},
+      {fitted.x + fitted.width, fitted.y, surface->w - fitted.x - fitted.width, fitted.height}};
+  for (const SDL_Rect& border : borders) {
+    if (border.w > 0 && border.h > 0) SDL_FillRect(surface, &border, black);
+  }
+  if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
+    auto* origin =
+        static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
+    scaler_.Scale(surface_picture_.data(), reinterpret_cast<uint32_t*>(origin), surface->pitch);
+    SDL_UnlockSurface(surface);
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlWindow::Upload() {
+  const bool graphics = frame_.video_mode == kGraphicsMode;
+  if (on_surface_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    std::array<uint32_t, 256> mapped;
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t rgb = graphics ? frame_.Rgb(static_cast<uint8_t>(i)) : 0;
+      mapped[i] = SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    }
+    for (size_t i = 0; i < surface_picture_.size(); ++i) {
+      surface_picture_[i] = mapped[frame_.pixels[i]];
+    }
+    return;
+  }
+  std::array<uint32_t, 256> colours;
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = graphics ? 0xFF000000u | frame_.Rgb(static_cast<uint8_t>(i)) : 0xFF000000u;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
+  for (int row = 0; row < kPictureRows; ++row) {
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * pitch);
+    const uint8_t* in = &frame_.pixels[static_cast<size_t>(row) * kPictureColumns];
+    for (int column = 0; column < kPictureColumns; ++column) out[column] = colours[in[column]];
+  }
+  SDL_UnlockTexture(picture_);
+}
+
+void SdlWindow::Draw() {
+  if (on_surface_) {
+    DrawOnSurface();
+    return;
+  }
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  const Rect fitted = FitPicture(output_width, output_height,
+                                 options_.square_pixels ? kSquarePixelAspect : kMonitorAspect);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect target = {fitted.x, fitted.y, fitted.width, fitted.height};
+  SDL_Texture* source = picture_;
+  if (render_targets_) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    const int max_side = info.max_texture_width > 0 ? info.max_texture_width : 4096;
+    const int width =
+        kPictureColumns * PrescaleFactor(fitted.width, kPictureColumns, max_side / kPictureColumns);
+    const int height =
+        kPictureRows * PrescaleFactor(fitted.height, kPictureRows, max_side / kPictureRows);
+    if (prescaled_ == nullptr || width != prescaled_width_ || height != prescaled_height_) {
+      if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     width, height);
+      prescaled_width_ = width;
+      prescaled_height_ = height;
+      if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    }
+    if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = prescaled_;
+    }
+  }
+  SDL_RenderCopy(renderer_, source, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::ToggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  dirty_ = true;
+}
+
+void SdlWindow::SaveScreenshot() const {
+  if (frame_.video_mode != kGraphicsMode) return;
+  formats::IndexedImage image;
+  image.width = kPictureColumns;
+  image.height = kPictureRows;
+  image.pixels.assign(frame_.pixels.begin(), frame_.pixels.end());
+  for (int i = 0; i < 768; ++i) image.palette[i] = WidenDac(frame_.dac[i] & 0x3F);
+  image.aspect = formats::kMonitorPixelAspect;
+  // The first free name in the current folder; a failure is silent, like the rest of the host.
+  for (int number = 1; number < 10'000; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kyrn-intro-%04d.png", number);
+    struct stat existing;
+    if (::stat(name, &existing) == 0) continue;
+    std::string error;
+    formats::WriteIndexedPng(name, image, error);
+    return;
+  }
+}
+
+}  // namespace host

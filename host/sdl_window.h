@@ -1,0 +1,81 @@
+// The SDL2 window front end: the emulated monitor in a desktop window.
+//
+// The picture is 320 x 200 shown at 4:3 (pixels 5 wide to 6 high) or, on request, with square
+// pixels; it is first enlarged by whole factors with nearest-neighbour sampling and then smoothly
+// scaled to the largest rectangle of its shape that fits the window, with black borders. A new
+// frame wakes the window at once; it draws the newest one at the host display's own pace (vsync
+// when the driver gives it), so the emulated 70.086 Hz never waits for the host.
+//
+// Where OpenGL is itself software (Mesa's llvmpipe: Xvfb, no graphics card), the window draws
+// through its plain window surface with the same scaling done on the CPU (SharpScaler), which
+// costs a fraction of the two textured passes.
+//
+// Keys go to the PC as BIOS key words, except the host's own: Alt+Enter and F11 toggle desktop
+// fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder. Ctrl+Break is a
+// Ctrl-Break. Closing the window counts as a key (Escape), so the intro fades out and ends.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/frame_store.h"
+#include "host/program_thread.h"
+#include "host/sharp_scaler.h"
+#include "platform/machine.h"
+
+namespace host {
+
+struct WindowOptions {
+  std::string title;
+  bool fullscreen = false;
+  bool square_pixels = false;
+  int scale = 3;  // the window's first size: 320 x 240 (or 320 x 200) times this
+};
+
+class SdlWindow {
+ public:
+  // Null when no display can be opened. Needs SDL's video subsystem, initialised by the caller.
+  static std::unique_ptr<SdlWindow> Open(const WindowOptions& options);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Any thread: a new frame or the program's end is there. Wakes Run.
+  void Wake();
+
+  // Shows frames and forwards input until the program has ended.
+  void Run(platform::Machine& machine, const FrameStore& frames, const ProgramThread& program);
+
+ private:
+  SdlWindow() = default;
+  void HandleEvent(const SDL_Event& event, platform::Machine& machine);
+  void Upload();
+  void Draw();
+  void DrawOnSurface();
+  bool UseSurfaceIfGlIsSoftware();
+  void ToggleFullscreen();
+  void SaveScreenshot() const;
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;    // 320 x 200, the frame in 32-bit colour
+  SDL_Texture* prescaled_ = nullptr;  // the picture enlarged by whole factors
+  int prescaled_width_ = 0;
+  int prescaled_height_ = 0;
+  bool render_targets_ = false;
+  bool on_surface_ = false;                // drawing through the window surface and SharpScaler
+  std::vector<uint32_t> surface_picture_;  // the frame in the surface's pixel format
+  SharpScaler scaler_;
+  Rect scaled_to_;
+  uint32_t wake_event_ = 0;
+  std::atomic<bool> wake_pending_{false};
+  Frame frame_;
+  bool dirty_ = true;
+};
+
+}  // namespace host

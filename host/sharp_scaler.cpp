@@ -1,0 +1,83 @@
+#include "host/sharp_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+namespace {
+
+uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
+  if (weight == 0 || a == b) return a;
+  const uint32_t keep = 256 - weight;
+  const uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8 & 0xFF00FF;
+  const uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8 & 0x00FF00;
+  return 0xFF000000u | red_blue | green;
+}
+
+}  // namespace
+
+std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target) {
+  std::vector<Tap> taps(static_cast<size_t>(std::max(0, target)));
+  // The enlarged picture: `factor` texels per source pixel; the smooth step samples it at the
+  // centre of each target pixel, between the two nearest texels.
+  const int factor = PrescaleFactor(target, source, 1 << 16);
+  const int texels = source * factor;
+  for (int i = 0; i < target; ++i) {
+    const double position = (i + 0.5) * texels / target - 0.5;
+    const int left = std::clamp(static_cast<int>(std::floor(position)), 0, texels - 1);
+    const int right = std::min(left + 1, texels - 1);
+    const double fraction = std::clamp(position - left, 0.0, 1.0);
+    Tap& tap = taps[static_cast<size_t>(i)];
+    tap.first = left / factor;
+    tap.second = right / factor;
+    tap.weight = tap.first == tap.second ? 0 : static_cast<uint32_t>(std::lround(fraction * 256));
+  }
+  return taps;
+}
+
+void SharpScaler::Configure(int source_width, int source_height, int target_width,
+                            int target_height) {
+  source_width_ = source_width;
+  columns_ = Taps(source_width, target_width);
+  rows_ = Taps(source_height, target_height);
+  row_a_.resize(columns_.size());
+  row_b_.resize(columns_.size());
+}
+
+void SharpScaler::Scale(const uint32_t* source, uint32_t* target, int pitch) const {
+  // One source row scaled across, kept while the next target rows use it.
+  auto scale_row = [&](int row, std::vector<uint32_t>& out) {
+    const uint32_t* in = source + static_cast<size_t>(row) * source_width_;
+    for (size_t x = 0; x < columns_.size(); ++x) {
+      const Tap& tap = columns_[x];
+      out[x] = Blend(0xFF000000u | in[tap.first], 0xFF000000u | in[tap.second], tap.weight);
+    }
+  };
+  int row_in_a = -1;
+  int row_in_b = -1;
+  for (size_t y = 0; y < rows_.size(); ++y) {
+    const Tap& tap = rows_[y];
+    if (row_in_a != tap.first) {
+      if (row_in_b == tap.first) {
+        std::swap(row_a_, row_b_);
+        std::swap(row_in_a, row_in_b);
+      } else {
+        scale_row(tap.first, row_a_);
+        row_in_a = tap.first;
+      }
+    }
+    auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + y * pitch);
+    if (tap.weight == 0) {
+      std::memcpy(out, row_a_.data(), row_a_.size() * sizeof(uint32_t));
+      continue;
+    }
+    if (row_in_b != tap.second) {
+      scale_row(tap.second, row_b_);
+      row_in_b = tap.second;
+    }
+    for (size_t x = 0; x < row_a_.size(); ++x) out[x] = Blend(row_a_[x], row_b_[x], tap.weight);
+  }
+}
+
+}  // namespace host

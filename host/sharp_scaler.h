@@ -1,0 +1,46 @@
+// The window's picture scaled on the CPU, for hosts whose OpenGL is itself software (Mesa's
+// llvmpipe under Xvfb or without a graphics card), where two textured passes per frame would
+// cost most of a core.
+//
+// The result is the same as the renderer's two passes: the picture enlarged by whole factors with
+// nearest-neighbour sampling, then smoothly (bilinearly) scaled to the target rectangle. Only
+// output pixels near a PC pixel's edge blend two PC pixels; all others copy one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/picture_layout.h"
+
+namespace host {
+
+class SharpScaler {
+ public:
+  // Prepares the taps for a `target_width` x `target_height` picture from `source_width` x
+  // `source_height`.
+  void Configure(int source_width, int source_height, int target_width, int target_height);
+
+  // Scales `source` (0xRRGGBB per pixel, row-major) into `target` (32-bit pixels, `pitch` bytes
+  // per row, the rectangle's top-left at `target`). Channels stay in their byte positions, so
+  // any 32-bit layout with 8-bit channels works if `source` uses it too.
+  void Scale(const uint32_t* source, uint32_t* target, int pitch) const;
+
+  int TargetWidth() const { return static_cast<int>(columns_.size()); }
+  int TargetHeight() const { return static_cast<int>(rows_.size()); }
+
+ private:
+  struct Tap {
+    int first = 0;        // source index
+    int second = 0;       // source index, equal to first when no blend is needed
+    uint32_t weight = 0;  // of `second`, 0..256
+  };
+  static std::vector<Tap> Taps(int source, int target);
+
+  int source_width_ = 0;
+  std::vector<Tap> columns_;
+  std::vector<Tap> rows_;
+  mutable std::vector<uint32_t> row_a_;
+  mutable std::vector<uint32_t> row_b_;
+};
+
+}  // namespace host

@@ -1,0 +1,193 @@
+// VGM reading and writing: the timing rule, a round trip, and every way a file can be bad.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/opl_render.h"
+#include "formats/vgm.h"
+
+namespace {
+
+using formats::BuildVgm;
+using formats::ParseVgm;
+using formats::VgmError;
+using formats::VgmWrite;
+
+// A 1.51 header with the YM3812 clock, followed by `commands`.
+std::vector<uint8_t> Vgm(std::vector<uint8_t> commands, uint32_t version = 0x151,
+                         uint32_t clock = 3'579'545) {
+  std::vector<uint8_t> file(0x80 + commands.size(), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(file.data(), "Vgm ", 4);
+  put32(0x08, version);
+  put32(0x34, 0x80 - 0x34);
+  put32(0x50, clock);
+  std::copy(commands.begin(), commands.end(), file.begin() + 0x80);
+  put32(0x04, static_cast<uint32_t>(file.size() - 4));
+  return file;
+}
+
+TEST(VgmTiming, NativePositionIsTheFloorOfExactTime) {
+  struct Case {
+    uint64_t tick;
+    uint64_t sample;
+  };
+  // One tick is 1.127 native samples; 44,100 ticks (a second) are 49,715 whole samples.
+  for (const Case& c :
+       {Case{0, 0}, Case{1, 1}, Case{7, 7}, Case{8, 9}, Case{735, 828}, Case{44'100, 49'715},
+        Case{441'000, 497'159}, Case{44'100ull * 3600 * 24, 4'295'454'000ull}}) {
+    EXPECT_EQ(formats::NativeSampleOfTick(c.tick, 3'579'545), c.sample) << c.tick;
+  }
+}
+
+TEST(VgmReader, ReadsWritesAndEveryWaitCommand) {
+  const formats::VgmStream s = ParseVgm(Vgm({0x5A, 0x20, 0x01,           // at 0
+                                           0x70, 0x5A, 0xA0, 0x44,     // +1
+                                           0x7F, 0x62, 0x63,           // +16 +735 +882
+                                           0x61, 0x34, 0x12,           // +0x1234
+                                           0x5A, 0xB0, 0x31,           //
+                                           0x66, 0x5A, 0x01, 0x02}));  // after the end
+  ASSERT_EQ(s.writes.size(), 3u);
+  EXPECT_EQ(s.version, 0x151u);
+  EXPECT_EQ(s.ym3812_clock, 3'579'545u);
+  EXPECT_EQ(s.writes[0].tick, 0u);
+  EXPECT_EQ(s.writes[1].tick, 1u);
+  EXPECT_EQ(s.writes[1].reg, 0xA0);
+  EXPECT_EQ(s.writes[1].value, 0x44);
+  EXPECT_EQ(s.writes[2].tick, 1u + 16 + 735 + 882 + 0x1234);
+  EXPECT_EQ(s.total_ticks, s.writes[2].tick);
+}
+
+TEST(VgmReader, SkipsOtherChipsAndDataBlocks) {
+  const formats::VgmStream s =
+      ParseVgm(Vgm({0x50, 0x9F,                                      // SN76489
+                    0xAA, 0x20, 0x01,                                // second YM3812
+                    0x67, 0x66, 0x00, 0x02, 0x00, 0x00, 0x00, 1, 2,  // 2-byte data block
+                    0x5A, 0x20, 0x21, 0x71, 0x66}));
+  ASSERT_EQ(s.writes.size(), 1u);
+  EXPECT_EQ(s.writes[0].value, 0x21);
+  EXPECT_EQ(s.total_ticks, 2u);
+}
+
+TEST(VgmReader, BadFilesGiveOneLineErrors) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* message_part;
+  };
+  std::vector<uint8_t> bad_magic = Vgm({0x66});
+  bad_magic[0] = 'X';
+  std::vector<uint8_t> data_past_end = Vgm({0x66});
+  data_past_end[0x34] = 0xF0;
+  const Case cases[] = {
+      {"empty", {}, "shorter than its header"},
+      {"short header", std::vector<uint8_t>(0x20, 0), "shorter than its header"},
+      {"signature", bad_magic, "signature"},
+      {"old version", Vgm({0x66}, 0x150), "too old"},
+      {"no YM3812", Vgm({0x66}, 0x151, 0), "no YM3812"},
+      {"data offset", data_past_end, "data offset"},
+      {"no end", Vgm({0x5A, 0x20, 0x01}), "without the 0x66"},
+      {"cut write", Vgm({0x5A, 0x20}), "runs past the end"},
+      {"cut wait", Vgm({0x61, 0x10}), "runs past the end"},
+      {"cut data block", Vgm({0x67, 0x66, 0x00, 0xFF, 0, 0, 0, 1}), "runs past the end"},
+      {"unknown command", Vgm({0x5A, 0x20, 0x01, 0x01, 0x66}), "unsupported VGM command 0x01"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseVgm(c.file);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const VgmError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.message_part), std::string::npos) << c.what << ": " << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST(VgmReader, TruncatedAtEveryByteNeverCrashes) {
+  const std::vector<uint8_t> whole = Vgm({0x5A, 0x20, 0x01, 0x61, 0x10, 0x00, 0x67, 0x66, 0x00,
+                                          0x01, 0x00, 0x00, 0x00, 0x09, 0x5A, 0xB0, 0x20, 0x66});
+  for (size_t size = 0; size < whole.size(); ++size) {
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + size);
+    EXPECT_THROW(ParseVgm(cut), VgmError) << size;
+  }
+  EXPECT_NO_THROW(ParseVgm(whole));
+}
+
+TEST(VgmReader, DamagedFilesAreReadOrRefusedNeverCrash) {
+  // Random bytes overwritten in a valid file: each result is a stream or a VgmError.
+  const std::vector<uint8_t> whole =
+      BuildVgm(std::vector<VgmWrite>{{0, 0x20, 0x01}, {10, 0xB0, 0x31}, {900, 0xB0, 0x11}}, 1'000);
+  uint32_t random = 99;
+  auto next = [&](uint32_t range) {
+    random = random * 1'103'515'245 + 12'345;
+    return (random >> 8) % range;
+  };
+  size_t refused = 0;
+  for (int trial = 0; trial < 3'000; ++trial) {
+    std::vector<uint8_t> damaged = whole;
+    for (uint32_t hits = 1 + next(4); hits > 0; --hits) {
+      damaged[next(static_cast<uint32_t>(damaged.size()))] = static_cast<uint8_t>(next(256));
+    }
+    damaged.resize(damaged.size() - next(3));
+    try {
+      const formats::VgmStream s = ParseVgm(damaged);
+      EXPECT_GE(s.total_ticks, s.writes.empty() ? 0 : s.writes.back().tick);
+    } catch (const VgmError&) {
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0u);
+}
+
+TEST(VgmRender, WritesLandBeforeTheirSampleInFileOrder) {
+  // A loud sine on channel 0 whose key is set at tick 100 (native sample 112); the last key
+  // write at a position wins, and the output ends at the position of the total wait.
+  const std::vector<VgmWrite> voice = {{0, 0x23, 0x21}, {0, 0x63, 0xF0}, {0, 0x83, 0x0F},
+                                       {0, 0x20, 0x20}, {0, 0x40, 0x3F}, {0, 0xA0, 0x00}};
+  auto render = [&](std::vector<VgmWrite> keys) {
+    std::vector<VgmWrite> writes = voice;
+    writes.insert(writes.end(), keys.begin(), keys.end());
+    return formats::RenderVgm(ParseVgm(BuildVgm(writes, 1'000)));
+  };
+  auto first_sound = [](const std::vector<int16_t>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+      if (samples[i] != 0) return i;
+    }
+    return samples.size();
+  };
+  const auto on = render({{100, 0xB0, 0x31}});
+  EXPECT_EQ(on.size(), formats::NativeSampleOfTick(1'000, formats::kYm3812Clock));
+  EXPECT_EQ(first_sound(on), formats::NativeSampleOfTick(100, formats::kYm3812Clock));
+  EXPECT_EQ(first_sound(render({{100, 0xB0, 0x11}, {100, 0xB0, 0x31}})), size_t{112});
+  const auto off = render({{100, 0xB0, 0x31}, {100, 0xB0, 0x11}});
+  EXPECT_EQ(first_sound(off), off.size());
+}
+
+TEST(VgmWriter, RoundTripKeepsWritesTicksAndHeader) {
+  const std::vector<VgmWrite> writes = {
+      {0, 0x01, 0x20},     {0, 0xBD, 0xC0},      {5, 0xA0, 0x44},      {740, 0xB0, 0x31},
+      {1'622, 0xB0, 0x11}, {80'000, 0x40, 0x3F}, {150'000, 0x01, 0x00}};
+  const std::vector<uint8_t> file = BuildVgm(writes, 200'000);
+  const formats::VgmStream s = ParseVgm(file);
+  ASSERT_EQ(s.writes.size(), writes.size());
+  for (size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(s.writes[i].tick, writes[i].tick) << i;
+    EXPECT_EQ(s.writes[i].reg, writes[i].reg) << i;
+    EXPECT_EQ(s.writes[i].value, writes[i].value) << i;
+  }
+  EXPECT_EQ(s.total_ticks, 200'000u);
+  EXPECT_EQ(s.version, 0x151u);
+  EXPECT_EQ(s.ym3812_clock, 3'579'545u);
+  auto read32 = [&](size_t at) {
+    return file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (file[at + 3] << 24);
+  };
+  EXPECT_EQ(read32(0x18), 200'000);                            // total samples (44.1 kHz)
+  EXPECT_EQ(read32(0x04), static_cast<int>(file.size() - 4));  // end-of-file offset
+  EXPECT_EQ(file.back(), 0x66);
+}
+
+}  // namespace

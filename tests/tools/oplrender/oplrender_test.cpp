@@ -1,0 +1,137 @@
+// The oplrender tool as a user runs it: outputs, exit codes and one-line errors.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "formats/opl_render.h"
+#include "formats/vgm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OplRender : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("oplrender_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs oplrender with `args`; returns its exit code, standard error in *error.
+  int Run(const std::string& args, std::string* error = nullptr) {
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string command =
+        std::string(KYRN_OPLRENDER_PATH) + " " + args + " 2>" + err.string();
+    const int status = std::system(command.c_str());
+    std::ifstream in(err);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (error != nullptr) *error = text;
+    fs::remove(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+  }
+
+  std::vector<uint8_t> Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // A short two-note stream.
+  std::vector<uint8_t> Tune() {
+    const std::vector<formats::VgmWrite> writes = {
+        {0, 0x20, 0x01},     {0, 0x23, 0x21},     {0, 0x40, 0x10},     {0, 0x60, 0xF3},
+        {0, 0x63, 0xF2},     {0, 0x80, 0x44},     {0, 0x83, 0x36},     {0, 0xC0, 0x06},
+        {0, 0xA0, 0x44},     {0, 0xB0, 0x32},     {6'000, 0xB0, 0x12}, {6'005, 0xA0, 0x81},
+        {6'005, 0xB0, 0x31}, {12'000, 0xB0, 0x11}};
+    return formats::BuildVgm(writes, 20'000);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(OplRender, RawOutputIsTheNativeSamplesAndNothingElse) {
+  const fs::path in = Write("tune.vgm", Tune());
+  ASSERT_EQ(Run("--raw " + in.string() + " " + (dir_ / "out.raw").string()), 0);
+  const std::vector<int16_t> expected = formats::RenderVgm(formats::ParseVgm(Tune()));
+  const std::vector<uint8_t> raw = Read(dir_ / "out.raw");
+  ASSERT_EQ(raw.size(), 2 * expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(static_cast<int16_t>(raw[2 * i] | raw[2 * i + 1] << 8), expected[i]) << i;
+  }
+}
+
+TEST_F(OplRender, WavAtTheNativeRateOrResampled) {
+  const fs::path in = Write("tune.vgm", Tune());
+  struct Case {
+    std::string options;
+    int rate;
+  };
+  for (const Case& c :
+       {Case{"", 49'716}, Case{"--rate 44100 ", 44'100}, Case{"--rate 22050 ", 22'050}}) {
+    const fs::path out = dir_ / "out.wav";
+    ASSERT_EQ(Run(c.options + in.string() + " " + out.string()), 0) << c.options;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << c.options;
+    sf_close(file);
+    EXPECT_EQ(info.samplerate, c.rate);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_NEAR(double(info.frames), 20'000.0 * c.rate / 44'100, 2) << c.options;
+  }
+}
+
+TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
+  std::vector<uint8_t> cut = Tune();
+  cut.resize(cut.size() - 5);
+  std::vector<uint8_t> not_vgm(300, 0x41);
+  const fs::path out = dir_ / "out.wav";
+  struct Case {
+    std::string args;
+    int exit_code;
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {"", 2, "usage"},
+      {Write("a.vgm", Tune()).string(), 2, "usage"},
+      {"--bogus a b", 2, "unknown option"},
+      {"--rate fast a b", 2, "--rate"},
+      {"--raw --rate 44100 a b", 2, "native rate"},
+      {(dir_ / "none.vgm").string() + " " + out.string(), 1, "cannot open"},
+      {Write("cut.vgm", cut).string() + " " + out.string(), 1, "truncated"},
+      {Write("text.vgm", not_vgm).string() + " " + out.string(), 1, "not a VGM"},
+      {Write("ok.vgm", Tune()).string() + " " + (dir_ / "no" / "out.wav").string(), 1,
+       "cannot write"},
+      {Write("long.vgm", formats::BuildVgm({}, uint64_t{44'100} * 3'600 * 13)).string() + " " +
+           out.string(),
+       1, "13 hours"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(Run(c.args, &error), c.exit_code) << c.args;
+    EXPECT_NE(error.find(c.message_part), std::string::npos) << c.args << ": " << error;
+    EXPECT_EQ(error.substr(0, 10), "oplrender:") << c.args;
+    if (c.exit_code == 1) {
+      EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << c.args << ": " << error;
+    }
+    EXPECT_FALSE(fs::exists(out)) << c.args;
+    EXPECT_FALSE(fs::exists(dir_ / "out.wav.partial")) << c.args;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// logo-embed: turns assets/logo.png into the C++ definitions of assets::LogoImage and
+// assets::IntroPalette (declared in assets/assets.h). Run by the build.
+//
+//   logo-embed LOGO.png OUTPUT.cpp
+//
+// The PNG must be indexed with 8 bits per pixel, 320 x 114, with a 256-entry palette whose every
+// component is a 6-bit DAC value v widened to 8 bits as (v << 2) | (v >> 4); the palette is stored
+// as those 6-bit values. Anything else is an error and no output is left behind.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "assets/assets.h"
+#include "formats/indexed_png.h"
+
+namespace {
+
+bool Fail(const std::string& message) {
+  std::fprintf(stderr, "logo-embed: %s\n", message.c_str());
+  return false;
+}
+
+// The palette as 6-bit values, or false when an entry is not a widened 6-bit value.
+bool SixBitPalette(const formats::IndexedImage& image, std::array<uint8_t, 768>& palette,
+                   const std::string& path) {
+  static const char* const kComponent[] = {"R", "G", "B"};
+  for (int i = 0; i < 768; ++i) {
+    const uint8_t wide = image.palette[i];
+    const uint8_t v = wide >> 2;
+    if (static_cast<uint8_t>((v << 2) | (v >> 4)) != wide) {
+      return Fail(path + ": palette entry " + std::to_string(i / 3) + " " + kComponent[i % 3] +
+                  " = " + std::to_string(wide) + " is not a widened 6-bit value");
+    }
+    palette[i] = v;
+  }
+  return true;
+}
+
+void WriteBytes(std::ofstream& out, const uint8_t* bytes, size_t count, size_t per_line) {
+  for (size_t i = 0; i < count; ++i) {
+    out << (i % per_line == 0 ? "\n   " : "") << ' ' << int{bytes[i]} << ',';
+  }
+  out << '\n';
+}
+
+bool Embed(const std::string& png_path, const std::string& cpp_path) {
+  formats::IndexedImage image;
+  std::string error;
+  if (!formats::ReadIndexedPng(png_path, image, error)) return Fail(error);
+  if (image.width != assets::kLogoColumns || image.height != assets::kLogoRows) {
+    return Fail(png_path + ": the logo is " + std::to_string(image.width) + " x " +
+                std::to_string(image.height) + ", not " + std::to_string(assets::kLogoColumns) +
+                " x " + std::to_string(assets::kLogoRows));
+  }
+  if (image.palette_entries != 256) {
+    return Fail(png_path + ": the palette has " + std::to_string(image.palette_entries) +
+                " entries, not 256");
+  }
+  std::array<uint8_t, 768> palette{};
+  if (!SixBitPalette(image, palette, png_path)) return false;
+
+  // Written beside the target and renamed into place, so a failed run leaves no partial file.
+  const std::string partial = cpp_path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    out << "// Made by logo-embed from " << std::filesystem::path(png_path).filename().string()
+        << "; not to be edited.\n"
+        << "#include \"assets/assets.h\"\n\nnamespace assets {\n\n"
+        << "const std::array<uint8_t, kLogoColumns * kLogoRows> LogoImage = {{";
+    WriteBytes(out, image.pixels.data(), image.pixels.size(), 20);
+    out << "}};\n\nconst std::array<uint8_t, 768> IntroPalette = {{";
+    WriteBytes(out, palette.data(), palette.size(), 12);
+    out << "}};\n\n}  // namespace assets\n";
+    out.close();
+    if (!out) {
+      std::filesystem::remove(partial);
+      return Fail("cannot write " + partial);
+    }
+  }
+  std::error_code code;
+  std::filesystem::rename(partial, cpp_path, code);
+  if (code) {
+    std::filesystem::remove(partial);
+    return Fail("cannot write " + cpp_path + ": " + code.message());
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: logo-embed LOGO.png OUTPUT.cpp\n");
+    return 2;
+  }
+  return Embed(argv[1], argv[2]) ? 0 : 1;
+}
