@@ -18,6 +18,17 @@
 
 namespace {
 
+// A window may go away between the listing of its parent's children and the questions asked of
+// it (the program under test opens and closes helper windows while it starts). Xlib's default
+// handler ends the process on that BadWindow; here the call just fails and the search goes on.
+int IgnoreVanishedWindow(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadMatch) return 0;
+  char text[256];
+  XGetErrorText(error->display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "x-send: X error: %s\n", text);
+  return 0;
+}
+
 Window FindByTitle(Display* display, Window window, const std::string& title) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) != 0 && name != nullptr) {
@@ -96,6 +107,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "x-send: cannot open the display\n");
     return 1;
   }
+  XSetErrorHandler(&IgnoreVanishedWindow);
   const std::string title = argv[1];
   const std::string action = argv[2];
   Window window = 0;
