@@ -22,36 +22,28 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_store.h"
-#include "host/program_thread.h"
+#include "host/live_front_end.h"
+#include "host/window.h"
 #include "host/sharp_scaler.h"
-#include "platform/machine.h"
 
 namespace host {
 
-struct WindowOptions {
-  std::string title;
-  bool fullscreen = false;
-  bool square_pixels = false;
-  int scale = 3;  // the window's first size: 320 x 240 (or 320 x 200) times this
-};
-
-class SdlWindow {
+class SdlWindow final : public LiveFrontEnd {
  public:
-  // Null when no display can be opened. Needs SDL's video subsystem, initialised by the caller.
+  // Null when no display can be opened. Starts SDL's video subsystem (and stops it again on
+  // failure). A driver that draws nowhere ("offscreen", "dummy") counts as no display unless the
+  // user asked for it by name in SDL_VIDEODRIVER.
   static std::unique_ptr<SdlWindow> Open(const WindowOptions& options);
-  ~SdlWindow();
-  SdlWindow(const SdlWindow&) = delete;
-  SdlWindow& operator=(const SdlWindow&) = delete;
-
-  // Any thread: a new frame or the program's end is there. Wakes Run.
-  void Wake();
+  ~SdlWindow() override;
 
   // Shows frames and forwards input until the program has ended.
-  void Run(platform::Machine& machine, const FrameStore& frames, const ProgramThread& program);
+  void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
+  // Any thread: a new frame or the program's end is there.
+  void Wake() override;
 
  private:
   SdlWindow() = default;
+  static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options);
   void HandleEvent(const SDL_Event& event, platform::Machine& machine);
   void Upload();
   void Draw();

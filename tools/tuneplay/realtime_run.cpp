@@ -1,14 +1,11 @@
 #include "tools/tuneplay/realtime_run.h"
 
-#include <SDL.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +13,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "host/audio_output.h"
-#include "host/host_machine.h"
+#include "host/live_front_end.h"
 #include "host/program_thread.h"
-#include "host/signal_watcher.h"
-#include "host/terminal_keys.h"
+#include "host/realtime_runner.h"
+#include "host/terminal_input.h"
 #include "host/terminal_session.h"
 #include "platform/machine.h"
 #include "player/player.h"
 #include "tools/tuneplay/fade_out.h"
 #include "tools/tuneplay/loop_watch.h"
 #include "tools/tuneplay/messages.h"
-#include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/status_screen.h"
 
@@ -42,12 +36,7 @@ using Clock = std::chrono::steady_clock;
 // The program's main line looks at its keys and the loop count this often.
 constexpr uint16_t kProgramPollMs = 20;
 // The status line is redrawn this often (at most: only when it changed).
-constexpr int kDrawPeriodMs = 50;
-// A lone ESC with nothing behind it for this long is the Escape key, not a sequence's start.
-constexpr auto kEscapeWait = std::chrono::milliseconds(30);
-// After the program has ended (its exit hook has silenced the chip), the last sound written is
-// still in the audio buffers: let it be heard before the device closes.
-constexpr auto kDrainMargin = std::chrono::milliseconds(20);
+constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
 
 constexpr int kSignalExitBase = 128;
 constexpr int kTerminalGoneExitCode = 1;
@@ -55,8 +44,6 @@ constexpr int kTerminalGoneExitCode = 1;
 // BIOS key words' low byte: the character.
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kSpace = ' ';
-
-void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
 bool TerminalSpeaksUtf8() {
   std::setlocale(LC_CTYPE, "");
@@ -98,13 +85,39 @@ class StopRequest {
   std::atomic<int> code_{0};
 };
 
+// PlayTuneFile's result, handed from the program's thread to the host's as soon as it is known.
+class StartResult {
+ public:
+  void Set(player::PlayResult result) {
+    std::lock_guard lock(mutex_);
+    result_ = result;
+    known_.notify_all();
+  }
+  // Waits until the result is known, or the program has ended without one.
+  std::optional<player::PlayResult> Wait(const host::ProgramThread& program) {
+    std::unique_lock lock(mutex_);
+    while (!result_ && !program.Finished()) known_.wait_for(lock, std::chrono::milliseconds(10));
+    return result_;
+  }
+  std::optional<player::PlayResult> Get() const {
+    std::lock_guard lock(mutex_);
+    return result_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable known_;
+  std::optional<player::PlayResult> result_;
+};
+
 // The little program that runs on the PC: start the tune, then wait, watching the keyboard
 // through the BIOS and the loop count, until something ends it. Returning runs the exit hook.
 void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& watch,
                  const Options& options, const StopRequest& stop, StatusBoard& board,
-                 player::PlayResult& result) {
+                 StartResult& started) {
   player.InstallPlayer();
-  result = player.PlayTuneFile(options.file, options.offset, options.size);
+  const player::PlayResult result = player.PlayTuneFile(options.file, options.offset, options.size);
+  started.Set(result);
   if (result != player::kTunePlays) return;
   watch.Start();
   FadeOutAfterLoops fade(player, watch, options.loops);
@@ -122,125 +135,128 @@ void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& 
   }
 }
 
-// The host's side while the program runs, with a terminal: keys in, status line out.
-void RunWithTerminal(host::TerminalSession& session, const std::string& title, bool utf8,
-                     platform::Machine& machine, const host::ProgramThread& program,
-                     StopRequest& stop, const StatusBoard& board) {
-  StatusScreen screen(session, title);
-  host::TerminalKeyDecoder decoder;
-  Clock::time_point last_input = Clock::now();
-  auto post = [&](const std::vector<host::TerminalKey>& keys) {
-    for (const host::TerminalKey& key : keys) {
-      if (key.kind == host::TerminalKey::Kind::kCtrlBreak) {
-        stop.Request(kSignalExitBase + SIGINT);  // raw mode: Ctrl-C comes in as a key
-      } else {
-        machine.PostKey(key.key_word);
-      }
-    }
-  };
-  while (!program.Finished()) {
-    if (const std::optional<Status> status = board.Take()) {
-      if (!screen.Show(FormatStatus(*status, utf8))) {
-        stop.Request(kTerminalGoneExitCode);
-        return;
-      }
-    }
-    const int wait_ms = decoder.Pending() ? static_cast<int>(kEscapeWait.count()) : kDrawPeriodMs;
-    pollfd input{session.InputFd(), POLLIN, 0};
-    const int ready = ::poll(&input, 1, wait_ms);
-    if (ready > 0 && (input.revents & POLLIN)) {
-      char bytes[256];
-      const ssize_t got = ::read(session.InputFd(), bytes, sizeof bytes);
-      if (got > 0) {
-        post(decoder.Feed(std::string_view(bytes, static_cast<size_t>(got))));
-        last_input = Clock::now();
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        stop.Request(kTerminalGoneExitCode);  // end of input: the terminal has hung up
-        return;
-      }
-    } else if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      stop.Request(kTerminalGoneExitCode);
+// tuneplay's face: no picture, the music to the audio device, and with a terminal the status
+// line out and the keys in; without one, a wait for the end. The terminal is taken over only
+// once the machine that plays has said that the tune starts.
+class StatusFrontEnd final : public host::LiveFrontEnd {
+ public:
+  // A stop that is no exit status of its own: the tune starts but there is nothing to hear it on.
+  static constexpr int kNoAudioExitCode = -1;
+
+  StatusFrontEnd(const Options& options, StopRequest& stop, const StatusBoard& board,
+                 StartResult& started, bool have_audio)
+      : options_(options), stop_(stop), board_(board), started_(started), have_audio_(have_audio) {}
+  ~StatusFrontEnd() override {
+    std::lock_guard lock(wake_mutex_);
+    input_.reset();
+    session_.reset();  // gives the terminal back
+  }
+
+  void OnRefresh(platform::Machine&, uint64_t) override {}  // no picture to show
+
+  void TakeInput(platform::Machine& machine, const host::ProgramThread& program) override {
+    const std::optional<player::PlayResult> result = started_.Wait(program);
+    if (!result || *result != player::kTunePlays) return;
+    if (!have_audio_) {
+      stop_.Request(kNoAudioExitCode);
       return;
     }
-    if (decoder.Pending() && Clock::now() - last_input >= kEscapeWait) post(decoder.Flush());
+    {
+      std::lock_guard lock(wake_mutex_);
+      session_ = host::TerminalSession::Open();
+      if (session_ != nullptr) input_ = host::TerminalInput::Open(*session_);
+      if (input_ == nullptr) session_.reset();
+    }
+    if (session_ != nullptr) {
+      ShowStatus(machine, program);
+      return;
+    }
+    std::printf("tuneplay: playing %s\n", options_.file.c_str());
+    std::fflush(stdout);
+    std::unique_lock lock(wake_mutex_);
+    while (!program.Finished() && !stop_.Requested()) woken_.wait_for(lock, kDrawPeriod);
   }
-}
+
+  void Wake() override {
+    std::lock_guard lock(wake_mutex_);
+    if (input_ != nullptr) input_->Wake();
+    woken_.notify_all();
+  }
+
+ private:
+  void ShowStatus(platform::Machine& machine, const host::ProgramThread& program) {
+    StatusScreen screen(*session_, "tuneplay  " + options_.file);
+    const bool utf8 = TerminalSpeaksUtf8();
+    std::vector<host::TerminalKey> keys;
+    while (!program.Finished()) {
+      if (const std::optional<Status> status = board_.Take()) {
+        if (!screen.Show(FormatStatus(*status, utf8))) {
+          stop_.Request(kTerminalGoneExitCode);
+          return;
+        }
+      }
+      keys.clear();
+      if (!input_->Wait(Clock::now() + kDrawPeriod, keys)) {
+        stop_.Request(kTerminalGoneExitCode);  // the terminal has hung up
+        return;
+      }
+      for (const host::TerminalKey& key : keys) {
+        if (key.kind == host::TerminalKey::Kind::kCtrlBreak) {
+          stop_.Request(kSignalExitBase + SIGINT);  // raw mode: Ctrl-C comes in as a key
+        } else {
+          machine.PostKey(key.key_word);  // the program reads it through the BIOS
+        }
+      }
+    }
+  }
+
+  const Options& options_;
+  StopRequest& stop_;
+  const StatusBoard& board_;
+  StartResult& started_;
+  const bool have_audio_;
+  std::mutex wake_mutex_;
+  std::condition_variable woken_;
+  std::unique_ptr<host::TerminalSession> session_;
+  std::unique_ptr<host::TerminalInput> input_;
+};
 
 }  // namespace
 
 int PlayInRealTime(const Options& options) {
-  // The tune is tried first on a machine with the virtual clock, so that a tune that cannot
-  // start says so with its result whether or not there is an audio device.
-  Options trial = options;
-  trial.ticks = 0;
-  trial.play_ms.reset();
-  trial.loops.reset();
-  const RunOutcome tried = RunOffline(trial, {});
-  if (tried.result != player::kTunePlays) return ResultFailure(tried.result);
-
-  // Before any other thread: signals from outside end the run through its normal path.
+  // Signals from outside end the run through its normal path (the program returns, its exit
+  // hook silences the chip, the terminal is given back).
   StopRequest stop;
-  host::SignalWatcher signals(
-      [&stop](int signal_number) { stop.Request(kSignalExitBase + signal_number); });
-
-  SDL_LogSetOutputFunction(&DiscardSdlLog, nullptr);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetMainReady();
-
-  std::string fatal_report;
-  platform::MachineConfig config;
-  config.clock = platform::ClockKind::kReal;
-  config.has_opl2 = options.has_chip;
-  config.error_output = [&fatal_report](std::string_view report) { fatal_report = report; };
-  platform::Machine machine(host::OnThisHost(config));
-
-  std::unique_ptr<host::AudioOutput> audio =
-      host::AudioOutput::Open([&machine] { return machine.Now(); });
-  if (audio == nullptr) {
-    const std::string reason = SDL_GetError();
-    SDL_Quit();
-    return Fail(kExitNotStarted,
-                "no audio device to play on" + (reason.empty() ? "" : " (" + reason + ")"));
-  }
-  machine.OnOplWrite([&audio](uint8_t reg, uint8_t value, platform::EmuTime time) {
-    audio->Write(reg, value, time);
+  host::RealTimeRunner runner([&stop](int signal_number, platform::Machine*) {
+    stop.Request(kSignalExitBase + signal_number);
   });
+
+  platform::MachineConfig config;
+  config.has_opl2 = options.has_chip;
+  platform::Machine& machine = runner.CreateMachine(config);
+  std::string no_audio_reason;
+  const bool have_audio = runner.OpenAudio(no_audio_reason);
 
   player::Player player(machine);  // outlives the program: the exit hook runs after its main
   LoopWatch watch(player);
   machine.OnSafePoint([&watch] { watch.Observe(); });
   StatusBoard board;
-  player::PlayResult result = player::kTunePlays;
-
-  std::unique_ptr<host::TerminalSession> session = host::TerminalSession::Open();
-  const bool utf8 = session != nullptr && TerminalSpeaksUtf8();
-  const std::string title = "tuneplay  " + options.file;
-  if (session == nullptr) {
-    std::printf("tuneplay: playing %s\n", options.file.c_str());
-    std::fflush(stdout);
-  }
+  StartResult started;
 
   int program_exit_code = 0;
   {
-    host::ProgramThread program(
-        machine, [&] { PlayProgram(machine, player, watch, options, stop, board, result); },
-        nullptr);
-    if (session != nullptr) {
-      RunWithTerminal(*session, title, utf8, machine, program, stop, board);
-    }
-    while (!program.Finished() && !stop.Requested()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kDrawPeriodMs));
-    }
-    program_exit_code = program.Join();
+    StatusFrontEnd front_end(options, stop, board, started, have_audio);
+    program_exit_code = runner.Run(
+        front_end, [&] { PlayProgram(machine, player, watch, options, stop, board, started); });
   }
-  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(audio->LatencyMs()) +
-                              kDrainMargin);
+  runner.ReportFatalError();
 
-  audio.reset();
-  session.reset();
-  SDL_Quit();
-  if (!fatal_report.empty()) std::fprintf(stderr, "%s\n", fatal_report.c_str());
-  if (result != player::kTunePlays) return ResultFailure(result);
+  const std::optional<player::PlayResult> result = started.Get();
+  if (result && *result != player::kTunePlays) return ResultFailure(*result);
+  if (stop.ExitCode() == StatusFrontEnd::kNoAudioExitCode) {
+    return Fail(kExitNotStarted, "no audio device to play on" +
+                                     (no_audio_reason.empty() ? "" : " (" + no_audio_reason + ")"));
+  }
   if (stop.Requested()) return stop.ExitCode();
   if (program_exit_code != 0) {
     return Fail(kExitNotStarted,

@@ -1,0 +1,66 @@
+#include "host/capture_front_end.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "host/frame_store.h"
+#include "host/program_thread.h"
+#include "host/text_screen.h"
+
+namespace host {
+namespace {
+
+constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
+
+}  // namespace
+
+CaptureFrontEnd::CaptureFrontEnd(OutputDir& out, CaptureScript script)
+    : out_(out), script_(script), images_(out) {}
+
+void CaptureFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
+  PressScriptedKeys(machine, 0);
+}
+
+void CaptureFrontEnd::PressScriptedKeys(platform::Machine& machine, uint64_t refresh) {
+  if (script_.key_at == refresh) machine.PressKey(kSpaceKeyWord);
+  if (script_.break_at == refresh) machine.PressCtrlBreak();
+}
+
+void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
+  if (machine.VideoMode() != kGraphicsMode) return;
+  ++refresh_;
+  if (script_.refresh_limit && refresh_ > *script_.refresh_limit) {
+    machine.PowerOff(kStoppedExitCode);
+  }
+  if (images_.Failed()) machine.PowerOff(kOutputFailedExitCode);
+  images_.Add(refresh_, machine.FrameBuffer(), machine.DacSnapshot());
+  PressScriptedKeys(machine, refresh_);
+}
+
+void CaptureFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
+  recorder_.Record(reg, value, time);
+}
+
+void CaptureFrontEnd::TakeInput(platform::Machine&, const ProgramThread& program) {
+  while (!program.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool CaptureFrontEnd::Finish(const platform::Machine& machine, std::string& error) {
+  if (!images_.Finish(error)) return false;
+  std::string text;
+  for (const std::string& row : TextScreenRows(machine.TextScreen())) text += row + '\n';
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  if (!out_.WriteFile("text.txt", {bytes, text.size()}, error)) return false;
+  const platform::EmuTime end = machine.Now();
+  try {
+    recorder_.WriteWav(out_.path() / "audio.wav", end);
+    recorder_.WriteVgm(out_.path() / "opl.vgm", end);
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,63 @@
+// The capture front end: what a monitor would show at every vertical retrace in mode 0x13, and
+// every register write that reaches the OPL2 chip, written to an output folder. It has no user:
+// its input is a script (a key or a Ctrl-Break at a given refresh), given as the refreshes pass.
+//
+// Refreshes are numbered from 1 among the retraces that begin while the display is in mode 0x13.
+// Refresh R's image is the frame buffer and the DAC at the moment retrace R begins, before the
+// program, woken by that retrace, goes on; a key or break "at R" goes in at that same moment,
+// after the image. R = 0 is before the program starts.
+//
+// Files: refresh-NNNNN.png, then at the end text.txt (the text screen's 25 rows), audio.wav
+// (16-bit mono at the chip's native rate) and opl.vgm (VGM 1.51). Without a chip both hold
+// silence.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/capture_output.h"
+#include "host/front_end.h"
+#include "host/opl_recorder.h"
+#include "host/refresh_writer.h"
+
+namespace host {
+
+struct CaptureScript {
+  std::optional<uint64_t> key_at;         // Space at this refresh
+  std::optional<uint64_t> break_at;       // Ctrl-Break at this refresh
+  std::optional<uint64_t> refresh_limit;  // switched off after this many refreshes
+};
+
+class CaptureFrontEnd final : public FrontEnd {
+ public:
+  static constexpr int kStoppedExitCode = 124;     // the run reached its refresh limit
+  static constexpr int kOutputFailedExitCode = 1;  // an image could not be written
+
+  // `out` must be prepared (OutputDir::Prepare) and outlive the front end.
+  CaptureFrontEnd(OutputDir& out, CaptureScript script);
+
+  // The script's keys for refresh 0, before the program starts.
+  void PressKeysBeforeTheStart(platform::Machine& machine);
+
+  void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
+  void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
+  // Nobody types: the script's keys go in from OnRefresh. Waits for the end.
+  void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
+  void Wake() override {}
+
+  // After the run: waits for the images, then writes text.txt, audio.wav and opl.vgm. False,
+  // with a reason, when a file could not be written.
+  bool Finish(const platform::Machine& machine, std::string& error);
+
+ private:
+  void PressScriptedKeys(platform::Machine& machine, uint64_t refresh);
+
+  OutputDir& out_;
+  CaptureScript script_;
+  RefreshWriter images_;
+  OplRecorder recorder_;
+  uint64_t refresh_ = 0;  // refreshes seen in mode 0x13
+};
+
+}  // namespace host

@@ -1,0 +1,19 @@
+#include "host/front_end.h"
+
+namespace host {
+
+void Attach(platform::Machine& machine, FrontEnd& front_end) {
+  machine.OnRetraceStart(
+      [&machine, &front_end](uint64_t refresh) { front_end.OnRefresh(machine, refresh); });
+  machine.OnOplWrite([&front_end](uint8_t reg, uint8_t value, platform::EmuTime time) {
+    front_end.OnOplWrite(reg, value, time);
+  });
+}
+
+int RunAttached(platform::Machine& machine, FrontEnd& front_end,
+                const std::function<void()>& main) {
+  Attach(machine, front_end);
+  return machine.Run(main);
+}
+
+}  // namespace host

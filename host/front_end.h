@@ -1,0 +1,47 @@
+// The front-end shape: what the emulated PC needs from whatever shows it to a user (or records
+// it). Video out, audio out, input in, and a wake-up; nothing else crosses the edge.
+//
+// The SDL window, the terminal, tuneplay's status screen and the capture each implement it. A
+// runner attaches one to a machine (Attach) and runs the program: the real-time runner
+// (host/realtime_runner.h) on a program thread of its own while TakeInput loops on the host's
+// thread; the capture on the calling thread with the virtual clock (RunAttached).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/emu_time.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class ProgramThread;
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Video out. Program thread, at the start of vertical retrace `refresh` (counted from 1 since
+  // power-on): the machine's frame buffer, DAC and video mode are what the monitor shows now.
+  virtual void OnRefresh(platform::Machine& machine, uint64_t refresh) = 0;
+
+  // Audio out. Program thread, for every register write that reaches the OPL2 chip, with the
+  // emulated time at which the program made it.
+  virtual void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) = 0;
+
+  // Input in. The host's thread, while the program runs on its own thread: takes the user's
+  // input to the machine (PostKey, PostCtrlBreak, RequestPowerOff) until `program` has ended.
+  virtual void TakeInput(platform::Machine& machine, const ProgramThread& program) = 0;
+
+  // Any thread: something changed (a new frame, the program's end); TakeInput looks again soon.
+  virtual void Wake() = 0;
+};
+
+// Routes the machine's retraces and OPL2 writes to `front_end` (which must outlive the run).
+void Attach(platform::Machine& machine, FrontEnd& front_end);
+
+// Attaches `front_end` and runs `main` on the calling thread (the virtual clock: input is the
+// front end's own script, given in OnRefresh). Returns the program's exit code.
+int RunAttached(platform::Machine& machine, FrontEnd& front_end, const std::function<void()>& main);
+
+}  // namespace host

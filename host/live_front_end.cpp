@@ -1,0 +1,16 @@
+#include "host/live_front_end.h"
+
+#include "host/audio_output.h"
+
+namespace host {
+
+void LiveFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
+  frames_.Publish(machine, refresh);
+  Wake();
+}
+
+void LiveFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
+  if (audio_ != nullptr) audio_->Write(reg, value, time);
+}
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// What the real-time front ends (the SDL window, the terminal, tuneplay's status screen) share:
+// the newest frame handed from the program's thread through a FrameStore, and the music sent to
+// the audio device when there is one.
+#pragma once
+
+#include "host/frame_store.h"
+#include "host/front_end.h"
+
+namespace host {
+
+class AudioOutput;  // host/audio_output.h
+
+class LiveFrontEnd : public FrontEnd {
+ public:
+  // The device the music goes to; null: silent. Set before the run starts.
+  void PlayThrough(AudioOutput* audio) { audio_ = audio; }
+
+  // Publishes the frame for TakeInput's loop to draw at its own pace, and wakes it.
+  void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
+  void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
+
+ protected:
+  FrameStore frames_;
+
+ private:
+  AudioOutput* audio_ = nullptr;
+};
+
+}  // namespace host

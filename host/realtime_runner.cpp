@@ -1,0 +1,83 @@
+#include "host/realtime_runner.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "host/audio_output.h"
+#include "host/host_machine.h"
+#include "host/program_thread.h"
+
+namespace host {
+namespace {
+
+// After the program has ended (its exit hook has silenced the chip), the last sound written is
+// still in the audio buffers: let it be heard before the device closes.
+constexpr auto kDrainMargin = std::chrono::milliseconds(20);
+
+void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace
+
+RealTimeRunner::RealTimeRunner(SignalHandler on_signal)
+    : on_signal_(std::move(on_signal)), signals_([this](int signal_number) {
+        if (on_signal_) on_signal_(signal_number, running_.load());
+      }) {
+  // Without a graphics card, Mesa's software OpenGL (llvmpipe) starts a rasterizer thread per
+  // core; for one 320 x 200 picture those threads cost more CPU in wake-ups than they save.
+  // Rendering on the window's own thread is cheaper. (Nothing changes on a hardware driver.)
+  setenv("LP_NUM_THREADS", "0", /*overwrite=*/0);
+  SDL_LogSetOutputFunction(&DiscardSdlLog, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetMainReady();
+}
+
+RealTimeRunner::~RealTimeRunner() {
+  audio_.reset();
+  SDL_Quit();
+}
+
+platform::Machine& RealTimeRunner::CreateMachine(platform::MachineConfig config) {
+  config.clock = platform::ClockKind::kReal;
+  config.error_output = [this](std::string_view report) { fatal_report_ = report; };
+  machine_ = std::make_unique<platform::Machine>(OnThisHost(std::move(config)));
+  return *machine_;
+}
+
+bool RealTimeRunner::OpenAudio(std::string& reason) {
+  platform::Machine* machine = machine_.get();
+  audio_ = AudioOutput::Open([machine] { return machine->Now(); });
+  if (audio_ == nullptr) reason = SDL_GetError();
+  return audio_ != nullptr;
+}
+
+int RealTimeRunner::Run(LiveFrontEnd& front_end, std::function<void()> main) {
+  platform::Machine& machine = *machine_;
+  front_end.PlayThrough(audio_.get());
+  Attach(machine, front_end);
+  int exit_code = 0;
+  {
+    running_.store(&machine);
+    ProgramThread program(machine, std::move(main), [&front_end] { front_end.Wake(); });
+    front_end.TakeInput(machine, program);
+    exit_code = program.Join();
+    running_.store(nullptr);
+  }
+  if (audio_ != nullptr) {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(audio_->LatencyMs()) +
+                                kDrainMargin);
+    audio_.reset();
+  }
+  front_end.PlayThrough(nullptr);
+  return exit_code;
+}
+
+void RealTimeRunner::ReportFatalError() const {
+  if (!fatal_report_.empty()) std::fprintf(stderr, "%s\n", fatal_report_.c_str());
+}
+
+}  // namespace host
