@@ -10,6 +10,10 @@
 //   music_start_up.cpp    step 4 of the start-up
 // Everything speaks only to platform::Pc. The state is public, as the program's globals were, so
 // that tests and benchmarks can set up a star or a logo size and look at the buffers.
+//
+// The Intro owns the music player (through its music start-up). The player's exit hook runs
+// after Main, when Machine::Run works through the exit procedures, so whoever runs the intro
+// makes the Intro before Run and keeps it until Run has returned.
 #pragma once
 
 #include <array>

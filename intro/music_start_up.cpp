@@ -1,10 +1,7 @@
 #include "intro/music_start_up.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-#include "player/player.h"
 
 // The byte offset of the tune in the executable file: the size of the program image that the
 // build made. Each executable that carries the tune defines its own (tools/intro), and the build
@@ -19,17 +16,11 @@ extern const volatile uint32_t EmbeddedTuneOffset;
 namespace intro {
 
 void MusicStartUp::Start() {
-  // The player's exit hook runs after the program's main has ended, so the player must outlive
-  // this object. The machine keeps every registered routine, and what it holds, for as long as
-  // it exists: a routine that nothing calls makes the machine the player's owner.
-  auto music = std::make_shared<player::Player>(pc_);
-  pc_.RegisterRoutine([music] {});
-
-  music->InstallPlayer();
+  music_.InstallPlayer();
   const std::string path = pc_.ExecutablePath();
   // Whatever the result, the intro goes on the same: silent when the tune cannot play.
   [[maybe_unused]] const player::PlayResult result =
-      music->PlayTuneFile(path, static_cast<int32_t>(EmbeddedTuneOffset), 0);
+      music_.PlayTuneFile(path, static_cast<int32_t>(EmbeddedTuneOffset), 0);
 }
 
 }  // namespace intro

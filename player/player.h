@@ -9,7 +9,8 @@
 //
 // The work is split by job over the source files:
 //   tune_format.cpp    the layout and the header walk
-//   opl_driver.cpp     the OPL2 chip driver: writes, detection, reset, instruments, pitch, volume
+//   opl_driver.cpp     the OPL2 chip driver (OplDriver, owned by the Player): writes, detection,
+//                      reset, instruments, pitch, volume
 //   replay_engine.cpp  PlayerTick and everything it calls
 //   player_control.cpp InstallPlayer, PlayTune, PlayTuneFile, StopTune and the exit hook
 //   timer_service.cpp  the PIT rate and TimerHandler
@@ -22,19 +23,12 @@
 #include <string_view>
 
 #include "platform/pc.h"
+#include "player/opl_driver.h"
 #include "player/opl_tables.h"
 #include "player/play_result.h"
 #include "player/tune_format.h"
 
 namespace player {
-
-// The chip driver's state: what it found and what it last wrote.
-struct OplDriverState {
-  bool OplPresent = false;
-  std::array<uint8_t, kChannelCount> FreqLowShadow{};       // last 0xA0+channel value
-  std::array<uint8_t, kChannelCount> KeyBlockShadow{};      // last 0xB0+channel value
-  std::array<uint8_t, kChannelCount> CarrierLevelShadow{};  // last carrier 0x40-group value
-};
 
 // The replay engine's position and effect state. Positions are offsets from TuneBase.
 struct ReplayState {
@@ -69,6 +63,12 @@ struct ControlState {
   uint16_t TuneBufferSize = 0;
 };
 
+// The byte range rule of PlayTuneFile, for a file of `file_size` bytes: the number of bytes to
+// read from `offset`, 1..65,528, or empty when the range is bad (result kBadByteRange). Size 0
+// means from offset to the end of the file, at most 65,528 bytes; an explicit size above 65,528
+// is refused. Only the numbers are looked at: the offset still has to be reached by a seek.
+std::optional<uint16_t> TuneFileRange(int64_t file_size, int32_t offset, int32_t size);
+
 // The timer service's state.
 struct TimerState {
   uint16_t TimerDivisor = 0;     // last divisor programmed by SetTimerRate
@@ -80,7 +80,6 @@ struct TimerState {
 class Player {
  public:
   explicit Player(platform::Pc& pc);
-  virtual ~Player() = default;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
@@ -103,7 +102,7 @@ class Player {
   bool KeepFastTimer = false;  // cleared by InstallPlayer
 
   // --- Read-only views for tools and tests; reading changes nothing.
-  const OplDriverState& Opl() const { return opl_; }
+  const OplDriverState& Opl() const { return opl_.State(); }
   const ReplayState& Replay() const { return replay_; }
   const ControlState& Control() const { return control_; }
   const TimerState& Timer() const { return timer_; }
@@ -111,30 +110,15 @@ class Player {
   uint8_t LineNumber() const { return replay_.LineNumber; }
   uint8_t Speed() const { return replay_.Speed; }
   bool TunePlaying() const { return control_.TunePlaying; }
-  bool KeyOn(int channel) const { return (opl_.KeyBlockShadow[channel] & kKeyOnBit) != 0; }
+  bool KeyOn(int channel) const { return (Opl().KeyBlockShadow[channel] & kKeyOnBit) != 0; }
+  // The channel's LinearPitch as its shadows hold it (65,194 for a channel never played).
+  uint16_t GetChannelPitch(int channel) const { return opl_.GetChannelPitch(channel); }
   uint64_t TicksBegun() const { return ticks_begun_; }        // PlayerTick calls entered
   uint64_t TicksFinished() const { return ticks_finished_; }  // PlayerTick calls returned
-  // The walk of the tune that PlayTune last examined (for a tool's --info).
-  const TuneLayout& LastLayout() const { return last_layout_; }
   platform::CodeAddress TimerHandlerAddress() const { return timer_handler_address_; }
   platform::CodeAddress ExitHookAddress() const { return exit_hook_address_; }
 
- protected:
-  // --- OPL2 chip driver (opl_driver.cpp). Channel arguments are 0..8.
-  void OplWrite(uint8_t reg, uint8_t value);
-  // An OplWrite made by the main line: no tick can come between its index and its value.
-  void OplWriteMainLine(uint8_t reg, uint8_t value);
-  void OplDetectWrite(uint8_t reg, uint8_t value);
-  uint8_t OplReadStatus();
-  void OplDetect();
-  void OplReset();
-  void LoadInstrument(int channel, int instrument);
-  uint16_t GetChannelPitch(int channel) const;
-  void SetChannelPitch(int channel, uint16_t pitch);
-  void SetCarrierVolume(int channel, uint8_t volume);
-  void RefreshVolume(int channel);
-  void RefreshAllVolumes();
-
+ private:
   // --- Replay engine (replay_engine.cpp).
   void PlayerTick();
   bool SeekOrder();
@@ -153,7 +137,6 @@ class Player {
   void RemovePlayer();
   void PlayerExitHook();
 
- private:
   void FadeStep();
   void LineTick();
   std::optional<uint8_t> PlayLine(bool last_line);
@@ -161,11 +144,10 @@ class Player {
   uint8_t OrderEntry(uint16_t index) const;
 
   platform::Pc& pc_;
-  OplDriverState opl_;
+  OplDriver opl_;
   ReplayState replay_;
   ControlState control_;
   TimerState timer_;
-  TuneLayout last_layout_;
   uint64_t ticks_begun_ = 0;
   uint64_t ticks_finished_ = 0;
   platform::CodeAddress timer_handler_address_;

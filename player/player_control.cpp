@@ -4,7 +4,8 @@
 // then segment word). Everything that the timer handler depends on (vector 8, the exit chain,
 // the PIT rate with TimerIsFast) changes only with interrupts disabled; TunePlaying is the
 // hand-over: it is cleared before the playback state changes and set as the last step.
-#include <cstring>
+#include <algorithm>
+#include <optional>
 
 #include "player/player.h"
 
@@ -30,14 +31,26 @@ void WriteVector(std::span<uint8_t> entry, platform::CodeAddress address) {
 
 }  // namespace
 
-Player::Player(platform::Pc& pc) : pc_(pc) {
+std::optional<uint16_t> TuneFileRange(int64_t file_size, int32_t offset, int32_t size) {
+  // Sums in 64 bits: the same answers as the signed 32-bit rule for every offset and size a
+  // caller may pass, without overflow.
+  int64_t wanted = size;
+  if (wanted == 0) wanted = std::min<int64_t>(file_size - offset, platform::kMaxHeapBlock);
+  // A size above the largest heap block cannot be a tune buffer: refused as a bad range.
+  if (wanted <= 0 || wanted > platform::kMaxHeapBlock || int64_t{offset} + wanted > file_size) {
+    return std::nullopt;
+  }
+  return static_cast<uint16_t>(wanted);
+}
+
+Player::Player(platform::Pc& pc) : pc_(pc), opl_(pc, OplPort, MasterVolume) {
   timer_handler_address_ = pc_.RegisterRoutine([this] { TimerHandler(); });
   exit_hook_address_ = pc_.RegisterRoutine([this] { PlayerExitHook(); });
 }
 
 void Player::InstallPlayer() {
   if (control_.PlayerInstalled) return;
-  OplDetect();  // before the handler is hooked: no tick can split its writes
+  opl_.OplDetect();  // before the handler is hooked: no tick can split its writes
   pc_.DisableInterrupts();
   const auto vector = pc_.Memory(kVectorTableSegment, kTimerVectorOffset, 4);
   control_.SavedTimerVector = ReadVector(vector);
@@ -58,7 +71,7 @@ void Player::StopTune() {
     control_.TuneBuffer = nullptr;
     replay_.TuneBase = {};
   }
-  OplReset();
+  opl_.OplReset();
 }
 
 void Player::RemovePlayer() {
@@ -77,28 +90,19 @@ void Player::PlayerExitHook() {
 }
 
 PlayResult Player::PlayTune(std::span<const uint8_t> tune) {
-  if (!opl_.OplPresent) return kNoOplChip;
+  if (!opl_.State().OplPresent) return kNoOplChip;
   if (!control_.PlayerInstalled) return kNotInstalled;
   StopTune();
   // Wave select on; composite-sine mode and note-select off; rhythm mode off.
-  OplWriteMainLine(kRegWaveSelectEnable, 0x20);
-  OplWriteMainLine(kRegCsmNoteSelect, 0x00);
-  OplWriteMainLine(kRegRhythm, 0x00);
+  opl_.OplWriteMainLine(kRegWaveSelectEnable, 0x20);
+  opl_.OplWriteMainLine(kRegCsmNoteSelect, 0x00);
+  opl_.OplWriteMainLine(kRegRhythm, 0x00);
   replay_.TuneBase = tune;
 
   // The whole walk is made, bounded by the span, before anything changes: a tune that is cut
   // short is refused like one with a wrong signature, with the timer mode unchanged.
-  last_layout_ = WalkTune(tune);
-  switch (last_layout_.status) {
-    case WalkStatus::kOk:
-      break;
-    case WalkStatus::kWrongVersion:
-      return kWrongVersion;
-    case WalkStatus::kNotRadTune:
-    case WalkStatus::kCutShort:
-      return kNotRadTune;
-  }
-  const TuneLayout& layout = last_layout_;
+  const TuneLayout layout = WalkTune(tune);
+  if (const PlayResult refused = WalkResult(layout.status); refused != kTunePlays) return refused;
   replay_.Speed = layout.speed;
 
   if (layout.flags & kFlagSlowTimer) {
@@ -147,19 +151,12 @@ PlayResult Player::PlayTuneFile(std::string_view path, int32_t offset, int32_t s
     pc_.FileClose(file);
     return kBadByteRange;
   }
-  // Sums in 64 bits: the same answers as the signed 32-bit rule for every offset and size a
-  // caller may pass, without overflow.
-  if (size == 0) {
-    const int64_t remaining = int64_t{file_size} - offset;
-    size = remaining < platform::kMaxHeapBlock ? static_cast<int32_t>(remaining)
-                                               : static_cast<int32_t>(platform::kMaxHeapBlock);
-  }
-  // A size above the largest heap block cannot be a tune buffer: refused as a bad range.
-  if (size <= 0 || size > static_cast<int32_t>(platform::kMaxHeapBlock) ||
-      int64_t{offset} + size > file_size) {
+  const std::optional<uint16_t> range = TuneFileRange(file_size, offset, size);
+  if (!range) {
     pc_.FileClose(file);
     return kBadByteRange;
   }
+  size = *range;
   if (pc_.FileSeek(file, offset) != IoStatus::kOk) {
     pc_.FileClose(file);
     return kBadByteRange;

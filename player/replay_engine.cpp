@@ -76,7 +76,7 @@ void Player::FadeStep() {
     MasterVolume = FadeTarget;
     FadeSpeed = 0;
   }
-  RefreshAllVolumes();
+  opl_.RefreshAllVolumes();
 }
 
 void Player::LineTick() {
@@ -219,18 +219,14 @@ std::optional<uint8_t> Player::PlayNote(int channel, uint8_t note_byte, uint8_t 
       }
       return std::nullopt;
     }
-    opl_.KeyBlockShadow[channel] &= ~kKeyOnBit;
-    OplWrite(kRegKeyBlock + channel, opl_.KeyBlockShadow[channel]);
-    if (instrument != 0) LoadInstrument(channel, instrument);
+    opl_.KeyOff(channel);
+    if (instrument != 0) {
+      opl_.LoadInstrument(channel, replay_.TuneBase, replay_.InstrumentTable[instrument - 1]);
+    }
     // Note 15 is a key-off; notes 0, 13 and 14 have no F-number and are taken as key-off too.
     if (IsTableNote(note)) {
-      RefreshVolume(channel);
-      const uint16_t fnumber = FNumberTable[note - 1];
-      opl_.KeyBlockShadow[channel] =
-          static_cast<uint8_t>(kKeyOnBit | (octave << 2) | (fnumber >> 8));
-      opl_.FreqLowShadow[channel] = fnumber & 0xFF;
-      OplWrite(kRegFreqLow + channel, opl_.FreqLowShadow[channel]);
-      OplWrite(kRegKeyBlock + channel, opl_.KeyBlockShadow[channel]);
+      opl_.RefreshVolume(channel);
+      opl_.KeyOn(channel, octave, FNumberTable[note - 1]);
     }
   }
 
@@ -253,7 +249,7 @@ std::optional<uint8_t> Player::PlayNote(int channel, uint8_t note_byte, uint8_t 
       replay_.VolumeSlide[channel] = VolumeSlideFrom(parameter);
       break;
     case kEffectSetVolume:
-      SetCarrierVolume(channel, parameter);
+      opl_.SetCarrierVolume(channel, parameter);
       break;
     case kEffectPatternBreak:
       if (parameter < kLinesPerPattern) return parameter;
@@ -270,17 +266,18 @@ std::optional<uint8_t> Player::PlayNote(int channel, uint8_t note_byte, uint8_t 
 void Player::UpdateEffects() {
   for (int c = 0; c < kChannelCount; ++c) {
     if (replay_.PitchSlide[c] != 0) {
-      SetChannelPitch(c, static_cast<uint16_t>(GetChannelPitch(c) + replay_.PitchSlide[c]));
+      opl_.SetChannelPitch(c,
+                           static_cast<uint16_t>(opl_.GetChannelPitch(c) + replay_.PitchSlide[c]));
     }
     if (replay_.VolumeSlide[c] != 0) {
-      int volume = 63 - (opl_.CarrierLevelShadow[c] & kLevelAttenuationMask);
+      int volume = 63 - (opl_.State().CarrierLevelShadow[c] & kLevelAttenuationMask);
       volume -= replay_.VolumeSlide[c];
       if (volume > 63) volume = 63;
       if (volume < 0) volume = 0;
-      SetCarrierVolume(c, static_cast<uint8_t>(volume));
+      opl_.SetCarrierVolume(c, static_cast<uint8_t>(volume));
     }
     if (replay_.ToneSlideActive[c]) {
-      uint16_t pitch = GetChannelPitch(c);
+      uint16_t pitch = opl_.GetChannelPitch(c);
       const uint16_t target = replay_.ToneSlideTarget[c];
       const uint16_t step = static_cast<uint16_t>(static_cast<int8_t>(replay_.ToneSlideSpeed[c]));
       bool done;
@@ -297,7 +294,7 @@ void Player::UpdateEffects() {
         pitch = target;
         replay_.ToneSlideActive[c] = false;
       }
-      SetChannelPitch(c, pitch);
+      opl_.SetChannelPitch(c, pitch);
     }
   }
 }

@@ -19,6 +19,8 @@
 #include <optional>
 #include <span>
 
+#include "player/play_result.h"
+
 namespace player {
 
 // A byte offset from the tune's first byte; 0 ("none") never locates an instrument or pattern.
@@ -70,6 +72,22 @@ struct TuneLayout {
 // Checks the signature and version and walks the header: description, instrument list, order
 // count and order list, pattern offset table. kOk only when all of them lie inside the tune.
 TuneLayout WalkTune(std::span<const uint8_t> tune);
+
+// The result code of a tune with this walk status: kTunePlays for a tune that PlayTune starts,
+// kWrongVersion for a wrong version byte, and kNotRadTune for a wrong signature or a tune that is
+// cut short.
+constexpr PlayResult WalkResult(WalkStatus status) {
+  switch (status) {
+    case WalkStatus::kOk:
+      return kTunePlays;
+    case WalkStatus::kWrongVersion:
+      return kWrongVersion;
+    case WalkStatus::kNotRadTune:
+    case WalkStatus::kCutShort:
+      break;
+  }
+  return kNotRadTune;
+}
 
 // Bounded reads: empty when the bytes lie (partly) outside the tune.
 std::optional<uint8_t> TuneByte(std::span<const uint8_t> tune, TunePos pos);

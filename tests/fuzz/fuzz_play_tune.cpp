@@ -21,7 +21,7 @@ constexpr int kTicks = 2000;
 
 struct Rig {
   platform::Machine machine;
-  fuzz::TickedPlayer player{machine};
+  player::Player player{machine};
   fuzz::TickWatch watch{machine};
   Rig() {
     player.InstallPlayer();
@@ -33,7 +33,7 @@ struct Rig {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Rig rig;
-  fuzz::TickedPlayer& player = rig.player;
+  player::Player& player = rig.player;
   const std::span<const uint8_t> tune(data, size);
   player.MasterVolume = 64;
   player.FadeSpeed = 0;

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.files = files;
   config.heap_size = 1024u << (control >> 5);  // 1 KiB to 128 KiB
   platform::Machine machine(config);
-  fuzz::TickedPlayer player(machine);
+  player::Player player(machine);
   fuzz::TickWatch watch(machine);
 
   const int exit_code = machine.Run([&] {

@@ -14,13 +14,6 @@
 
 namespace fuzz {
 
-// The player with PlayerTick opened up: the targets tick it directly, as the handler does.
-class TickedPlayer : public player::Player {
- public:
-  using Player::Player;
-  using Player::PlayerTick;
-};
-
 // The registers a tick may write: for each channel its two operators in the 0x20, 0x40, 0x60,
 // 0x80 and 0xE0 groups, and 0xA0, 0xB0 and 0xC0 plus the channel.
 constexpr std::array<bool, 256> TickRegisters() {
@@ -51,15 +44,20 @@ class TickWatch {
     });
   }
 
-  // One tick, as the timer handler makes it (interrupts off), checked against the bound: at most
+  // One tick, made by calling the player's timer handler as an interrupt would (interrupts off;
+  // the handler ticks while the player is paused for the real interrupts), checked against the
+  // bound: at most
   // one note per 3 bytes of the tune, 16 writes each, then the effects and a fade refresh.
   // Returns the tick's writes.
-  unsigned Tick(platform::Machine& machine, TickedPlayer& player, size_t tune_size) {
+  unsigned Tick(platform::Machine& machine, player::Player& player, size_t tune_size) {
     const uint64_t bound = (tune_size / 3 + 1) * 16 + 9 * 5 + 9;
     writes_ = 0;
     in_tick_ = true;
     machine.DisableInterrupts();
-    player.PlayerTick();
+    const bool paused = player.PlayerPaused;
+    player.PlayerPaused = false;
+    machine.Call(player.TimerHandlerAddress());
+    player.PlayerPaused = paused;
     machine.EnableInterrupts();
     in_tick_ = false;
     if (writes_ > bound) Fail("a tick made more writes than the tune allows", writes_, bound);

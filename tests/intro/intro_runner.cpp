@@ -27,6 +27,8 @@ RunResult RunIntro(const RunSetup& setup) {
   });
   if (setup.key_before_start) machine.PressKey(kSpaceKeyWord);
 
+  // The Intro outlives Run: its player's exit hook runs after Main.
+  intro::Intro program(machine, setup.logo.value_or(intro::LogoPixels(assets::LogoImage)));
   result.exit_code = machine.Run([&] {
     // An exit procedure of our own, chained in the usual way, to see the end from inside.
     const platform::CodeAddress previous = machine.ExitProc();
@@ -35,7 +37,6 @@ RunResult RunIntro(const RunSetup& setup) {
       result.own_exit_procedure_ran = true;
       result.keys_waiting_at_exit = machine.BiosKeyWaiting(nullptr);
     }));
-    intro::Intro program(machine, setup.logo.value_or(intro::LogoPixels(assets::LogoImage)));
     program.Main();
   });
 

@@ -1,11 +1,28 @@
 // The OPL2 chip driver: port sequences, detection, reset, instruments, pitch and volume.
 #include <gtest/gtest.h>
 
+#include "player/opl_driver.h"
 #include "tests/player/player_rig.h"
 #include "tests/player/stub_pc.h"
 
 namespace player_test {
 namespace {
+
+// A chip driver of its own, with the two player settings that it reads.
+struct Driver {
+  explicit Driver(platform::Pc& pc) : opl(pc, port, master_volume) {}
+  uint16_t port = 0x388;
+  uint8_t master_volume = 64;
+  player::OplDriver opl;
+};
+
+// The writes of instrument 1 of `tune` loaded on `channel`; 2 is not defined.
+std::vector<RegWrite> LoadInstrumentWrites(PlayerRig& rig, Driver& d, int channel,
+                                           const Bytes& tune, int instrument) {
+  const player::TuneLayout layout = player::WalkTune(tune);
+  return rig.WritesOf(
+      [&] { d.opl.LoadInstrument(channel, tune, layout.instrument_table[instrument - 1]); });
+}
 
 // The ports of one register write: index, `index_reads` status reads, value, `value_reads`.
 std::vector<PortAccess> WriteAccesses(uint16_t port, uint8_t reg, uint8_t value, int value_reads) {
@@ -18,12 +35,12 @@ std::vector<PortAccess> WriteAccesses(uint16_t port, uint8_t reg, uint8_t value,
 
 TEST(OplDriver, WriteIsIndexSixReadsValueTwentyTwoReadsAtTheCurrentPort) {
   StubPc pc;
-  TestPlayer player(pc);
-  player.OplWrite(0xB3, 0x2E);
+  Driver d(pc);
+  d.opl.OplWrite(0xB3, 0x2E);
   EXPECT_EQ(pc.accesses, WriteAccesses(0x388, 0xB3, 0x2E, 22));
   pc.accesses.clear();
-  player.OplPort = 0x220;  // takes effect with the next write
-  player.OplWrite(0x01, 0x20);
+  d.port = 0x220;  // takes effect with the next write
+  d.opl.OplWrite(0x01, 0x20);
   EXPECT_EQ(pc.accesses, WriteAccesses(0x220, 0x01, 0x20, 22));
 }
 
@@ -49,9 +66,9 @@ TEST(OplDriver, DetectionAnswers) {
     pc.status_script.push_back(c.first);
     for (int i = 0; i < 82; ++i) pc.status_script.push_back(0);
     pc.status_script.push_back(c.second);
-    TestPlayer player(pc);
-    player.OplDetect();
-    EXPECT_EQ(player.Opl().OplPresent, c.present);
+    Driver d(pc);
+    d.opl.OplDetect();
+    EXPECT_EQ(d.opl.State().OplPresent, c.present);
     EXPECT_EQ(pc.delayed_ms, 80u);
 
     std::vector<PortAccess> expected;
@@ -115,10 +132,11 @@ TEST(OplDriver, InstallDetectsTheMachinesChipAndResetsIt) {
 
 TEST(OplDriver, ResetWritesTheSilentPatternInAscendingOrder) {
   PlayerRig rig;
+  Driver d(rig.machine);
   rig.Run([&] {
     // Fill the registers with something else first, so that the reset shows.
-    for (int reg = 0; reg <= 0xF5; ++reg) rig.player.OplWrite(reg, 0x15);
-    const auto writes = rig.WritesOf([&] { rig.player.OplReset(); });
+    for (int reg = 0; reg <= 0xF5; ++reg) d.opl.OplWrite(reg, 0x15);
+    const auto writes = rig.WritesOf([&] { d.opl.OplReset(); });
     ASSERT_EQ(writes.size(), 214u);
     for (size_t i = 0; i < writes.size(); ++i) {
       const int reg = 0x20 + static_cast<int>(i);
@@ -134,20 +152,19 @@ TEST(OplDriver, ResetWritesTheSilentPatternInAscendingOrder) {
 
 TEST(OplDriver, LoadInstrumentOnChannel4) {
   PlayerRig rig;
+  Driver d(rig.machine);
   rig.Run([&] {
-    Record record = CountingRecord(0x40);
-    ASSERT_EQ(rig.StartPaused(TuneBuilder().Instrument(1, record).Build()), player::kTunePlays);
-    const auto writes = rig.WritesOf([&] { rig.player.LoadInstrument(4, 1); });
+    const Bytes tune = TuneBuilder().Instrument(1, CountingRecord(0x40)).Build();
     const std::vector<RegWrite> expected = {{0x29, 0x41}, {0x2C, 0x40}, {0x49, 0x43}, {0x4C, 0x42},
                                             {0x69, 0x45}, {0x6C, 0x44}, {0x89, 0x47}, {0x8C, 0x46},
                                             {0xE9, 0x4A}, {0xEC, 0x49}, {0xC4, 0x48}};
-    EXPECT_EQ(writes, expected);
-    EXPECT_EQ(rig.player.Opl().CarrierLevelShadow[4], 0x42);
+    EXPECT_EQ(LoadInstrumentWrites(rig, d, 4, tune, 1), expected);
+    EXPECT_EQ(d.opl.State().CarrierLevelShadow[4], 0x42);
 
     // An instrument that the tune does not define: nothing written, no shadow changed.
-    const auto before = rig.player.Opl();
-    EXPECT_TRUE(rig.WritesOf([&] { rig.player.LoadInstrument(4, 2); }).empty());
-    EXPECT_EQ(rig.player.Opl().CarrierLevelShadow, before.CarrierLevelShadow);
+    const auto before = d.opl.State();
+    EXPECT_TRUE(LoadInstrumentWrites(rig, d, 4, tune, 2).empty());
+    EXPECT_EQ(d.opl.State().CarrierLevelShadow, before.CarrierLevelShadow);
   });
 }
 
@@ -167,11 +184,11 @@ TEST(OplDriver, SetChannelPitch) {
       {65194, 0xF6, 0x08},
   };
   PlayerRig rig;
+  Driver d(rig.machine);
   rig.Run([&] {
-    rig.player.InstallPlayer();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.pitch);
-      const auto writes = rig.WritesOf([&] { rig.player.SetChannelPitch(0, c.pitch); });
+      const auto writes = rig.WritesOf([&] { d.opl.SetChannelPitch(0, c.pitch); });
       EXPECT_EQ(writes, (std::vector<RegWrite>{{0xB0, c.key_block}, {0xA0, c.freq_low}}));
     }
   });
@@ -179,22 +196,26 @@ TEST(OplDriver, SetChannelPitch) {
 
 TEST(OplDriver, PitchScaleRoundTripAndKeyOnKept) {
   PlayerRig rig;
+  Driver d(rig.machine);
   rig.Run([&] {
-    rig.player.InstallPlayer();
-    EXPECT_EQ(rig.player.GetChannelPitch(5), 65194);  // never played: F-number 0, block 0
+    EXPECT_EQ(d.opl.GetChannelPitch(5), 65194);  // never played: F-number 0, block 0
     for (uint16_t p = 0; p <= 2751; ++p) {
-      rig.player.SetChannelPitch(3, p);
-      ASSERT_EQ(rig.player.GetChannelPitch(3), p);
+      d.opl.SetChannelPitch(3, p);
+      ASSERT_EQ(d.opl.GetChannelPitch(3), p);
     }
-    // A keyed-on channel stays keyed on.
+    // A keyed-on channel stays keyed on: note 1 in block 4, as a played C#4 keys it on.
+    d.opl.KeyOn(2, 4, 0x16B);
+    EXPECT_EQ(d.opl.GetChannelPitch(2), 1397);
+    const auto writes = rig.WritesOf([&] { d.opl.SetChannelPitch(2, 1397); });
+    EXPECT_EQ(writes, (std::vector<RegWrite>{{0xB2, 0x31}, {0xA2, 0x6B}}));
+
+    // The player reads the same pitch of the note that a tick plays.
     const Bytes tune =
         TuneBuilder().Pattern(0, PatternBuilder().Line(0, {NoteOn(2, 4, 1)})).Build();
     ASSERT_EQ(rig.StartPaused(tune), player::kTunePlays);
     rig.Tick();
     ASSERT_TRUE(rig.player.KeyOn(2));
     EXPECT_EQ(rig.player.GetChannelPitch(2), 1397);
-    const auto writes = rig.WritesOf([&] { rig.player.SetChannelPitch(2, 1397); });
-    EXPECT_EQ(writes, (std::vector<RegWrite>{{0xB2, 0x31}, {0xA2, 0x6B}}));
   });
 }
 
@@ -215,40 +236,40 @@ TEST(OplDriver, SetCarrierVolume) {
       {64, 0x00, 4, 63, {0x4C, 0x00}},   {64, 0x00, 8, 63, {0x55, 0x00}},
   };
   PlayerRig rig;
+  Driver d(rig.machine);
   rig.Run([&] {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << int(c.master) << " " << int(c.volume));
       Record record{};
       record[2] = c.ksl_level;
-      ASSERT_EQ(rig.StartPaused(TuneBuilder().Instrument(1, record).Build()), player::kTunePlays);
-      rig.player.LoadInstrument(c.channel, 1);
-      rig.player.MasterVolume = c.master;
-      const auto writes = rig.WritesOf([&] { rig.player.SetCarrierVolume(c.channel, c.volume); });
+      LoadInstrumentWrites(rig, d, c.channel, TuneBuilder().Instrument(1, record).Build(), 1);
+      d.master_volume = c.master;
+      const auto writes = rig.WritesOf([&] { d.opl.SetCarrierVolume(c.channel, c.volume); });
       EXPECT_EQ(writes, std::vector<RegWrite>{c.expected});
-      EXPECT_EQ(rig.player.Opl().CarrierLevelShadow[c.channel], c.expected.value);
-      rig.player.MasterVolume = 64;
+      EXPECT_EQ(d.opl.State().CarrierLevelShadow[c.channel], c.expected.value);
+      d.master_volume = 64;
     }
   });
 }
 
 TEST(OplDriver, RefreshScalesAgainBelow64AndRunsFromChannel8Down) {
   PlayerRig rig;
+  Driver d(rig.machine);
   rig.Run([&] {
-    rig.player.InstallPlayer();
-    rig.player.SetCarrierVolume(0, 63);
-    rig.player.MasterVolume = 32;
-    EXPECT_EQ(rig.WritesOf([&] { rig.player.RefreshVolume(0); }),
+    d.opl.SetCarrierVolume(0, 63);
+    d.master_volume = 32;
+    EXPECT_EQ(rig.WritesOf([&] { d.opl.RefreshVolume(0); }),
               std::vector<RegWrite>({{0x43, 0x20}}));  // volume 31
-    EXPECT_EQ(rig.WritesOf([&] { rig.player.RefreshVolume(0); }),
+    EXPECT_EQ(rig.WritesOf([&] { d.opl.RefreshVolume(0); }),
               std::vector<RegWrite>({{0x43, 0x30}}));  // volume 15
 
-    rig.player.MasterVolume = 64;
-    for (int c = 0; c < 9; ++c) rig.player.SetCarrierVolume(c, static_cast<uint8_t>(10 + c));
+    d.master_volume = 64;
+    for (int c = 0; c < 9; ++c) d.opl.SetCarrierVolume(c, static_cast<uint8_t>(10 + c));
     const std::vector<RegWrite> expected = {
         {0x55, 0x3F - 18}, {0x54, 0x3F - 17}, {0x53, 0x3F - 16},
         {0x4D, 0x3F - 15}, {0x4C, 0x3F - 14}, {0x4B, 0x3F - 13},
         {0x45, 0x3F - 12}, {0x44, 0x3F - 11}, {0x43, 0x3F - 10}};
-    EXPECT_EQ(rig.WritesOf([&] { rig.player.RefreshAllVolumes(); }), expected);
+    EXPECT_EQ(rig.WritesOf([&] { d.opl.RefreshAllVolumes(); }), expected);
   });
 }
 

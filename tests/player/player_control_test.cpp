@@ -57,7 +57,7 @@ TEST(PlayTune, ResultCodes) {
     PlayerRig rig(c.chip ? platform::MachineConfig{} : NoChip());
     rig.Run([&] {
       if (c.install) rig.player.InstallPlayer();
-      if (c.install == 2) rig.player.PlayerExitHook();
+      if (c.install == 2) rig.ExitHook();
       EXPECT_EQ(rig.player.PlayTune(*c.tune), c.result);
       EXPECT_EQ(rig.player.TunePlaying(), c.result == player::kTunePlays);
     });

@@ -14,27 +14,6 @@
 
 namespace player_test {
 
-// The player with its internal operations opened up, so that a test can drive one at a time.
-class TestPlayer : public player::Player {
- public:
-  using Player::GetChannelPitch;
-  using Player::LoadInstrument;
-  using Player::NextOrder;
-  using Player::OplDetect;
-  using Player::OplReset;
-  using Player::OplWrite;
-  using Player::Player;
-  using Player::PlayerExitHook;
-  using Player::PlayerTick;
-  using Player::RefreshAllVolumes;
-  using Player::RefreshVolume;
-  using Player::RestoreTimerRate;
-  using Player::SeekOrder;
-  using Player::SetCarrierVolume;
-  using Player::SetChannelPitch;
-  using Player::SetTimerRate;
-};
-
 struct RegWrite {
   uint8_t reg;
   uint8_t value;
@@ -73,14 +52,22 @@ class PlayerRig {
     return result;
   }
 
-  // Inside Run: one tick as the timer handler makes it (interrupts off); returns its writes.
+  // Inside Run, after InstallPlayer: one tick, made by calling the timer handler as an interrupt
+  // would (interrupts off; the handler ticks while the player is paused for the real
+  // interrupts); returns its writes.
   std::vector<RegWrite> Tick() {
     const size_t first = writes.size();
     machine.DisableInterrupts();
-    player.PlayerTick();
+    const bool paused = player.PlayerPaused;
+    player.PlayerPaused = false;
+    machine.Call(player.TimerHandlerAddress());
+    player.PlayerPaused = paused;
     machine.EnableInterrupts();
     return Since(first);
   }
+
+  // Inside Run, after InstallPlayer: the exit hook, called as the exit-procedure chain calls it.
+  void ExitHook() { machine.Call(player.ExitHookAddress()); }
   // Inside Run: `count` ticks; returns the writes of all of them.
   std::vector<RegWrite> Ticks(int count) {
     std::vector<RegWrite> all;
@@ -105,7 +92,7 @@ class PlayerRig {
   }
 
   platform::Machine machine;
-  TestPlayer player;
+  player::Player player;
   std::vector<TaggedWrite> writes;
 
  private:

@@ -13,7 +13,11 @@ struct PortWrite {
   bool operator==(const PortWrite&) const = default;
 };
 
+// A 50 Hz tune programs the PIT for 50 Hz (SetTimerRate); a slow-timer tune after it puts the
+// default rate back (RestoreTimerRate) and leaves the divisor and the accumulator as they were.
 TEST(TimerService, SetAndRestoreTimerRate) {
+  const Bytes fast = TuneBuilder().Flags(0x01).Build();
+  const Bytes slow = TuneBuilder().Flags(0x41).Build();
   PlayerRig rig;
   std::vector<PortWrite> pit;
   rig.machine.OnPortWrite([&](uint16_t port, uint8_t value, platform::EmuTime) {
@@ -22,9 +26,7 @@ TEST(TimerService, SetAndRestoreTimerRate) {
   rig.Run([&] {
     rig.player.InstallPlayer();
     EXPECT_EQ(rig.player.Timer().TimerDivisor, 0);  // before the first SetTimerRate
-    rig.machine.DisableInterrupts();
-    rig.player.SetTimerRate(50);
-    rig.machine.EnableInterrupts();
+    ASSERT_EQ(rig.player.PlayTune(fast), player::kTunePlays);
     EXPECT_EQ(pit, (std::vector<PortWrite>{{0x43, 0x36}, {0x40, 0x35}, {0x40, 0x5D}}));
     EXPECT_EQ(rig.player.Timer().TimerDivisor, 23'861);  // 1,193,080 div 50
     EXPECT_EQ(rig.player.Timer().TickAccumulator, 0);
@@ -34,13 +36,15 @@ TEST(TimerService, SetAndRestoreTimerRate) {
     const uint16_t accumulator = rig.player.Timer().TickAccumulator;
     EXPECT_NE(accumulator, 0);
     pit.clear();
-    rig.machine.DisableInterrupts();
-    rig.player.RestoreTimerRate();
-    rig.machine.EnableInterrupts();
+    // IRQ 0 masked at the interrupt controller: no interrupt moves the accumulator meanwhile.
+    const uint8_t mask = rig.machine.In(0x21);
+    rig.machine.Out(0x21, mask | 0x01);
+    ASSERT_EQ(rig.player.PlayTune(slow), player::kTunePlays);
     EXPECT_EQ(pit, (std::vector<PortWrite>{{0x43, 0x36}, {0x40, 0x00}, {0x40, 0x00}}));
     EXPECT_EQ(rig.player.Timer().TimerDivisor, 23'861);
     EXPECT_EQ(rig.player.Timer().TickAccumulator, accumulator);
     EXPECT_EQ(rig.machine.PitDivisor(), 0);
+    rig.machine.Out(0x21, mask);
   });
 }
 

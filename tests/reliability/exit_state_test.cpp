@@ -15,9 +15,9 @@
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "player/player.h"
+#include "tests/assets/tune/tune_files.h"
 #include "tests/reliability/memory_file_system.h"
 #include "tests/reliability/reliability_tunes.h"
-#include "tests/assets/tune/tune_files.h"
 
 namespace reliability {
 namespace {
@@ -111,9 +111,9 @@ TEST_P(ExitStateTest, ExitProceduresSilenceTheChipAndGiveTheTimerBack) {
   // The intro ends after its fade: started by a key, or by a Ctrl-Break that ends it with 255.
   if (c.program == Program::kIntro) machine.PressKey(0x3920);
   if (c.program == Program::kIntroCtrlBreak) machine.PressCtrlBreak();
+  intro::Intro program(machine);  // outlives Run: the player's exit hook runs after Main
   const int exit_code = machine.Run([&] {
     if (c.program != Program::kBareStartUp) {
-      intro::Intro program(machine);
       program.Main();
       return;
     }
@@ -217,9 +217,9 @@ TEST_P(SilentIntroTest, RunsToItsEndWithTheMachineRestored) {
   const uint32_t free_before = machine.MaxAvail();
   uint32_t free_after_start_up = 0;
   machine.PressKey(0x3920);
+  intro::Intro program(machine);  // outlives Run: the player's exit hook runs after ShutDown
   const int exit_code = machine.Run([&] {
     storm = c.storm;
-    intro::Intro program(machine);
     program.StartUp();
     free_after_start_up = machine.MaxAvail();
     do {

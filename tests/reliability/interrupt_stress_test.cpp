@@ -51,13 +51,6 @@ std::vector<Bytes> MemoryTunes() {
           speed_zero, Bytes{'R', 'A', 'D'}};
 }
 
-// The player with its chip write opened up: the test of the watch makes an unprotected one.
-class ExposedPlayer : public player::Player {
- public:
-  using Player::OplWrite;
-  using Player::Player;
-};
-
 class StressRun {
  public:
   explicit StressRun(uint32_t seed) : random_(seed) {
@@ -73,7 +66,7 @@ class StressRun {
     platform::MachineConfig config;
     config.files = files_;
     machine_ = std::make_unique<platform::Machine>(config);
-    player_ = std::make_unique<ExposedPlayer>(*machine_);
+    player_ = std::make_unique<player::Player>(*machine_);
     platform::Machine& m = *machine_;
     m.OnSafePoint([this] {
       if (storm_) machine_->RaiseIrq0();
@@ -112,7 +105,7 @@ class StressRun {
 
   const BusWatch& watch() const { return watch_; }
   platform::Machine& machine() { return *machine_; }
-  ExposedPlayer& player() { return *player_; }
+  player::Player& player() { return *player_; }
   void SetStorm(bool on) { storm_ = on; }
   const MemoryFileSystem& files() const { return *files_; }
   uint64_t started() const { return started_; }
@@ -191,7 +184,7 @@ class StressRun {
   std::vector<std::string> paths_;
   std::vector<Bytes> tunes_;
   std::unique_ptr<platform::Machine> machine_;
-  std::unique_ptr<ExposedPlayer> player_;
+  std::unique_ptr<player::Player> player_;
   BusWatch watch_;
   bool storm_ = false;
   uint64_t started_ = 0;
@@ -234,12 +227,16 @@ TEST_P(InterruptStormTest, NoSplitWriteOneEoiPerInterruptNothingLeftBehind) {
 // tick write the chip, is seen as split.
 TEST(InterruptStorm, TheWatchSeesAnUnprotectedMainLineWriteSplit) {
   StressRun run(1);
+  // A chip driver of its own on the same chip: its plain OplWrite does not mask interrupts.
+  const uint16_t port = run.player().OplPort;
+  const uint8_t master_volume = 64;
+  player::OplDriver unprotected(run.machine(), port, master_volume);
   run.machine().Run([&] {
     run.player().InstallPlayer();
     run.player().FadeTarget = 0;
     run.player().FadeSpeed = 1;  // ends only after 64 x 256 ticks
     run.SetStorm(true);
-    run.player().OplWrite(0x20, 0x01);
+    unprotected.OplWrite(0x20, 0x01);
     run.SetStorm(false);
     run.player().FadeSpeed = 0;
   });

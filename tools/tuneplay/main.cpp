@@ -33,15 +33,8 @@ int Info(const tuneplay::Options& options) {
       tuneplay::ReadTuneRange(options.file, options.offset, options.size, tune);
   if (read != player::kTunePlays) return ResultFailure(read);
   const player::TuneLayout layout = player::WalkTune(tune);
-  switch (layout.status) {
-    case player::WalkStatus::kOk:
-      break;
-    case player::WalkStatus::kWrongVersion:
-      return ResultFailure(player::kWrongVersion);
-    case player::WalkStatus::kNotRadTune:
-    case player::WalkStatus::kCutShort:
-      return ResultFailure(player::kNotRadTune);
-  }
+  const player::PlayResult walked = player::WalkResult(layout.status);
+  if (walked != player::kTunePlays) return ResultFailure(walked);
   tuneplay::PrintTuneInfo(stdout, tune, layout);
   return kExitPlayed;
 }

@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
-#include "platform/pc.h"
+#include "player/player.h"
 
 namespace tuneplay {
 
@@ -17,18 +18,13 @@ player::PlayResult ReadTuneRange(const std::string& path, int32_t offset, int32_
   if (!file) return player::kFileNotOpened;
   const auto file_size = std::filesystem::file_size(path, ec);
   if (ec) return player::kBadByteRange;
-  int64_t wanted = size;
-  if (wanted == 0) {
-    wanted = std::min<int64_t>(static_cast<int64_t>(file_size) - offset, platform::kMaxHeapBlock);
-  }
-  if (wanted <= 0 || wanted > platform::kMaxHeapBlock ||
-      offset + wanted > static_cast<int64_t>(file_size)) {
-    return player::kBadByteRange;
-  }
-  bytes.resize(static_cast<size_t>(wanted));
+  const std::optional<uint16_t> wanted =
+      player::TuneFileRange(static_cast<int64_t>(file_size), offset, size);
+  if (!wanted) return player::kBadByteRange;
+  bytes.resize(*wanted);
   file.seekg(offset);
-  file.read(reinterpret_cast<char*>(bytes.data()), wanted);
-  if (!file || file.gcount() != wanted) {
+  file.read(reinterpret_cast<char*>(bytes.data()), *wanted);
+  if (!file || file.gcount() != *wanted) {
     bytes.clear();
     return player::kBadByteRange;
   }

@@ -12,9 +12,9 @@
 
 namespace tuneplay {
 
-// Reads the byte range of a tune file by the rules of PlayTuneFile (size 0: to the end of the
-// file, at most 65,528 bytes). On failure returns the result code PlayTuneFile would give
-// (5 cannot open, 6 bad range or read error) and leaves `bytes` empty.
+// Reads the byte range of a tune file by PlayTuneFile's rule (player::TuneFileRange: size 0 to
+// the end of the file, at most 65,528 bytes). On failure returns the result code PlayTuneFile would
+// give (5 cannot open, 6 bad range or read error) and leaves `bytes` empty.
 player::PlayResult ReadTuneRange(const std::string& path, int32_t offset, int32_t size,
                                  std::vector<uint8_t>& bytes);
 
