@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The layers' include rules, checked over the source tree (the program's own rule, that intro/,
+# player/ and assets/ see only platform/pc.h, is also enforced by their include path):
+#   - platform/ (with platform/opl2/) is standard C++: no host/, formats/ or tools/ header, no
+#     POSIX or SDL header;
+#   - formats/ includes neither host/ nor tools/;
+#   - nothing outside tools/ and tests/ includes tools/;
+#   - SDL headers appear only in host/ (and in tests).
+# Usage: check_layers.sh SOURCE_ROOT
+set -euo pipefail
+cd "$1"
+
+failures=0
+# forbid DESCRIPTION REGEX FOLDER...: no C++ file in the folders has an #include matching REGEX.
+forbid() {
+  local what=$1 pattern=$2
+  shift 2
+  local found
+  found=$(grep -rnE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*$pattern" "$@" || true)
+  if [ -n "$found" ]; then
+    echo "FAILED: $what:" >&2
+    echo "$found" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+posix='<(unistd|fcntl|poll|pthread|termios|signal|langinfo|dirent)\.h>|<sys/'
+forbid "platform/ includes the host, formats or a tool" '"(host|formats|tools)/' platform
+forbid "platform/ includes a POSIX header" "($posix)" platform
+forbid "platform/ includes SDL" '<SDL' platform
+forbid "formats/ includes the host or a tool" '"(host|tools)/' formats
+forbid "a file outside tools/ includes tools/" '"tools/' platform formats host intro player assets
+forbid "SDL outside host/" '<SDL' platform formats intro player assets tools
+forbid "the program includes more than platform/pc.h" '"(platform/[^p]|platform/p[^c]|host/|formats/|tools/)' intro player assets
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "layers: every include runs one way"
