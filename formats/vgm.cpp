@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint32_t kVgmMagic = 0x206D6756;  // "Vgm "
 constexpr uint32_t kHeaderSize151 = 0x80;
-constexpr size_t kClocksPerSample = 72;
 
 std::string Hex(uint32_t value, int digits) {
   char text[16];
@@ -41,7 +40,7 @@ size_t SkippedCommandLength(uint8_t command) {
 
 uint64_t NativeSampleOfTick(uint64_t tick, uint32_t clock) {
   // ticks x clock stays below 2^64 for any stream shorter than about 160 years.
-  return tick * clock / (kClocksPerSample * kVgmTickRate);
+  return tick * clock / (uint64_t{platform::opl2::kClocksPerSample} * kVgmTickRate);
 }
 
 VgmStream ParseVgm(std::span<const uint8_t> file) {

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/opl2/opl2_timing.h"
+
 namespace formats {
 
 constexpr uint32_t kVgmTickRate = 44'100;
-constexpr uint32_t kYm3812Clock = 3'579'545;
+// The clock BuildVgm writes into the header: our chip's own.
+constexpr uint32_t kYm3812Clock = platform::opl2::kClockHz;
 
 // A malformed, truncated or unsupported VGM file; what() is one line naming the fault.
 class VgmError : public std::runtime_error {

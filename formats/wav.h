@@ -9,11 +9,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/opl2/opl2_timing.h"
+
 namespace formats {
 
-// The YM3812's native rate, 3,579,545 Hz / 72, and the whole number a WAV header holds.
-constexpr double kNativeRateHz = 3'579'545.0 / 72.0;
-constexpr uint32_t kNativeRateHeaderHz = 49'716;
+// The YM3812's native rate, clock / 72, and the whole number nearest it that a WAV header holds.
+constexpr double kNativeRateHz = platform::opl2::kNativeRateHz;
+constexpr uint32_t kNativeRateHeaderHz =
+    (platform::opl2::kClockHz + platform::opl2::kClocksPerSample / 2) /
+    platform::opl2::kClocksPerSample;
 
 // An output file that could not be written, or a bad rate; what() is one line.
 class AudioError : public std::runtime_error {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/quiet_stderr.h"
+#include "platform/opl2/opl2_timing.h"
 
 namespace host {
 namespace {
@@ -15,7 +16,7 @@ constexpr int kWantedBufferFrames = 512;  // 10.7 ms at 48 kHz
 // Native samples rendered per resampler request: 1.3 ms, so the render position never runs far
 // ahead of what the device needs.
 constexpr size_t kBlockSamples = 64;
-constexpr double kNativeRate = TimedChip::kSampleRate;  // 49,715.9 Hz
+constexpr double kNativeRate = platform::opl2::kNativeRateHz;  // 49,715.9 Hz
 // Margin of the render delay beyond one device buffer: the writes of the stretch being rendered
 // have all been made by then.
 constexpr platform::EmuTime kRenderMarginNs = 3 * platform::kNsPerMs;
@@ -88,7 +89,7 @@ double AudioOutput::LatencyMs() const {
 
 void AudioOutput::Write(uint8_t reg, uint8_t value, platform::EmuTime time) {
   std::lock_guard lock(incoming_mutex_);
-  incoming_.push_back({reg, value, time});
+  incoming_.push_back({platform::opl2::SampleAt(time), reg, value});
 }
 
 void AudioOutput::OnDeviceNeedsData(void* self, Uint8* stream, int bytes) {
@@ -121,14 +122,18 @@ void AudioOutput::Fill(float* out, int frames) {
   }
   chip_.Queue(taken_);
   taken_.clear();
-  const double target = static_cast<double>(now_()) - static_cast<double>(render_delay_ns_);
+  // Where the render position belongs: the sample of the time one render delay ago.
+  const platform::EmuTime now = now_();
+  const platform::EmuTime target = now > render_delay_ns_ ? now - render_delay_ns_ : 0;
   if (!started_) {
-    chip_.SetRenderTime(target);
+    chip_.JumpTo(platform::opl2::SampleAt(target));
     started_ = true;
   }
-  const double lag = target - chip_.RenderTime();  // positive: the render position is behind
+  // Positive: the render position is behind.
+  const double lag = static_cast<double>(target) -
+                     static_cast<double>(platform::opl2::TimeOfSample(chip_.Position()));
   if (std::fabs(lag) > kResyncNs) {
-    chip_.SetRenderTime(target);
+    chip_.JumpTo(platform::opl2::SampleAt(target));
     smoothed_lag_ns_ = 0;
   } else {
     smoothed_lag_ns_ += (lag - smoothed_lag_ns_) * kLagSmoothing;

@@ -64,12 +64,13 @@ class AudioOutput {
   platform::EmuTime render_delay_ns_ = 0;
 
   std::mutex incoming_mutex_;
-  std::vector<TimedWrite> incoming_;  // program thread -> device thread
+  // Program thread -> device thread, each write already placed on its sample.
+  std::vector<platform::SampleWrite> incoming_;
 
   // Device thread only.
-  TimedChip chip_;
+  platform::TimedChip chip_;
   SRC_STATE_tag* resampler_ = nullptr;
-  std::vector<TimedWrite> taken_;
+  std::vector<platform::SampleWrite> taken_;
   bool started_ = false;
   double smoothed_lag_ns_ = 0;
   double ratio_ = 1.0;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "formats/wav.h"
+#include "platform/opl2/opl2_timing.h"
 
 namespace host {
 
@@ -10,22 +11,13 @@ using formats::kVgmTickRate;
 using formats::kYm3812Clock;
 using formats::SampleWrite;
 using formats::VgmWrite;
+using platform::opl2::SampleAt;
 namespace {
 
-constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
-constexpr uint64_t kClocksPerSample = 72;
-// Native samples per second is kYm3812Clock / 72: one sample every 72 x 10^9 / clock ns.
-constexpr uint64_t kNsTimesClockPerSample = kClocksPerSample * kNanosecondsPerSecond;
-constexpr uint64_t kTicksTimesClockPerSample = kClocksPerSample * kVgmTickRate;
+constexpr uint64_t kTicksTimesClockPerSample =
+    uint64_t{platform::opl2::kClocksPerSample} * kVgmTickRate;
 
 }  // namespace
-
-uint64_t OplRecorder::NativeSampleAt(uint64_t time_ns) {
-  // floor(t x clock / (72 x 10^9)), split so that no product overflows.
-  const uint64_t whole = time_ns / kNsTimesClockPerSample;
-  const uint64_t rest = time_ns % kNsTimesClockPerSample;
-  return whole * kYm3812Clock + rest * kYm3812Clock / kNsTimesClockPerSample;
-}
 
 uint64_t OplRecorder::FirstTickAtOrAfter(uint64_t native_sample) {
   // ceil(s x 72 x 44,100 / clock): the tick's native position floor(k x clock / (72 x 44,100))
@@ -37,7 +29,7 @@ uint64_t OplRecorder::FirstTickAtOrAfter(uint64_t native_sample) {
 }
 
 void OplRecorder::Record(uint8_t reg, uint8_t value, uint64_t time_ns) {
-  const uint64_t sample = NativeSampleAt(time_ns);
+  const uint64_t sample = SampleAt(time_ns);
   if (!writes_.empty() && sample < writes_.back().sample) {
     throw std::invalid_argument("OplRecorder: write times must not decrease");
   }
@@ -45,7 +37,7 @@ void OplRecorder::Record(uint8_t reg, uint8_t value, uint64_t time_ns) {
 }
 
 std::vector<int16_t> OplRecorder::Render(uint64_t end_ns) const {
-  return formats::RenderOplWrites(writes_, NativeSampleAt(end_ns));
+  return formats::RenderOplWrites(writes_, SampleAt(end_ns));
 }
 
 void OplRecorder::WriteWav(const std::filesystem::path& path, uint64_t end_ns,
@@ -54,7 +46,7 @@ void OplRecorder::WriteWav(const std::filesystem::path& path, uint64_t end_ns,
 }
 
 std::vector<uint8_t> OplRecorder::BuildVgmImage(uint64_t end_ns) const {
-  const uint64_t end_sample = NativeSampleAt(end_ns);
+  const uint64_t end_sample = SampleAt(end_ns);
   std::vector<VgmWrite> vgm_writes;
   vgm_writes.reserve(writes_.size());
   for (const SampleWrite& w : writes_) {

@@ -13,10 +13,11 @@
 //   recorder.WriteWav("audio.wav", machine.Now(), 44'100);  // or resampled
 //   recorder.WriteVgm("opl.vgm", machine.Now());
 //
-// Timing: a write at t ns lands before native sample floor(t x 3,579,545 / (72 x 10^9)); the
-// output is floor(end x 3,579,545 / (72 x 10^9)) samples long. The VGM's waits count 44,100 Hz
-// ticks: each write goes at the first tick whose native position is not before the write's
-// own, so that it renders back with `oplrender` at the same sample or one later.
+// Timing: a write at t ns lands before native sample platform::opl2::SampleAt(t) =
+// floor(t x 3,579,545 / (72 x 10^9)), the rule live audio follows too; the output is
+// SampleAt(end) samples long. The VGM's waits count 44,100 Hz ticks: each write goes at the
+// first tick whose native position is not before the write's own, so that it renders back
+// with `oplrender` at the same sample or one later.
 // Output files are written to a temporary name and renamed when complete.
 #pragma once
 
@@ -31,9 +32,8 @@ namespace host {
 
 class OplRecorder {
  public:
-  // Emulated nanoseconds since power-on to native samples, and native samples to the first
-  // 44,100 Hz tick at or after them; exact integer arithmetic over the whole uint64 range.
-  static uint64_t NativeSampleAt(uint64_t time_ns);
+  // Native samples to the first 44,100 Hz tick at or after them; exact integer arithmetic over
+  // the whole uint64 range.
   static uint64_t FirstTickAtOrAfter(uint64_t native_sample);
 
   // One write as the program made it. Times must not decrease.
@@ -45,7 +45,7 @@ class OplRecorder {
   std::vector<int16_t> Render(uint64_t end_ns) const;
 
   // WAV, 16-bit mono: at the native rate (header 49,716 Hz) when rate_hz is 0, else resampled.
-  // Throws AudioError (tools/audio/wav.h) when the file cannot be written.
+  // Throws AudioError (formats/wav.h) when the file cannot be written.
   void WriteWav(const std::filesystem::path& path, uint64_t end_ns, uint32_t rate_hz = 0) const;
   // VGM 1.51 with the YM3812 clock 3,579,545 Hz. Throws AudioError.
   void WriteVgm(const std::filesystem::path& path, uint64_t end_ns) const;

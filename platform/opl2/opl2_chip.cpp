@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/opl2/opl2_timing.h"
+
 namespace platform {
 namespace {
 
@@ -17,12 +19,9 @@ constexpr uint16_t kEnvelopeQuiet = 0x380;
 constexpr uint16_t kSilentAttenuationX4 = 0x1000;
 constexpr int kRhythmFirstChannel = 6;
 
-constexpr int kTimer1SamplesPerStep = 4;   // 80 us = 288 clocks
-constexpr int kTimer2SamplesPerStep = 16;  // 320 us = 1,152 clocks
-constexpr uint8_t kStatusIrq = 0x80;
-constexpr uint8_t kStatusTimer1 = 0x40;
-constexpr uint8_t kStatusTimer2 = 0x20;
-constexpr uint8_t kStatusAlwaysSet = 0x06;
+// The timers count in master clocks: 288 to an 80 us step of timer 1, 4 samples.
+constexpr uint64_t kTimer1SamplesPerStep = 288 / opl2::kClocksPerSample;
+constexpr uint8_t kTimerControl = 0x04;
 
 // Tremolo: a triangle of 210 steps up and down, each step 64 samples.
 constexpr uint16_t kTremoloPeriod = 210 * 64;
@@ -64,7 +63,7 @@ int16_t DacRoundTrip(int32_t value) {
 
 }  // namespace
 
-Opl2Chip::Opl2Chip() : tables_(&opl2::GetTables()) {
+Opl2Chip::Opl2Chip() : tables_(&opl2::GetTables()), timers_(kTimer1SamplesPerStep) {
   Reset();
 }
 
@@ -80,9 +79,8 @@ void Opl2Chip::Reset() {
   vibrato_counter_ = 0;
   tremolo_ = 0;
   vibrato_ = 0;
-  timer_running_[0] = timer_running_[1] = false;
-  timer_remaining_[0] = timer_remaining_[1] = 0;
-  status_flags_ = 0;
+  timers_.Reset();
+  timer1_overflow_ = Opl2Timers::kNever;
   for (int op = 0; op < 18; ++op) UpdateOperator(op);
 }
 
@@ -94,16 +92,21 @@ uint32_t Opl2Chip::BlockFnum(int ch) const {
   return ((registers_[0xB0 + ch] & 0x1F) << 8) | registers_[0xA0 + ch];
 }
 
+uint8_t Opl2Chip::Register(uint8_t reg) const {
+  // A flag reset is not kept in register 04; the timers keep its last other value.
+  return reg == kTimerControl ? timers_.Control() : registers_[reg];
+}
+
 uint8_t Opl2Chip::ReadStatus() const {
-  const uint8_t irq = status_flags_ != 0 ? kStatusIrq : 0;
-  return irq | status_flags_ | kStatusAlwaysSet;
+  return timers_.Status(samples_generated_);
 }
 
 // --- Register writes ---------------------------------------------------------------------
 
 void Opl2Chip::WriteRegister(uint8_t reg, uint8_t value) {
-  if (reg == 0x04) {
-    WriteTimerControl(value);
+  if (reg == kTimerControl) {
+    timers_.Write(reg, value, samples_generated_);
+    timer1_overflow_ = timers_.Timer1OverflowAfter(samples_generated_);
     return;
   }
   registers_[reg] = value;
@@ -128,6 +131,8 @@ void Opl2Chip::WriteRegister(uint8_t reg, uint8_t value) {
     c.additive = value & 1;
   } else if (reg == 0xBD) {
     SetRhythmKeys(value);
+  } else if (reg == 0x02 || reg == 0x03) {
+    timers_.Write(reg, value, samples_generated_);  // the next overflow stays where it was
   } else if (reg == 0x01 || reg == 0x08) {
     // Waveform enable and note select reach every operator.
     for (int op = 0; op < 18; ++op) UpdateOperator(op);
@@ -256,26 +261,6 @@ void Opl2Chip::SetRhythmKeys(uint8_t value) {
   keys_changed_ = true;
 }
 
-void Opl2Chip::WriteTimerControl(uint8_t value) {
-  if (value & 0x80) {
-    // Reset of the flags; the chip ignores the other bits of this write.
-    status_flags_ = 0;
-    return;
-  }
-  registers_[0x04] = value;
-  // A masked timer's flag is cleared and stays clear.
-  if (value & 0x40) status_flags_ &= ~kStatusTimer1;
-  if (value & 0x20) status_flags_ &= ~kStatusTimer2;
-  static constexpr uint32_t kSamplesPerStep[2] = {kTimer1SamplesPerStep, kTimer2SamplesPerStep};
-  for (int t = 0; t < 2; ++t) {
-    const bool start = value & (1 << t);
-    if (start && !timer_running_[t]) {
-      timer_remaining_[t] = (256 - registers_[0x02 + t]) * kSamplesPerStep[t];
-    }
-    timer_running_[t] = start;
-  }
-}
-
 // --- Sample generation -------------------------------------------------------------------
 
 void Opl2Chip::Generate(std::span<int16_t> out) {
@@ -293,8 +278,7 @@ int16_t Opl2Chip::NextSample() {
   for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch);
   if (rhythm) sum += RhythmChannels();
 
-  StepTimers();
-  ++samples_generated_;
+  if (++samples_generated_ == timer1_overflow_) OnTimer1Overflow();
   return DacRoundTrip(sum);
 }
 
@@ -461,19 +445,13 @@ int32_t Opl2Chip::RhythmChannels() {
   return sum;
 }
 
-void Opl2Chip::StepTimers() {
-  static constexpr uint32_t kSamplesPerStep[2] = {kTimer1SamplesPerStep, kTimer2SamplesPerStep};
-  static constexpr uint8_t kFlag[2] = {kStatusTimer1, kStatusTimer2};
-  static constexpr uint8_t kMask[2] = {0x40, 0x20};
-  for (int t = 0; t < 2; ++t) {
-    if (!timer_running_[t] || --timer_remaining_[t] != 0) continue;
-    timer_remaining_[t] = (256 - registers_[0x02 + t]) * kSamplesPerStep[t];
-    if (!(registers_[0x04] & kMask[t])) status_flags_ |= kFlag[t];
-    if (t == 0 && (registers_[0x08] & 0x80)) {
-      for (Operator& op : operators_) op.key_sources |= kKeyCsm;
-      keys_changed_ = true;
-    }
+void Opl2Chip::OnTimer1Overflow() {
+  // CSM: every operator is keyed on for the next sample (its flag is the timers' own business).
+  if (registers_[0x08] & 0x80) {
+    for (Operator& op : operators_) op.key_sources |= kKeyCsm;
+    keys_changed_ = true;
   }
+  timer1_overflow_ = timers_.Timer1OverflowAfter(samples_generated_);
 }
 
 }  // namespace platform

@@ -36,8 +36,9 @@
 //   C0-C8 ---- xxx-  modulator feedback (0: none)
 //         ---- ---x  connection: 0 modulator -> carrier, 1 both to the output
 //
-// Status (ReadStatus): bit 7 IRQ (a timer flag is set), bit 6 timer 1 overflow, bit 5 timer 2
-// overflow; bits 2 and 1 read as 1 on the YM3812.
+// Registers 02-04 and the status (ReadStatus) are the timers' (opl2_timers.h): bit 7 IRQ (a timer
+// flag is set), bit 6 timer 1 overflow, bit 5 timer 2 overflow; bits 2 and 1 read as 1. The clock
+// and the native rate are in opl2_timing.h.
 #pragma once
 
 #include <array>
@@ -45,26 +46,23 @@
 #include <span>
 
 #include "platform/opl2/opl2_tables.h"
+#include "platform/opl2/opl2_timers.h"
 
 namespace platform {
 
 class Opl2Chip {
  public:
-  static constexpr uint32_t kClockHz = 3'579'545;
-  static constexpr uint32_t kClocksPerSample = 72;  // 18 operator slots x 4 clocks
-
   Opl2Chip();
 
   // Power-on state: every register 0, every envelope silent, timers stopped.
   void Reset();
   void WriteRegister(uint8_t reg, uint8_t value);
   // The last value written to a register (the chip itself cannot be read back).
-  uint8_t Register(uint8_t reg) const { return registers_[reg]; }
+  uint8_t Register(uint8_t reg) const;
   // The status byte, as of the samples generated so far.
   uint8_t ReadStatus() const;
   // Generates out.size() consecutive samples at the native rate.
   void Generate(std::span<int16_t> out);
-  uint64_t SamplesGenerated() const { return samples_generated_; }
 
  private:
   enum class Stage : uint8_t { kAttack, kDecay, kSustain, kRelease };
@@ -116,7 +114,6 @@ class Opl2Chip {
   void UpdateChannel(int ch);
   uint32_t PhaseStep(int op, int32_t vibrato_offset) const;
   void SetRhythmKeys(uint8_t bd_value);
-  void WriteTimerControl(uint8_t value);
 
   int16_t NextSample();
   void ApplyKeys();
@@ -130,15 +127,15 @@ class Opl2Chip {
   int32_t OperatorOutput(const Operator& op, uint32_t phase) const;
   int32_t MelodicChannel(int ch);
   int32_t RhythmChannels();
-  void StepTimers();
+  void OnTimer1Overflow();
 
   const opl2::Tables* tables_;  // shared, read-only
   std::array<uint8_t, 256> registers_{};
   std::array<Operator, 18> operators_{};
   std::array<Channel, 9> channels_{};
 
-  uint64_t samples_generated_ = 0;
-  uint32_t envelope_counter_ = 0;  // counts samples from 1; drives the envelope rates
+  uint64_t samples_generated_ = 0;  // the timers' clock: 4 samples to an 80 us step
+  uint32_t envelope_counter_ = 0;   // counts samples from 1; drives the envelope rates
   bool keys_changed_ = false;
 
   uint32_t noise_ = 1;            // 23-bit LFSR (bit 23 is its output)
@@ -147,10 +144,9 @@ class Opl2Chip {
   uint32_t tremolo_ = 0;          // current tremolo attenuation, envelope steps
   int32_t vibrato_ = 0;           // current vibrato factor, 1.3 fixed point
 
-  // Timers: remaining samples to the next overflow while running (4 samples = 80 us).
-  bool timer_running_[2] = {false, false};
-  uint32_t timer_remaining_[2] = {0, 0};
-  uint8_t status_flags_ = 0;  // bits 6 and 5
+  Opl2Timers timers_;
+  // When timer 1 next overflows (in samples_generated_), for CSM; Opl2Timers::kNever if stopped.
+  uint64_t timer1_overflow_ = Opl2Timers::kNever;
 };
 
 }  // namespace platform

@@ -1,46 +1,43 @@
-// The OPL2 chip emulator driven by timestamped register writes.
+// The OPL2 chip driven by register writes placed on native samples, rendered in blocks.
 //
-// The program's writes arrive with the emulated time at which it made them; Render makes the
-// chip's native samples (one every 72 master clocks, 20,114 ns) from a render position onward and
-// applies every write before the first sample whose time is at or after the write's time, so a
-// write lands on its exact sample whatever the block sizes. Writes that arrive late (behind the
-// render position) land before the next sample made.
+// Render makes the chip's native samples from a render position onward and applies every write
+// placed at or before a sample just before that sample is made, so a write lands on its exact
+// sample whatever the block sizes. Writes that arrive late (placed behind the render position)
+// land before the next sample made. A write made at an emulated time goes on the sample
+// opl2::SampleAt gives (opl2_timing.h), the same rule for live audio and for the captures.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "platform/emu_time.h"
 #include "platform/opl2/opl2_chip.h"
 
-namespace host {
+namespace platform {
 
-struct TimedWrite {
-  uint8_t reg = 0;
-  uint8_t value = 0;
-  platform::EmuTime time = 0;
+// A register write placed at a native sample: applied, in order, before that sample is made.
+struct SampleWrite {
+  uint64_t sample;
+  uint8_t reg;
+  uint8_t value;
 };
 
 class TimedChip {
  public:
-  static constexpr double kSampleRate =
-      static_cast<double>(platform::Opl2Chip::kClockHz) / platform::Opl2Chip::kClocksPerSample;
-  static constexpr double kSampleNs = 1e9 / kSampleRate;
-
-  // Writes in the order the program made them.
-  void Queue(std::span<const TimedWrite> writes);
-  // Moves the render position (a jump: no samples are made for the time skipped; the writes
-  // before the new position still land, in order, before the next sample).
-  void SetRenderTime(double time_ns) { render_time_ns_ = time_ns; }
-  double RenderTime() const { return render_time_ns_; }
+  // Writes in the order they were made.
+  void Queue(std::span<const SampleWrite> writes);
+  // Moves the render position (a jump: no samples are made for the ones skipped; the writes
+  // placed before the new position still land, in order, before the next sample).
+  void JumpTo(uint64_t sample) { position_ = sample; }
+  // The native sample the next Render starts with.
+  uint64_t Position() const { return position_; }
   void Render(std::span<int16_t> out);
 
  private:
-  platform::Opl2Chip chip_;
-  std::vector<TimedWrite> queued_;
-  size_t next_ = 0;
-  double render_time_ns_ = 0;  // time of the next sample
+  Opl2Chip chip_;
+  std::vector<SampleWrite> queued_;
+  size_t next_ = 0;  // the first write of queued_ not yet applied
+  uint64_t position_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -1,5 +1,5 @@
-// OplRecorder: emulated time to samples and ticks, the run's WAV, and its VGM rendering back
-// to the same music.
+// OplRecorder: native samples to VGM ticks, the run's WAV, and its VGM rendering back to the
+// same music. (Emulated time to samples is opl2_timing.h's rule: tests/platform/opl2.)
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -7,28 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/platform/opl2/test_voice.h"
-#include "host/opl_recorder.h"
 #include "formats/opl_render.h"
 #include "formats/vgm.h"
 #include "formats/wav.h"
+#include "host/opl_recorder.h"
+#include "platform/opl2/opl2_timing.h"
+#include "tests/platform/opl2/test_voice.h"
 
 namespace {
 
 using host::OplRecorder;
-
-TEST(OplRecorderTiming, NativeSampleIsTheFloorOfExactTime) {
-  struct Case {
-    uint64_t ns;
-    uint64_t sample;
-  };
-  // One native sample is 20,114.1 ns.
-  for (const Case& c :
-       {Case{0, 0}, Case{20'114, 0}, Case{20'115, 1}, Case{1'000'000'000, 49'715},
-        Case{3'600'000'000'000, 178'977'250}, Case{UINT64_MAX, 917'096'534'935'092}}) {
-    EXPECT_EQ(OplRecorder::NativeSampleAt(c.ns), c.sample) << c.ns;
-  }
-}
 
 TEST(OplRecorderTiming, VgmTickLandsOnTheSampleOrTheNext) {
   size_t exact = 0;
@@ -103,7 +91,7 @@ struct RoundTrip {
 
 RoundTrip VgmRoundTrip(const OplRecorder& recorder, uint64_t end_ns) {
   const std::vector<int16_t> run = recorder.Render(end_ns);
-  EXPECT_EQ(run.size(), OplRecorder::NativeSampleAt(end_ns));
+  EXPECT_EQ(run.size(), platform::opl2::SampleAt(end_ns));
   const formats::VgmStream vgm = formats::ParseVgm(recorder.BuildVgmImage(end_ns));
   EXPECT_EQ(vgm.ym3812_clock, 3'579'545u);
   EXPECT_EQ(vgm.writes.size(), recorder.WriteCount());

@@ -1,5 +1,5 @@
 // The OPL2 on the port bus: the detection answer with and without a chip, the timers' mask,
-// start and reset bits, the register file and the write observers.
+// start and reset bits and preset reloads, the register file and the write observers.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -103,6 +103,49 @@ TEST(Opl2Ports, ResetBitClearsTheFlagsAndIgnoresTheRestOfTheWrite) {
     OplWrite(m, 0x04, 0x80 | 0x01);
     EXPECT_EQ(m.In(0x388), 0x06);
     m.Delay(1);  // still running: it overflows again
+    EXPECT_EQ(m.In(0x388), 0xC6);
+  });
+}
+
+TEST(Opl2Ports, AMaskWriteClearsThatTimersRaisedFlag) {
+  struct Case {
+    const char* name;
+    uint8_t control;  // written once both timers have overflowed
+    uint8_t status;   // just after, and 2 ms later
+  };
+  const Case cases[] = {
+      {"mask timer 1, both running", 0x43, 0xA6},
+      {"mask timer 2, both running", 0x23, 0xC6},
+      {"mask both, both stopped", 0x60, 0x06},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    m.Run([&] {
+      OplWrite(m, 0x02, 0xFF);
+      OplWrite(m, 0x03, 0xFF);
+      OplWrite(m, 0x04, 0x03);
+      m.Delay(1);
+      EXPECT_EQ(m.In(0x388), 0xE6) << c.name;
+      OplWrite(m, 0x04, c.control);
+      EXPECT_EQ(m.In(0x388), c.status) << c.name;
+      m.Delay(2);
+      EXPECT_EQ(m.In(0x388), c.status) << c.name;
+    });
+  }
+}
+
+TEST(Opl2Ports, APresetWrittenWhileATimerRunsTakesEffectAtItsNextOverflow) {
+  Machine m;
+  m.Run([&] {
+    OplWrite(m, 0x02, 0xFF);  // 80 us
+    OplWrite(m, 0x04, 0x01);
+    OplWrite(m, 0x02, 0x00);  // 20.48 ms, from the next reload on
+    m.Delay(1);
+    EXPECT_EQ(m.In(0x388), 0xC6) << "the period under way kept its preset";
+    OplWrite(m, 0x04, 0x80);
+    m.Delay(10);
+    EXPECT_EQ(m.In(0x388), 0x06) << "the reload took the new preset";
+    m.Delay(11);
     EXPECT_EQ(m.In(0x388), 0xC6);
   });
 }
