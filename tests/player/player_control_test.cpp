@@ -1,11 +1,14 @@
 // Player control: the result codes, the states they leave, the timer mode, the exit hook, and
 // main-line chip writes that a tick never splits.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "host/host_file_system.h"
 #include "host/host_machine.h"
@@ -305,6 +308,36 @@ TEST_F(PlayTuneFileTest, ByteRangeRules) {
   };
   for (const FileCase& c : small_cases) run(small, c);
   for (const FileCase& c : big_cases) run(big, c);
+}
+
+// The rule on its own, as tuneplay uses it: the exact byte counts, also those that the runs
+// above can see only as a result code, and sums that would overflow 32 bits.
+TEST(TuneFileRange, BytesToReadOrBadRange) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    int64_t file_size;
+    int32_t offset;
+    int32_t size;
+    std::optional<uint16_t> bytes;  // empty: bad byte range
+  } cases[] = {
+      {1'000, 100, 0, 900},
+      {1'000, 100, 900, 900},
+      {1'000, 100, 901, {}},
+      {1'000, 1'000, 0, {}},
+      {1'000, 1'500, 0, {}},
+      {1'000, 100, -5, {}},
+      {1'000, 100, 65'529, {}},
+      {70'000, 10, 0, 65'528},
+      {70'000, 70'000 - 65'528, 0, 65'528},
+      {70'000, 70'000 - 65'527, 0, 65'527},
+      {kMax, kMax - 10, 0, 10},
+      {kMax, kMax, 65'528, {}},
+      {5'000'000'000, 0, 0, 65'528},  // a host file past 2 GiB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file_size << " " << c.offset << " " << c.size);
+    EXPECT_EQ(player::TuneFileRange(c.file_size, c.offset, c.size), c.bytes);
+  }
 }
 
 TEST_F(PlayTuneFileTest, CodesAndFailures) {
