@@ -3,11 +3,13 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
-#include <system_error>
+
+#include "formats/safe_output.h"
 
 namespace formats {
 
@@ -37,24 +39,73 @@ std::vector<int16_t> ResampleNative(std::span<const int16_t> native, uint32_t ra
   return result;
 }
 
-void WriteThroughTemporary(const std::filesystem::path& path,
-                           const std::function<void(const std::filesystem::path&)>& write) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  try {
-    write(temporary);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw AudioError("cannot write " + path.string() + ": " + error.message());
-  }
+namespace {
+
+// A WAV file in memory: libsndfile writes the header, the samples, then seeks back to fill in
+// the sizes, so the bytes are the same as a file's and the output can also go to a stream.
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+  sf_count_t position = 0;
+};
+
+sf_count_t MemoryLength(void* user) {
+  return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
 }
+
+sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
+  auto& file = *static_cast<MemoryFile*>(user);
+  const sf_count_t base = whence == SEEK_CUR   ? file.position
+                          : whence == SEEK_END ? static_cast<sf_count_t>(file.bytes.size())
+                                               : 0;
+  if (base + offset < 0) return -1;
+  file.position = base + offset;
+  return file.position;
+}
+
+sf_count_t MemoryRead(void* data, sf_count_t count, void* user) {
+  auto& file = *static_cast<MemoryFile*>(user);
+  const auto size = static_cast<sf_count_t>(file.bytes.size());
+  const sf_count_t available = file.position < size ? std::min(count, size - file.position) : 0;
+  if (available <= 0) return 0;
+  std::memcpy(data, file.bytes.data() + file.position, static_cast<size_t>(available));
+  file.position += available;
+  return available;
+}
+
+sf_count_t MemoryWrite(const void* data, sf_count_t count, void* user) {
+  auto& file = *static_cast<MemoryFile*>(user);
+  if (count <= 0) return 0;
+  const auto end = static_cast<size_t>(file.position + count);
+  if (end > file.bytes.size()) file.bytes.resize(end);
+  std::memcpy(file.bytes.data() + file.position, data, static_cast<size_t>(count));
+  file.position += count;
+  return count;
+}
+
+sf_count_t MemoryTell(void* user) {
+  return static_cast<MemoryFile*>(user)->position;
+}
+
+std::vector<uint8_t> EncodeWav(std::span<const int16_t> samples, uint32_t header_rate_hz) {
+  SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+  MemoryFile memory;
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(header_rate_hz);
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+  if (file == nullptr)
+    throw AudioError(std::string("WAV encoding failed: ") + sf_strerror(nullptr));
+  const sf_count_t written =
+      sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  const int close_error = sf_close(file);
+  if (written != static_cast<sf_count_t>(samples.size()) || close_error != 0) {
+    throw AudioError("WAV encoding failed");
+  }
+  return std::move(memory.bytes);
+}
+
+}  // namespace
 
 void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native,
               uint32_t rate_hz) {
@@ -64,31 +115,12 @@ void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native
     resampled = ResampleNative(native, rate_hz);
     samples = resampled;
   }
-  WriteThroughTemporary(path, [&](const std::filesystem::path& temporary) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(rate_hz != 0 ? rate_hz : kNativeRateHeaderHz);
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-      throw AudioError("cannot write " + path.string() + ": " + sf_strerror(nullptr));
-    }
-    const sf_count_t written = sf_write_short(file, samples.data(), samples.size());
-    const int close_error = sf_close(file);
-    if (written != static_cast<sf_count_t>(samples.size()) || close_error != 0) {
-      throw AudioError("cannot write " + path.string() + ": write failed");
-    }
-  });
+  WriteBytes(path, EncodeWav(samples, rate_hz != 0 ? rate_hz : kNativeRateHeaderHz));
 }
 
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  WriteThroughTemporary(path, [&](const std::filesystem::path& temporary) {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw AudioError("cannot write " + path.string());
-  });
+  std::string error;
+  if (!WriteFileSafely(path, bytes, error)) throw AudioError(error);
 }
 
 void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples) {

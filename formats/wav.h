@@ -1,10 +1,10 @@
 // Writing rendered chip audio: WAV through libsndfile, resampling through libsamplerate, raw
-// samples; every file goes to a temporary name first and is renamed when it is complete.
+// samples; every file is written through formats/safe_output.h (a file appears complete or not
+// at all; "-", a device or a FIFO is written in place).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -34,11 +34,7 @@ void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native
               uint32_t rate_hz = 0);
 // Signed 16-bit little-endian mono samples and nothing else. Throws AudioError.
 void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples);
+// `bytes` as they are. Throws AudioError, whose what() is "cannot write PATH: REASON".
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-
-// Calls write(temporary) for a temporary path next to `path`, then renames it to `path`; the
-// temporary is removed when write throws. Throws AudioError when the rename fails.
-void WriteThroughTemporary(const std::filesystem::path& path,
-                           const std::function<void(const std::filesystem::path&)>& write);
 
 }  // namespace formats

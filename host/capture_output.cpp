@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "formats/indexed_png.h"
+#include "formats/safe_output.h"
 #include "host/frame_store.h"
 
 namespace host {
@@ -74,28 +74,7 @@ bool OutputDir::Prepare(const fs::path& path, std::string& error) {
 
 bool OutputDir::WriteFile(const std::string& name, std::span<const uint8_t> bytes,
                           std::string& error) {
-  const fs::path final_path = path_ / name;
-  const fs::path temporary_path = path_ / (name + kTemporarySuffix);
-  {
-    std::ofstream out(temporary_path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (out) out.close();
-    if (!out) {
-      error = "cannot write " + temporary_path.string();
-      std::error_code ignored;
-      fs::remove(temporary_path, ignored);
-      return false;
-    }
-  }
-  std::error_code code;
-  fs::rename(temporary_path, final_path, code);
-  if (code) {
-    error = "cannot rename " + temporary_path.string() + " to " + final_path.string() + ": " +
-            code.message();
-    fs::remove(temporary_path, code);
-    return false;
-  }
-  return true;
+  return formats::WriteFileSafely(path_ / name, bytes, error);
 }
 
 bool OutputDir::WriteRefresh(uint64_t refresh, std::span<const uint8_t> frame_buffer,

@@ -10,6 +10,7 @@
 #include "host/quiet_stderr.h"
 #include "host/sdl_keys.h"
 #include "formats/indexed_png.h"
+#include "formats/safe_output.h"
 
 namespace host {
 namespace {
@@ -295,14 +296,17 @@ void SdlWindow::SaveScreenshot() const {
   image.pixels.assign(frame_.pixels.begin(), frame_.pixels.end());
   for (int i = 0; i < 768; ++i) image.palette[i] = WidenDac(frame_.dac[i] & 0x3F);
   image.aspect = formats::kMonitorPixelAspect;
-  // The first free name in the current folder; a failure is silent, like the rest of the host.
+  std::string error;
+  std::vector<uint8_t> png;
+  if (!formats::EncodeIndexedPng(image, png, error)) return;
+  // The first free name in the current folder (lstat: a dangling symlink is not free); written
+  // through the safe writer. A failure is silent, like the rest of the host.
   for (int number = 1; number < 10'000; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "kyrn-intro-%04d.png", number);
     struct stat existing;
-    if (::stat(name, &existing) == 0) continue;
-    std::string error;
-    formats::WriteIndexedPng(name, image, error);
+    if (::lstat(name, &existing) == 0) continue;
+    formats::WriteFileSafely(name, png, error);
     return;
   }
 }

@@ -8,11 +8,13 @@
 // as those 6-bit values. Anything else is an error and no output is left behind.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "assets/assets.h"
 #include "formats/indexed_png.h"
+#include "formats/safe_output.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ bool SixBitPalette(const formats::IndexedImage& image, std::array<uint8_t, 768>&
   return true;
 }
 
-void WriteBytes(std::ofstream& out, const uint8_t* bytes, size_t count, size_t per_line) {
+void WriteBytes(std::ostream& out, const uint8_t* bytes, size_t count, size_t per_line) {
   for (size_t i = 0; i < count; ++i) {
     out << (i % per_line == 0 ? "\n   " : "") << ' ' << int{bytes[i]} << ',';
   }
@@ -60,30 +62,17 @@ bool Embed(const std::string& png_path, const std::string& cpp_path) {
   std::array<uint8_t, 768> palette{};
   if (!SixBitPalette(image, palette, png_path)) return false;
 
-  // Written beside the target and renamed into place, so a failed run leaves no partial file.
-  const std::string partial = cpp_path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    out << "// Made by logo-embed from " << std::filesystem::path(png_path).filename().string()
-        << "; not to be edited.\n"
-        << "#include \"assets/assets.h\"\n\nnamespace assets {\n\n"
-        << "const std::array<uint8_t, kLogoColumns * kLogoRows> LogoImage = {{";
-    WriteBytes(out, image.pixels.data(), image.pixels.size(), 20);
-    out << "}};\n\nconst std::array<uint8_t, 768> IntroPalette = {{";
-    WriteBytes(out, palette.data(), palette.size(), 12);
-    out << "}};\n\n}  // namespace assets\n";
-    out.close();
-    if (!out) {
-      std::filesystem::remove(partial);
-      return Fail("cannot write " + partial);
-    }
-  }
-  std::error_code code;
-  std::filesystem::rename(partial, cpp_path, code);
-  if (code) {
-    std::filesystem::remove(partial);
-    return Fail("cannot write " + cpp_path + ": " + code.message());
-  }
+  // Written through the safe writer, so a failed run leaves no partial file.
+  std::ostringstream out;
+  out << "// Made by logo-embed from " << std::filesystem::path(png_path).filename().string()
+      << "; not to be edited.\n"
+      << "#include \"assets/assets.h\"\n\nnamespace assets {\n\n"
+      << "const std::array<uint8_t, kLogoColumns * kLogoRows> LogoImage = {{";
+  WriteBytes(out, image.pixels.data(), image.pixels.size(), 20);
+  out << "}};\n\nconst std::array<uint8_t, 768> IntroPalette = {{";
+  WriteBytes(out, palette.data(), palette.size(), 12);
+  out << "}};\n\n}  // namespace assets\n";
+  if (!formats::WriteFileSafely(cpp_path, out.str(), error)) return Fail(error);
   return true;
 }
 

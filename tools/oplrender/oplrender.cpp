@@ -3,7 +3,9 @@
 // Renders a YM3812 VGM (1.51 or later) with our emulator under the VGM timing rule (a write
 // after T ticks of 44,100 Hz lands before native sample floor(T x clock / (72 x 44,100))).
 // OUT is a 16-bit mono WAV at the native rate, or resampled to HZ with --rate; with --raw it is
-// signed 16-bit little-endian mono samples at the native rate and nothing else.
+// signed 16-bit little-endian mono samples at the native rate and nothing else. OUT is replaced
+// whole when complete (formats/safe_output.h); "-" (standard output), a FIFO or a device is
+// written in place.
 // Exit codes: 0 done, 1 bad input or output (one line on standard error), 2 bad usage.
 #include <charconv>
 #include <cstdio>

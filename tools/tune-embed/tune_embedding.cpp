@@ -1,14 +1,13 @@
 #include "tools/tune-embed/tune_embedding.h"
 
 #include <elf.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "formats/safe_output.h"
 
 namespace tune_embedding {
 namespace {
@@ -172,27 +171,8 @@ bool Embed(const std::string& path, std::span<const uint8_t> tune, const SauceIn
   const std::array<uint8_t, kSauceRecordSize> record = SauceRecord(info, size_before_trailer);
   file.insert(file.end(), record.begin(), record.end());
 
-  const std::string temporary = path + ".embedding";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()),
-              static_cast<std::streamsize>(file.size()));
-    if (!out.flush()) {
-      std::remove(temporary.c_str());
-      error = "cannot write " + temporary;
-      return false;
-    }
-  }
-  struct stat original {};
-  if (::stat(path.c_str(), &original) == 0) ::chmod(temporary.c_str(), original.st_mode & 07777);
-  std::error_code code;
-  std::filesystem::rename(temporary, path, code);
-  if (code) {
-    std::remove(temporary.c_str());
-    error = "cannot replace " + path + ": " + code.message();
-    return false;
-  }
-  return true;
+  // Replaced whole, keeping the executable's permission bits.
+  return formats::WriteFileSafely(path, file, error);
 }
 
 bool ReadEmbedded(const std::string& path, EmbeddedTune& embedded, std::string& error) {

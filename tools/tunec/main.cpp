@@ -1,14 +1,13 @@
 // tunec: compiles a score to a RAD 1.0 tune.
-//   tunec SCORE OUTPUT        write OUTPUT (through a temporary file and a rename)
+//   tunec SCORE OUTPUT        write OUTPUT (formats/safe_output.h: complete or not at all)
 //   tunec --stats SCORE       print where the bytes go, also when the size does not match yet
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "formats/safe_output.h"
 #include "tools/tunec/rad_writer.h"
 #include "tools/tunec/score_compiler.h"
 
@@ -21,25 +20,6 @@ bool ReadText(const std::string& path, std::string& text) {
   buffer << in.rdbuf();
   text = buffer.str();
   return true;
-}
-
-bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) std::remove(temporary.c_str());
-  return !error;
 }
 
 int PrintStats(const std::string& score_path, const std::string& text) {
@@ -94,8 +74,9 @@ int main(int argc, char** argv) {
     std::cerr << score_path << ":" << result.error.line << ": " << result.error.message << "\n";
     return 1;
   }
-  if (!WriteAtomically(argv[2], result.bytes)) {
-    std::cerr << "tunec: cannot write " << argv[2] << "\n";
+  std::string error;
+  if (!formats::WriteFileSafely(argv[2], result.bytes, error)) {
+    std::cerr << "tunec: " << error << "\n";
     return 1;
   }
   return 0;

@@ -10,10 +10,10 @@
 
 #include "player/tune_format.h"
 #include "host/opl_recorder.h"
+#include "formats/safe_output.h"
 #include "formats/wav.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/offline_run.h"
-#include "tools/tuneplay/output_file.h"
 #include "tools/tuneplay/realtime_run.h"
 #include "tools/tuneplay/tune_info.h"
 #include "tools/tuneplay/tuneplay_options.h"
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   if (options.info) return Info(options);
   if (tuneplay::PlaysInRealTime(options)) return tuneplay::PlayInRealTime(options);
 
-  tuneplay::OutputFile log_file;
+  formats::SafeOutput log_file;
   std::optional<tuneplay::WriteLog> log;
   uint64_t ticks_begun = 0;
   if (options.log_writes) {
@@ -63,14 +63,16 @@ int main(int argc, char** argv) {
     log.emplace(log_file.stream(), 0x388, [&] { return ticks_begun; });
   }
 
-  // Prove before the run that the sound files can be written where they are asked for. They
-  // are renamed into place when complete, so they must be regular files (not /dev/null).
+  // Prove before the run that the sound files can be written where they are asked for: a
+  // temporary file is made beside each and removed. The sound files are whole files written
+  // after the run, so a device or a pipe, which a probe could not open and close unnoticed, is
+  // refused.
   for (const auto& path : {options.wav, options.vgm}) {
     if (!path) continue;
-    if (!tuneplay::IsRegularFileOrMissing(*path)) {
+    if (!formats::ReplacesWholeFile(*path)) {
       return Fail(kExitBadArguments, "cannot write " + *path + ": not a regular file");
     }
-    tuneplay::OutputFile probe;
+    formats::SafeOutput probe;
     if (!probe.Open(*path, error)) return Fail(kExitBadArguments, error);
   }
 

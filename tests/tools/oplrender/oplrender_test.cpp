@@ -1,13 +1,20 @@
 // The oplrender tool as a user runs it: outputs, exit codes and one-line errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "formats/opl_render.h"
 #include "formats/vgm.h"
@@ -132,6 +139,55 @@ TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
     EXPECT_FALSE(fs::exists(out)) << c.args;
     EXPECT_FALSE(fs::exists(dir_ / "out.wav.partial")) << c.args;
   }
+}
+
+// An output that is not a regular file is written in place and stays what it was: a FIFO gets
+// the same WAV bytes as a file would, a device node of our own stays that device, and "-" is
+// standard output.
+TEST_F(OplRender, StreamsAreWrittenInPlaceAndNeverReplaced) {
+  const fs::path in = Write("tune.vgm", Tune());
+  const fs::path file = dir_ / "out.wav";
+  ASSERT_EQ(Run(in.string() + " " + file.string()), 0);
+  const std::vector<uint8_t> wav = Read(file);
+  ASSERT_GT(wav.size(), 44u);
+
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> from_fifo;
+  std::thread reader([&] { from_fifo = Read(fifo); });
+  std::string error;
+  const int fifo_exit = Run(in.string() + " " + fifo.string(), &error);
+  if (fifo_exit != 0) {
+    // oplrender may not have opened the pipe: this open and close ends the reader.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  reader.join();
+  EXPECT_EQ(fifo_exit, 0) << error;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(from_fifo, wav);
+
+  const fs::path piped = dir_ / "piped.wav";
+  EXPECT_EQ(Run(in.string() + " - >" + piped.string(), &error), 0) << error;
+  EXPECT_EQ(Read(piped), wav);
+
+  const fs::path node = dir_ / "null-device";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
+  }
+  EXPECT_EQ(Run("--raw " + in.string() + " " + node.string(), &error), 0) << error;
+  struct stat after {};
+  ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, makedev(1, 3));
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"fifo", "null-device", "out.wav", "piped.wav", "tune.vgm"}));
 }
 
 }  // namespace

@@ -1,0 +1,283 @@
+#include "formats/safe_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+namespace formats {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a path names once its symlinks are followed, and so how it is written.
+enum class Kind {
+  kMissing,  // nothing yet: a new file (perhaps the target of a dangling symlink)
+  kRegular,  // a regular file: replaced whole
+  kInPlace,  // a character or block device, a FIFO: written as a stream
+  kRefused,  // a folder, a socket: never written
+  kFailed,   // the path could not be looked at
+};
+
+struct Resolved {
+  Kind kind = Kind::kFailed;
+  fs::path path;  // the path with every symlink followed
+  struct stat info {};
+  int error_number = 0;  // for kFailed
+  std::string reason;    // for kRefused
+};
+
+// The kernel's own limit on symlinks followed in one path lookup.
+constexpr int kMaxLinks = 40;
+
+// Follows symlinks one at a time (rather than through realpath) so that a dangling link still
+// names the file it points to: writing through it creates that file and leaves the link a link.
+Resolved Resolve(const fs::path& path) {
+  Resolved resolved;
+  resolved.path = path;
+  for (int links = 0;; ++links) {
+    if (::lstat(resolved.path.c_str(), &resolved.info) != 0) {
+      resolved.error_number = errno;
+      resolved.kind = errno == ENOENT ? Kind::kMissing : Kind::kFailed;
+      return resolved;
+    }
+    if (!S_ISLNK(resolved.info.st_mode)) break;
+    if (links == kMaxLinks) {
+      resolved.error_number = ELOOP;
+      return resolved;
+    }
+    std::error_code code;
+    const fs::path link = fs::read_symlink(resolved.path, code);
+    if (code) {
+      resolved.error_number = code.value();
+      return resolved;
+    }
+    resolved.path = link.is_absolute() ? link : resolved.path.parent_path() / link;
+  }
+  const mode_t mode = resolved.info.st_mode;
+  if (S_ISREG(mode)) {
+    resolved.kind = Kind::kRegular;
+  } else if (S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode)) {
+    resolved.kind = Kind::kInPlace;
+  } else {
+    resolved.kind = Kind::kRefused;
+    resolved.reason = S_ISDIR(mode) ? "it is a folder" : "it is not a file, a device or a FIFO";
+  }
+  return resolved;
+}
+
+std::string Reason(int error_number) {
+  return std::generic_category().message(error_number);
+}
+
+// Six letters or digits, so that concurrent writers of one path never share a temporary file.
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kLetters[pick(random)];
+  return suffix;
+}
+
+}  // namespace
+
+ssize_t SafeOutput::SinkWrite(void* sink_pointer, const char* data, size_t size) {
+  Sink& sink = *static_cast<Sink*>(sink_pointer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(sink.fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (sink.first_error == 0) sink.first_error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);  // short: stdio sets the stream's error flag
+}
+
+int SafeOutput::SinkClose(void* sink_pointer) {
+  Sink& sink = *static_cast<Sink*>(sink_pointer);
+  const int result = ::close(sink.fd);
+  if (result != 0 && sink.first_error == 0) sink.first_error = errno;
+  sink.fd = -1;
+  return result;
+}
+
+SafeOutput::~SafeOutput() {
+  Abandon();
+}
+
+std::string SafeOutput::Failure(int error_number) const {
+  if (is_stdout_) return "cannot write to standard output: " + Reason(error_number);
+  return "cannot write " + shown_path_ + ": " + Reason(error_number);
+}
+
+bool SafeOutput::Open(const fs::path& path, std::string& error) {
+  Abandon();
+  shown_path_ = path.string();
+  sink_ = Sink{};
+  is_stdout_ = path == "-";
+  if (is_stdout_) {
+    stream_ = stdout;
+    open_ = true;
+    return true;
+  }
+
+  const Resolved resolved = Resolve(path);
+  switch (resolved.kind) {
+    case Kind::kFailed:
+      error = Failure(resolved.error_number);
+      return false;
+    case Kind::kRefused:
+      error = "cannot write " + shown_path_ + ": " + resolved.reason;
+      return false;
+    case Kind::kInPlace: {
+      // No O_CREAT and no O_TRUNC: the node is there and stays what it is.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) {
+        error = Failure(errno);
+        return false;
+      }
+      struct stat opened {};
+      if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+        ::close(fd);
+        error = "cannot write " + shown_path_ + ": it was replaced while being opened";
+        return false;
+      }
+      return OpenStream(fd, error);
+    }
+    case Kind::kMissing:
+    case Kind::kRegular:
+      break;
+  }
+
+  // The temporary file sits beside the file it replaces, so the rename stays within one file
+  // system and is atomic. O_EXCL: an existing file of that name is never opened or truncated.
+  target_ = resolved.path;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary_ =
+        target_.parent_path() / (target_.filename().string() + ".partial-" + RandomSuffix());
+    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = Failure(errno);
+    temporary_.clear();
+    return false;
+  }
+  if (resolved.kind == Kind::kRegular) {
+    // The replacement keeps the file's owner (when we may give it) and its permission bits: an
+    // executable rewritten after linking must stay executable. The owner comes first, as a
+    // change of owner clears the set-user-ID bit.
+    const struct stat& old = resolved.info;
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      error = Failure(errno);
+      ::close(fd);
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+      return false;
+    }
+  }
+  if (!OpenStream(fd, error)) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool SafeOutput::OpenStream(int fd, std::string& error) {
+  sink_ = Sink{fd, 0};
+  stream_ = ::fopencookie(&sink_, "w", {nullptr, SinkWrite, nullptr, SinkClose});
+  if (stream_ == nullptr) {
+    error = Failure(errno);
+    ::close(fd);
+    sink_ = Sink{};
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void SafeOutput::Write(std::span<const uint8_t> bytes) {
+  if (stream_ == nullptr || bytes.empty()) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size() && is_stdout_ &&
+      sink_.first_error == 0) {
+    sink_.first_error = errno != 0 ? errno : EIO;
+  }
+}
+
+bool SafeOutput::Commit(std::string& error) {
+  if (!open_) {
+    error = "cannot write " + shown_path_ + ": it was not opened";
+    return false;
+  }
+  // The first failure is the one reported. Standard output is a plain stdio stream, whose error
+  // flag may outlive the errno of the write that set it: that is reported as an I/O error.
+  errno = 0;
+  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (!flushed && sink_.first_error == 0) sink_.first_error = errno != 0 ? errno : EIO;
+  if (is_stdout_) {
+    // Standard output belongs to the process: flushed, never closed.
+    stream_ = nullptr;
+    open_ = false;
+    if (sink_.first_error != 0) error = Failure(sink_.first_error);
+    return sink_.first_error == 0;
+  }
+  std::fclose(stream_);  // a failed close is kept in the sink
+  stream_ = nullptr;
+  int failure = sink_.first_error;
+  if (failure == 0 && !temporary_.empty() &&
+      std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    failure = errno;
+  }
+  if (failure != 0) {
+    error = Failure(failure);
+    Abandon();
+    return false;
+  }
+  temporary_.clear();
+  open_ = false;
+  return true;
+}
+
+void SafeOutput::Abandon() {
+  if (stream_ != nullptr && !is_stdout_) std::fclose(stream_);
+  stream_ = nullptr;
+  // Only the temporary file this output created is ever removed.
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  open_ = false;
+}
+
+bool WriteFileSafely(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+  SafeOutput out;
+  if (!out.Open(path, error)) return false;
+  out.Write(bytes);
+  return out.Commit(error);
+}
+
+bool WriteFileSafely(const fs::path& path, std::string_view text, std::string& error) {
+  return WriteFileSafely(
+      path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+}
+
+bool ReplacesWholeFile(const fs::path& path) {
+  if (path == "-") return false;
+  // A path that cannot be looked at counts as a file: Open then gives the reason.
+  const Kind kind = Resolve(path).kind;
+  return kind != Kind::kInPlace && kind != Kind::kRefused;
+}
+
+}  // namespace formats

@@ -1,0 +1,85 @@
+// Every file the programs and the build write goes through here, so that an output is either
+// complete or untouched, and nothing but a regular file is ever replaced:
+//   - a new path, or an existing regular file: written under a temporary name in the same folder,
+//     flushed, closed and checked, then renamed into place (an existing file keeps its mode);
+//   - a symlink: followed; the file it points to is replaced by the rule above, the link stays;
+//   - a character or block device, a FIFO, or "-" (standard output): written in place as a
+//     stream, never renamed over and never removed;
+//   - anything else (a folder, a socket): refused.
+// A failure removes the temporary file and gives one line: "cannot write PATH: REASON".
+//
+//   formats::SafeOutput out;
+//   if (!out.Open(path, error)) return false;
+//   std::fprintf(out.stream(), ...);      // or out.Write(bytes)
+//   if (!out.Commit(error)) return false;  // not committed: the temporary file is removed
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace formats {
+
+class SafeOutput {
+ public:
+  SafeOutput() = default;
+  // An output that was not committed is dropped: its temporary file is removed; a stream written
+  // in place keeps what it was given.
+  ~SafeOutput();
+  SafeOutput(const SafeOutput&) = delete;
+  SafeOutput& operator=(const SafeOutput&) = delete;
+
+  // Creates the temporary file, or opens the device or FIFO, or takes standard output for "-".
+  // False, with a one-line reason.
+  bool Open(const std::filesystem::path& path, std::string& error);
+  // Where to write between Open and Commit.
+  std::FILE* stream() const { return stream_; }
+  // Writes all of `bytes` to stream(); a failure is remembered and reported by Commit.
+  void Write(std::span<const uint8_t> bytes);
+  // Flushes and closes the output and, for a file, renames it into place. False, with a
+  // one-line reason; the temporary file is then removed.
+  bool Commit(std::string& error);
+  // Whether the output is written in place (standard output, a device, a FIFO).
+  bool in_place() const { return open_ && temporary_.empty(); }
+
+ private:
+  // The file descriptor behind stream(), and the errno of its first failed write or close:
+  // stdio keeps only an error flag, and the reason given is the operating system's.
+  struct Sink {
+    int fd = -1;
+    int first_error = 0;
+  };
+  // The stream's write and close (fopencookie), each failure kept in the Sink.
+  static ssize_t SinkWrite(void* sink, const char* data, size_t size);
+  static int SinkClose(void* sink);
+
+  bool OpenStream(int fd, std::string& error);
+  void Abandon();
+  std::string Failure(int error_number) const;
+
+  std::string shown_path_;           // as the caller named it, for messages
+  std::filesystem::path target_;     // the regular file the rename replaces
+  std::filesystem::path temporary_;  // empty when written in place
+  Sink sink_;
+  std::FILE* stream_ = nullptr;
+  bool open_ = false;
+  bool is_stdout_ = false;
+};
+
+// Open, Write, Commit. False, with a one-line reason.
+bool WriteFileSafely(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::string& error);
+bool WriteFileSafely(const std::filesystem::path& path, std::string_view text, std::string& error);
+
+// Whether an output at `path` is a whole file renamed into place (a new path, a regular file, a
+// symlink to either), as opposed to a stream written in place or a refused path; a path that
+// cannot be looked at counts as a file, whose Open gives the reason. For a caller that must know
+// before it begins, as when the output is written only at the end of a long run.
+bool ReplacesWholeFile(const std::filesystem::path& path);
+
+}  // namespace formats
