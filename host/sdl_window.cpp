@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "host/picture_layout.h"
-#include "host/quiet_stderr.h"
-#include "host/sdl_keys.h"
 #include "formats/indexed_png.h"
 #include "formats/safe_output.h"
+#include "host/picture_layout.h"
+#include "host/program_thread.h"
+#include "host/quiet_stderr.h"
+#include "host/sdl_keys.h"
 
 namespace host {
 namespace {
@@ -31,9 +32,34 @@ int FittingScale(int wanted, int base_width, int base_height) {
   return scale;
 }
 
+// SDL falls back to drivers that draw nowhere ("offscreen", "dummy") when no display answers.
+// Such a window counts as a display only when the user asked for that driver by name.
+bool DrawsSomewhere() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  return wanted != nullptr && name == wanted;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options) {
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  }
+  if (!DrawsSomewhere()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  std::unique_ptr<SdlWindow> window = OpenOnDisplay(options);
+  if (window == nullptr) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return window;
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options) {
   std::unique_ptr<SdlWindow> window(new SdlWindow());
   window->options_ = options;
   QuietStderr quiet;
@@ -88,15 +114,14 @@ void SdlWindow::Wake() {
   SDL_PushEvent(&event);
 }
 
-void SdlWindow::Run(platform::Machine& machine, const FrameStore& frames,
-                    const ProgramThread& program) {
+void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& program) {
   while (!program.Finished()) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0) {
       HandleEvent(event, machine);
       while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
     }
-    if (frames.TakeIfNewer(frame_)) {
+    if (frames_.TakeIfNewer(frame_)) {
       Upload();
       dirty_ = true;
     }
@@ -309,6 +334,10 @@ void SdlWindow::SaveScreenshot() const {
     formats::WriteFileSafely(name, png, error);
     return;
   }
+}
+
+std::unique_ptr<LiveFrontEnd> OpenWindow(const WindowOptions& options) {
+  return SdlWindow::Open(options);
 }
 
 }  // namespace host
