@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "formats/safe_output.h"
+
 namespace formats {
 namespace {
 
@@ -190,19 +192,7 @@ bool EncodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& png, std:
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!EncodeIndexedPng(image, bytes, error)) return false;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    error = "cannot create " + path;
-    return false;
-  }
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WriteFileSafely(path, bytes, error);
 }
 
 bool DecodeIndexedPng(const std::vector<uint8_t>& png, IndexedImage& image, std::string& error) {

@@ -74,12 +74,15 @@ std::string Reason(int error_number) {
   return std::generic_category().message(error_number);
 }
 
+constexpr std::string_view kTemporaryMark = ".partial-";
+constexpr size_t kRandomLetters = 6;
+
 // Six letters or digits, so that concurrent writers of one path never share a temporary file.
 std::string RandomSuffix() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-  std::string suffix(6, ' ');
+  std::string suffix(kRandomLetters, ' ');
   for (char& c : suffix) c = kLetters[pick(random)];
   return suffix;
 }
@@ -162,8 +165,8 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
   target_ = resolved.path;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary_ =
-        target_.parent_path() / (target_.filename().string() + ".partial-" + RandomSuffix());
+    temporary_ = target_.parent_path() /
+                 (target_.filename().string() + std::string(kTemporaryMark) + RandomSuffix());
     fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -278,6 +281,15 @@ bool ReplacesWholeFile(const fs::path& path) {
   // A path that cannot be looked at counts as a file: Open then gives the reason.
   const Kind kind = Resolve(path).kind;
   return kind != Kind::kInPlace && kind != Kind::kRefused;
+}
+
+std::string FileOfTemporary(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0 ||
+      name.size() != mark + kTemporaryMark.size() + kRandomLetters) {
+    return {};
+  }
+  return std::string(name.substr(0, mark));
 }
 
 }  // namespace formats

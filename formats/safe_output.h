@@ -76,6 +76,11 @@ bool WriteFileSafely(const std::filesystem::path& path, std::span<const uint8_t>
                      std::string& error);
 bool WriteFileSafely(const std::filesystem::path& path, std::string_view text, std::string& error);
 
+// The name of a file's temporary: its own name, ".partial-" and six letters or digits. The name
+// of the file whose temporary `name` is, or empty when it is none (a folder's clean-up of what a
+// crashed run left behind).
+std::string FileOfTemporary(std::string_view name);
+
 // Whether an output at `path` is a whole file renamed into place (a new path, a regular file, a
 // symlink to either), as opposed to a stream written in place or a refused path; a path that
 // cannot be looked at counts as a file, whose Open gives the reason. For a caller that must know

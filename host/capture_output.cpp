@@ -14,15 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kTemporarySuffix[] = ".partial";
 constexpr char kProbeName[] = ".intro-capture-probe";
 
-// refresh-NNNNN.png, text.txt, audio.wav, opl.vgm (each perhaps with the temporary suffix) and
-// the probe: the only files Prepare removes.
+// refresh-NNNNN.png, text.txt, audio.wav, opl.vgm (each perhaps as a temporary that a crashed
+// run left) and the probe: the only files Prepare removes.
 bool IsOurOutput(std::string name) {
-  const std::string suffix = kTemporarySuffix;
-  if (name.size() > suffix.size() && name.ends_with(suffix))
-    name.resize(name.size() - suffix.size());
+  if (std::string file = formats::FileOfTemporary(name); !file.empty()) name = std::move(file);
   if (name == "text.txt" || name == "audio.wav" || name == "opl.vgm" || name == kProbeName) {
     return true;
   }

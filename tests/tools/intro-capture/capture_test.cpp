@@ -189,8 +189,14 @@ TEST_F(CaptureTest, UnwritableFolderIsAClearErrorWithNothingWritten) {
 
 TEST_F(CaptureTest, EarlierImagesAreReplacedNotLeftBehind) {
   ASSERT_EQ(Capture("--refreshes 6").exit_code, 124);
+  // What a crashed run leaves: its temporaries go, the user's own files stay.
+  for (const char* name : {"refresh-00009.png.partial-a1b2c3", "notes.txt.partial-a1b2c3"}) {
+    std::ofstream(dir_ / name) << "x";
+  }
   ASSERT_EQ(Capture("--refreshes 2").exit_code, 124);
   EXPECT_EQ(Images(), 2u);
+  EXPECT_FALSE(fs::exists(dir_ / "refresh-00009.png.partial-a1b2c3"));
+  EXPECT_TRUE(fs::exists(dir_ / "notes.txt.partial-a1b2c3"));
 }
 
 }  // namespace
