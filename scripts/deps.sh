@@ -4,9 +4,10 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  zlib1g-dev libsdl2-dev libsndfile1-dev libsamplerate0-dev)
+  zlib1g-dev libsdl2-dev libsndfile1-dev libsamplerate0-dev help2man)
 if [ "${1:-build}" = test ]; then
-  packages+=(clang libclang-rt-14-dev xvfb xauth tmux)
+  packages+=(clang libclang-rt-14-dev xvfb xauth tmux lintian desktop-file-utils dpkg-dev
+    fakeroot man-db groff-base bash-completion)
 fi
 
 missing=()
