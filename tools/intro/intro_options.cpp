@@ -18,6 +18,8 @@ bool ParseIntroOptions(const std::vector<std::string>& arguments, IntroOptions& 
       options.terminal = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
     } else if (argument == "--scale" || argument.starts_with("--scale=")) {
       std::string value;
       if (argument == "--scale") {

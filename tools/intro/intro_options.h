@@ -7,22 +7,40 @@
 
 namespace intro_tool {
 
-inline constexpr char kUsage[] =
-    "usage: intro [--fullscreen] [--square-pixels] [--scale N] [--mute] [--terminal] [--help]";
+// The name the intro is installed under, used in its messages and its manual page.
+inline constexpr char kProgram[] = "kyrn-intro";
 
+// The whole --help; help2man makes the manual page from it, so every option, key and exit code
+// is here and nowhere else.
 inline constexpr char kHelp[] =
-    "usage: intro [OPTION]...\n"
-    "Shows the KyRN '96 loader intro in a window, or in the terminal when there is no display.\n"
-    "Any key ends it; Ctrl-C (or Ctrl+Break in the window) breaks it.\n"
+    "Usage: kyrn-intro [OPTION]...\n"
+    "Shows the KyRN '96 loader intro: a starfield, the zooming logo and the palette fade, with\n"
+    "its tune played on an emulated OPL2 chip. The intro opens a window when a display is there,\n"
+    "else it draws in the terminal. When it has ended, the lines left on the PC's text screen\n"
+    "(the farewell line, \"^C\" after a break) are printed on standard output.\n"
     "\n"
-    "  --fullscreen     start in desktop fullscreen (Alt+Enter or F11 toggles it)\n"
+    "Options:\n"
+    "  --fullscreen     start in desktop fullscreen\n"
     "  --square-pixels  show the 320 x 200 picture with square pixels instead of at 4:3\n"
-    "  --scale N        the window's first size: N times 320 x 240 (default 3)\n"
+    "  --scale N        the window's first size: N times 320 x 240, N from 1 to 16 (default 3)\n"
     "  --mute           no sound\n"
     "  --terminal       draw in the terminal even when a display is there\n"
-    "  --help           this text\n"
+    "  -h, --help       print this text and exit\n"
+    "  --version        print the version and exit\n"
     "\n"
-    "In the window, Ctrl+F5 saves the picture as kyrn-intro-NNNN.png in the current folder.";
+    "Keys:\n"
+    "  any key          ends the intro (closing the window counts as a key)\n"
+    "  Ctrl+Break       breaks the intro; in the terminal Ctrl-C is the break key\n"
+    "  Alt+Enter, F11   toggle desktop fullscreen (window)\n"
+    "  Ctrl+F5          save the picture as kyrn-intro-NNNN.png in the current folder (window)\n"
+    "\n"
+    "Exit status:\n"
+    "  0        the intro ended\n"
+    "  1        there is neither a display nor a terminal to show it on\n"
+    "  2        the command line is wrong\n"
+    "  203      the PC's memory is too small for the intro\n"
+    "  255      the intro was broken with Ctrl+Break, Ctrl-C or SIGINT\n"
+    "  128+N    signal N (SIGTERM, SIGHUP, SIGQUIT) switched the PC off\n";
 
 struct IntroOptions {
   bool fullscreen = false;
@@ -31,6 +49,7 @@ struct IntroOptions {
   bool mute = false;
   bool terminal = false;
   bool help = false;
+  bool version = false;
 };
 
 inline constexpr int kMaxScale = 16;

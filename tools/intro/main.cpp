@@ -1,9 +1,10 @@
-// intro: the KyRN '96 loader intro on the emulated PC with the real clock, in a window (SDL2)
+// kyrn-intro: the KyRN '96 loader intro on the emulated PC with the real clock, in a window (SDL2)
 // when a display can be opened, else in the terminal, with its music through the default audio
 // device. When the program has ended, the text screen's lines (the farewell line, "^C" after a
 // break) go to standard output, as they would stay on the PC's screen; nothing else is printed.
 //
-//   intro [--fullscreen] [--square-pixels] [--scale N] [--mute] [--terminal] [--help]
+//   kyrn-intro [--fullscreen] [--square-pixels] [--scale N] [--mute] [--terminal] [--help]
+//              [--version]
 //
 // Exit code: the intro's own (0; 255 after a break; 203 when the heap is too small), 2 for bad
 // options, 1 when there is neither a display nor a terminal, 128 + n after signal n.
@@ -18,13 +19,13 @@
 #include "host/text_screen.h"
 #include "host/window.h"
 #include "intro/intro.h"
+#include "tools/common/cli.h"
 #include "tools/intro/intro_options.h"
 
 namespace {
 
 constexpr char kTitle[] = "KyRN '96 Loader";
 constexpr uint8_t kTextMode = 0x03;
-constexpr int kUsageExitCode = 2;
 constexpr int kNowhereToShowExitCode = 1;
 constexpr int kSignalExitBase = 128;
 
@@ -35,13 +36,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!intro_tool::ParseIntroOptions(std::vector<std::string>(argv + 1, argv + argc), options,
                                      error)) {
-    std::fprintf(stderr, "intro: %s; %s\n", error.c_str(), intro_tool::kUsage);
-    return kUsageExitCode;
+    return tools_common::UsageError(intro_tool::kProgram, error);
   }
-  if (options.help) {
-    std::printf("%s\n", intro_tool::kHelp);
-    return 0;
-  }
+  if (options.help) return tools_common::PrintHelp(intro_tool::kHelp);
+  if (options.version) return tools_common::PrintVersion(intro_tool::kProgram);
 
   // The interrupt key is a Ctrl-Break on the PC ("^C" at the end); the others switch it off.
   host::RealTimeRunner runner([](int signal_number, platform::Machine* machine) {

@@ -1,0 +1,55 @@
+# bash completion for the KyRN '96 intro's programs. The options come from each program's own
+# --help (bash-completion's _parse_help), so they never fall behind it; the file types below are
+# what each program reads.
+
+_kyrn_programs() {
+  local cur prev words cword
+  _init_completion || return
+
+  case $1 in
+    tuneplay)
+      case $prev in
+        --offset | --size | --ticks | --seconds | --loops | --rate) return ;;
+        --wav) _filedir wav; return ;;
+        --vgm) _filedir vgm; return ;;
+        --log-writes) _filedir; return ;;
+      esac
+      ;;
+    oplrender)
+      case $prev in
+        --rate) return ;;
+      esac
+      ;;
+    kyrn-intro)
+      case $prev in
+        --scale) COMPREPLY=($(compgen -W '1 2 3 4 5 6' -- "$cur")); return ;;
+      esac
+      ;;
+    kyrn-intro-capture | kyrn-intro-record)
+      case $prev in
+        --key-at | --break-at | --heap | --refreshes | --seconds | --fps | --size) return ;;
+      esac
+      ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    return
+  fi
+
+  case $1 in
+    tuneplay) _filedir rad ;;
+    oplrender)
+      # IN.vgm first, then OUT (a WAV, or raw samples with --raw).
+      local i files=0
+      for ((i = 1; i < cword; i++)); do
+        [[ ${words[i]} != -* && ${words[i - 1]} != --rate ]] && ((files++))
+      done
+      if ((files == 0)); then _filedir '@(vgm|vgz)'; else _filedir; fi
+      ;;
+    kyrn-intro-capture) _filedir -d ;;
+    kyrn-intro-record) _filedir ;;
+  esac
+} &&
+  complete -F _kyrn_programs kyrn-intro kyrn-intro-capture kyrn-intro-record tuneplay oplrender
