@@ -1,0 +1,458 @@
+#include "formats/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "formats/safe_output.h"
+
+namespace formats {
+namespace {
+
+// One refresh: 800 x 449 dots of 25,175,000 per second, reduced (359,200 / 25,175,000).
+constexpr AVRational kRefreshPeriod = {1'796, 125'875};
+constexpr uint64_t kRefreshDots = 359'200;
+constexpr uint64_t kDotClockHz = 25'175'000;
+constexpr int kSharedRateHz = 48'000;  // AAC and Opus
+constexpr int kSharedColumns = 1'440;  // 4:3 at 1080 lines
+constexpr int kSharedRows = 1'080;
+
+std::string AvReason(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+
+}  // namespace
+
+bool VideoContainerFor(const std::filesystem::path& path, VideoContainer& container) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".mkv") {
+    container = VideoContainer::kMatroska;
+  } else if (ext == ".mp4") {
+    container = VideoContainer::kMp4;
+  } else if (ext == ".webm") {
+    container = VideoContainer::kWebm;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+struct VideoWriter::State {
+  ~State() {
+    if (format != nullptr) {
+      if (format->pb != nullptr) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+    if (scaler != nullptr) sws_freeContext(scaler);
+    if (resampler != nullptr) swr_free(&resampler);
+    if (fifo != nullptr) av_audio_fifo_free(fifo);
+    // The scratch file is ours: made by mkstemp below.
+    if (!scratch.empty()) ::unlink(scratch.c_str());
+  }
+
+  bool Fail(const std::string& reason, std::string& error) const {
+    error = "cannot write " + shown + ": " + reason;
+    return false;
+  }
+  bool Fail(const std::string& what, int code, std::string& error) const {
+    return Fail(what + ": " + AvReason(code), error);
+  }
+
+  bool OpenVideo(std::string& error);
+  bool OpenAudio(std::string& error);
+  bool AddStream(AVCodecContext* codec, AVStream*& stream, std::string& error);
+  bool EncodeVideo(int64_t pts, std::string& error);
+  bool SendAudio(bool flush, std::string& error);
+  bool Drain(AVCodecContext* codec, AVStream* stream, std::string& error);
+  void Paint(std::span<const uint8_t> pixels, const std::array<uint8_t, 768>& dac);
+
+  std::string shown;  // the output path as given
+  VideoContainer container = VideoContainer::kMatroska;
+  VideoOptions options;
+  SafeOutput out;
+  std::string scratch;
+  AVFormatContext* format = nullptr;
+  CodecContext video;
+  CodecContext audio;
+  AVStream* video_stream = nullptr;
+  AVStream* audio_stream = nullptr;
+  Frame picture;  // what the encoder is given
+  Frame sound;
+  Packet packet;
+  SwsContext* scaler = nullptr;  // .mp4, .webm: the whole-factor picture to 1440 x 1080 YUV
+  SwrContext* resampler = nullptr;
+  AVAudioFifo* fifo = nullptr;  // encoder-format samples not yet a whole frame
+  int64_t audio_pts = 0;        // samples sent to the audio encoder
+  int prescale_x = 1;           // whole factors before the smooth scaling
+  int prescale_y = 1;
+  std::vector<uint32_t> rgb;  // the picture in 0RGB, enlarged by the whole factors
+  bool have_picture = false;
+  int64_t next_output = 0;  // --fps: the next output frame to emit
+  uint64_t last_refresh = 0;
+  bool failed = false;
+};
+
+VideoWriter::VideoWriter() = default;
+VideoWriter::~VideoWriter() = default;
+
+bool VideoWriter::Open(const std::filesystem::path& path, const VideoOptions& options,
+                       std::string& error) {
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  s.shown = path.string();
+  s.options = options;
+  if (!VideoContainerFor(path, s.container)) {
+    return s.Fail("unknown kind of video (the name must end in .mkv, .mp4 or .webm)", error);
+  }
+  if (options.scale < 1 || options.scale > kMaxVideoScale) return s.Fail("bad scale", error);
+  if (options.crf < 0 || options.crf > kMaxCrf) return s.Fail("bad quality setting", error);
+  if (options.fps < 0) return s.Fail("bad frame rate", error);
+  av_log_set_level(AV_LOG_ERROR);  // the encoders' chatter (x264's statistics) stays off stderr
+  if (!s.out.Open(path, error)) return false;
+
+  // A seekable scratch file: Matroska's index and MP4's moved index (faststart) are written by
+  // going back over the file, which a FIFO or standard output cannot do.
+  std::string scratch = (std::filesystem::temp_directory_path() / "intro-record-XXXXXX").string();
+  const int fd = ::mkstemp(scratch.data());
+  if (fd < 0) return s.Fail("cannot make a scratch file in " + scratch, error);
+  ::close(fd);
+  s.scratch = scratch;
+
+  const char* format_name = s.container == VideoContainer::kMatroska ? "matroska"
+                            : s.container == VideoContainer::kMp4    ? "mp4"
+                                                                     : "webm";
+  int code = avformat_alloc_output_context2(&s.format, nullptr, format_name, s.scratch.c_str());
+  if (code < 0) return s.Fail("no muxer", code, error);
+  s.packet.reset(av_packet_alloc());
+  if (!s.packet) return s.Fail("out of memory", error);
+  if (!s.OpenVideo(error) || !s.OpenAudio(error)) return false;
+  code = avio_open(&s.format->pb, s.scratch.c_str(), AVIO_FLAG_WRITE);
+  if (code < 0) return s.Fail("scratch file", code, error);
+  AVDictionary* muxer_options = nullptr;
+  if (s.container == VideoContainer::kMp4) av_dict_set(&muxer_options, "movflags", "+faststart", 0);
+  code = avformat_write_header(s.format, &muxer_options);
+  av_dict_free(&muxer_options);
+  if (code < 0) return s.Fail("header", code, error);
+  return true;
+}
+
+bool VideoWriter::State::AddStream(AVCodecContext* codec, AVStream*& stream, std::string& error) {
+  stream = avformat_new_stream(format, nullptr);
+  if (stream == nullptr) return Fail("out of memory", error);
+  const int code = avcodec_parameters_from_context(stream->codecpar, codec);
+  if (code < 0) return Fail("stream", code, error);
+  stream->time_base = codec->time_base;
+  return true;
+}
+
+bool VideoWriter::State::OpenVideo(std::string& error) {
+  const bool archive = container == VideoContainer::kMatroska;
+  const char* name = archive                             ? "ffv1"
+                     : container == VideoContainer::kMp4 ? "libx264"
+                                                         : "libvpx-vp9";
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  if (codec == nullptr) return Fail(std::string("FFmpeg has no ") + name + " encoder", error);
+  video.reset(avcodec_alloc_context3(codec));
+  if (!video) return Fail("out of memory", error);
+  AVCodecContext& c = *video;
+  const AVRational frame_time = options.fps > 0 ? AVRational{1, options.fps} : kRefreshPeriod;
+  c.time_base = frame_time;
+  c.framerate = av_inv_q(frame_time);
+  c.sample_aspect_ratio = {1, 1};
+  c.thread_count = 0;  // as many as the host has
+  AVDictionary* settings = nullptr;
+  if (archive) {
+    c.width = kVideoColumns * options.scale;
+    c.height = kVideoRows * options.scale;
+    c.pix_fmt = AV_PIX_FMT_0RGB32;
+    av_dict_set(&settings, "level", "3", 0);
+    av_dict_set(&settings, "slicecrc", "1", 0);
+    prescale_x = prescale_y = options.scale;
+  } else {
+    c.width = kSharedColumns;
+    c.height = kSharedRows;
+    c.pix_fmt = AV_PIX_FMT_YUV420P;
+    c.color_range = AVCOL_RANGE_MPEG;
+    c.colorspace = AVCOL_SPC_BT709;
+    c.color_primaries = AVCOL_PRI_BT709;
+    c.color_trc = AVCOL_TRC_BT709;
+    c.gop_size = 2 * (options.fps > 0 ? options.fps : 70);  // a key frame every 2 s, for seeking
+    const std::string crf = std::to_string(options.crf);
+    av_dict_set(&settings, "crf", crf.c_str(), 0);
+    if (container == VideoContainer::kMp4) {
+      av_dict_set(&settings, "preset", "medium", 0);
+    } else {
+      c.bit_rate = 0;  // constant quality
+      av_dict_set(&settings, "deadline", "good", 0);
+      av_dict_set(&settings, "cpu-used", "4", 0);
+      av_dict_set(&settings, "row-mt", "1", 0);
+    }
+    // Whole factors up to at least the output size (320 x 5, 200 x 6), so the smooth step only
+    // shrinks a little and the pixels keep sharp edges.
+    prescale_x = (kSharedColumns + kVideoColumns - 1) / kVideoColumns;
+    prescale_y = (kSharedRows + kVideoRows - 1) / kVideoRows;
+    scaler = sws_getContext(kVideoColumns * prescale_x, kVideoRows * prescale_y, AV_PIX_FMT_0RGB32,
+                            c.width, c.height, AV_PIX_FMT_YUV420P,
+                            SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                            nullptr);
+    if (scaler == nullptr) return Fail("cannot set up the scaler", error);
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  }
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int code = avcodec_open2(&c, codec, &settings);
+  av_dict_free(&settings);
+  if (code < 0) return Fail(std::string(name) + " encoder", code, error);
+  if (!AddStream(&c, video_stream, error)) return false;
+  video_stream->avg_frame_rate = c.framerate;
+  video_stream->r_frame_rate = c.framerate;
+  rgb.assign(size_t(kVideoColumns) * prescale_x * kVideoRows * prescale_y, 0);
+
+  picture.reset(av_frame_alloc());
+  if (!picture) return Fail("out of memory", error);
+  picture->format = c.pix_fmt;
+  picture->width = c.width;
+  picture->height = c.height;
+  const int buffer = av_frame_get_buffer(picture.get(), 0);
+  if (buffer < 0) return Fail("frame", buffer, error);
+  return true;
+}
+
+bool VideoWriter::State::OpenAudio(std::string& error) {
+  const char* name = container == VideoContainer::kMatroska ? "flac"
+                     : container == VideoContainer::kMp4    ? "aac"
+                                                            : "libopus";
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  if (codec == nullptr) return Fail(std::string("FFmpeg has no ") + name + " encoder", error);
+  audio.reset(avcodec_alloc_context3(codec));
+  if (!audio) return Fail("out of memory", error);
+  AVCodecContext& c = *audio;
+  const bool native = container == VideoContainer::kMatroska;
+  c.sample_rate = native ? int{kNativeAudioRateHz} : kSharedRateHz;
+  c.time_base = {1, c.sample_rate};
+  av_channel_layout_default(&c.ch_layout, 1);
+  c.sample_fmt = native                              ? AV_SAMPLE_FMT_S16
+                 : container == VideoContainer::kMp4 ? AV_SAMPLE_FMT_FLTP
+                                                     : AV_SAMPLE_FMT_S16;
+  if (!native) c.bit_rate = 160'000;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int code = avcodec_open2(&c, codec, nullptr);
+  if (code < 0) return Fail(std::string(name) + " encoder", code, error);
+  if (!AddStream(&c, audio_stream, error)) return false;
+
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  code = swr_alloc_set_opts2(&resampler, &c.ch_layout, c.sample_fmt, c.sample_rate, &mono,
+                             AV_SAMPLE_FMT_S16, kNativeAudioRateHz, 0, nullptr);
+  if (code < 0 || (code = swr_init(resampler)) < 0) return Fail("resampler", code, error);
+  fifo = av_audio_fifo_alloc(c.sample_fmt, 1, 1 << 16);
+  sound.reset(av_frame_alloc());
+  if (fifo == nullptr || !sound) return Fail("out of memory", error);
+  return true;
+}
+
+bool VideoWriter::State::Drain(AVCodecContext* codec, AVStream* stream, std::string& error) {
+  for (;;) {
+    int code = avcodec_receive_packet(codec, packet.get());
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+    if (code < 0) return Fail("encoder", code, error);
+    av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    code = av_interleaved_write_frame(format, packet.get());
+    if (code < 0) return Fail("muxer", code, error);
+  }
+}
+
+void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
+                               const std::array<uint8_t, 768>& dac) {
+  std::array<uint32_t, 256> colour;
+  for (int i = 0; i < 256; ++i) {
+    // A 6-bit DAC value as the monitor shows it, and as the capture's PNG palette holds it.
+    auto widen = [](uint8_t v) -> uint32_t {
+      v &= 0x3F;
+      return uint32_t((v << 2) | (v >> 4));
+    };
+    colour[i] = widen(dac[3 * i]) << 16 | widen(dac[3 * i + 1]) << 8 | widen(dac[3 * i + 2]);
+  }
+  const size_t columns = size_t(kVideoColumns) * prescale_x;
+  for (int y = 0; y < kVideoRows; ++y) {
+    uint32_t* row = rgb.data() + size_t(y) * prescale_y * columns;
+    for (int x = 0; x < kVideoColumns; ++x) {
+      std::fill_n(row + size_t(x) * prescale_x, prescale_x, colour[pixels[y * kVideoColumns + x]]);
+    }
+    for (int copy = 1; copy < prescale_y; ++copy) {
+      std::copy_n(row, columns, row + copy * columns);
+    }
+  }
+}
+
+bool VideoWriter::State::EncodeVideo(int64_t pts, std::string& error) {
+  int code = av_frame_make_writable(picture.get());
+  if (code < 0) return Fail("frame", code, error);
+  const int columns = kVideoColumns * prescale_x;
+  const int rows = kVideoRows * prescale_y;
+  if (scaler == nullptr) {
+    for (int y = 0; y < rows; ++y) {
+      std::copy_n(rgb.data() + size_t(y) * columns, columns,
+                  reinterpret_cast<uint32_t*>(picture->data[0] + size_t(y) * picture->linesize[0]));
+    }
+  } else {
+    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(rgb.data())};
+    const int stride[1] = {columns * 4};
+    sws_scale(scaler, source, stride, 0, rows, picture->data, picture->linesize);
+  }
+  picture->pts = pts;
+  code = avcodec_send_frame(video.get(), picture.get());
+  if (code < 0) return Fail("video encoder", code, error);
+  return Drain(video.get(), video_stream, error);
+}
+
+bool VideoWriter::AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
+                             const std::array<uint8_t, 768>& dac, std::string& error) {
+  State& s = *state_;
+  if (pixels.size() < size_t(kVideoColumns) * kVideoRows || refresh < s.options.origin ||
+      (s.have_picture && refresh <= s.last_refresh)) {
+    return s.Fail("a picture out of order", error);
+  }
+  const uint64_t slot = refresh - s.options.origin;  // refresh periods since the origin
+  if (s.options.fps == 0) {
+    s.Paint(pixels, dac);
+    s.have_picture = true;
+    s.last_refresh = refresh;
+    return s.EncodeVideo(int64_t(slot), error);
+  }
+  // Output frame j (j / fps s) shows this refresh from its start on: first every frame due
+  // before it, showing the previous one. j / fps < slot x dots / clock, in integers.
+  auto before = [&](int64_t j) {
+    return uint64_t(j) * kDotClockHz < slot * kRefreshDots * uint64_t(s.options.fps);
+  };
+  if (!s.have_picture) {
+    while (before(s.next_output)) ++s.next_output;  // frames before the first picture: none
+  } else {
+    while (before(s.next_output)) {
+      if (!s.EncodeVideo(s.next_output++, error)) return false;
+    }
+  }
+  s.Paint(pixels, dac);
+  s.have_picture = true;
+  s.last_refresh = refresh;
+  return true;
+}
+
+bool VideoWriter::State::SendAudio(bool flush, std::string& error) {
+  const int frame_size = audio->frame_size > 0 ? audio->frame_size : 4'096;
+  while (av_audio_fifo_size(fifo) >= frame_size || (flush && av_audio_fifo_size(fifo) > 0)) {
+    const int count = std::min(frame_size, av_audio_fifo_size(fifo));
+    av_frame_unref(sound.get());
+    sound->nb_samples = count;
+    sound->format = audio->sample_fmt;
+    sound->sample_rate = audio->sample_rate;
+    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    int code = av_frame_get_buffer(sound.get(), 0);
+    if (code < 0) return Fail("frame", code, error);
+    av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), count);
+    sound->pts = audio_pts;
+    audio_pts += count;
+    code = avcodec_send_frame(audio.get(), sound.get());
+    if (code < 0) return Fail("audio encoder", code, error);
+    if (!Drain(audio.get(), audio_stream, error)) return false;
+  }
+  return true;
+}
+
+bool VideoWriter::AddSound(std::span<const int16_t> samples, std::string& error) {
+  State& s = *state_;
+  if (samples.empty()) return true;
+  if (s.audio->sample_rate == int{kNativeAudioRateHz}) {
+    // FLAC takes the chip's samples as they are: no resampler in between, not even a copy.
+    void* data[1] = {const_cast<int16_t*>(samples.data())};
+    if (av_audio_fifo_write(s.fifo, data, int(samples.size())) < int(samples.size())) {
+      return s.Fail("out of memory", error);
+    }
+    return s.SendAudio(false, error);
+  }
+  const int room = swr_get_out_samples(s.resampler, int(samples.size()));
+  std::vector<uint8_t> converted(size_t(room) * av_get_bytes_per_sample(s.audio->sample_fmt));
+  uint8_t* out[1] = {converted.data()};
+  const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples.data())};
+  const int made = swr_convert(s.resampler, out, room, in, int(samples.size()));
+  if (made < 0) return s.Fail("resampler", made, error);
+  if (av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(out), made) < made) {
+    return s.Fail("out of memory", error);
+  }
+  return s.SendAudio(false, error);
+}
+
+bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
+  State& s = *state_;
+  if (s.options.fps > 0 && s.have_picture) {
+    // Frames up to the end of the run: j / fps < (end - origin), counted in dots.
+    const uint64_t end_dots = end_ns * 1'007 / 40'000;  // 25,175,000 / 10^9 reduced
+    const uint64_t origin_dots = (s.options.origin - 1) * kRefreshDots;
+    const uint64_t run_dots = end_dots > origin_dots ? end_dots - origin_dots : 0;
+    while (uint64_t(s.next_output) * kDotClockHz < run_dots * uint64_t(s.options.fps)) {
+      if (!s.EncodeVideo(s.next_output++, error)) return false;
+    }
+  }
+  // The resampler's last samples, then everything the encoders still hold.
+  const int tail = swr_get_out_samples(s.resampler, 0);
+  if (tail > 0 && s.audio->sample_rate != int{kNativeAudioRateHz}) {
+    std::vector<uint8_t> converted(size_t(tail) * av_get_bytes_per_sample(s.audio->sample_fmt));
+    uint8_t* out[1] = {converted.data()};
+    const int made = swr_convert(s.resampler, out, tail, nullptr, 0);
+    if (made > 0) av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(out), made);
+  }
+  if (!s.SendAudio(true, error)) return false;
+  for (auto [codec, stream] :
+       {std::pair{s.video.get(), s.video_stream}, std::pair{s.audio.get(), s.audio_stream}}) {
+    const int code = avcodec_send_frame(codec, nullptr);
+    if (code < 0 && code != AVERROR_EOF) return s.Fail("encoder", code, error);
+    if (!s.Drain(codec, stream, error)) return false;
+  }
+  int code = av_write_trailer(s.format);
+  if (code < 0) return s.Fail("trailer", code, error);
+  code = avio_closep(&s.format->pb);
+  if (code < 0) return s.Fail("scratch file", code, error);
+
+  // The finished file through the safe writer.
+  std::FILE* scratch = std::fopen(s.scratch.c_str(), "rb");
+  if (scratch == nullptr) return s.Fail("cannot read the scratch file back", error);
+  std::vector<uint8_t> block(1 << 20);
+  size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), scratch)) > 0) {
+    s.out.Write({block.data(), got});
+  }
+  const bool read_failed = std::ferror(scratch) != 0;
+  std::fclose(scratch);
+  if (read_failed) return s.Fail("cannot read the scratch file back", error);
+  return s.out.Commit(error);
+}
+
+}  // namespace formats

@@ -1,0 +1,71 @@
+// A video file of the emulated monitor and its music, through FFmpeg's libraries (libavformat,
+// libavcodec, libswscale, libswresample). The container follows the file's extension:
+//   .mkv   FFV1 in 32-bit RGB at 320 x 200 times `scale` (nearest neighbour), every frame
+//          exactly the picture given; FLAC at the chip's native rate, every sample as given
+//   .mp4   H.264 (yuv420p, `crf`) at 1440 x 1080: the picture enlarged by whole factors with
+//          nearest neighbour, then smoothly to 4:3; AAC at 48 kHz; the index at the front
+//   .webm  VP9 (`crf`) at 1440 x 1080 as for .mp4; Opus at 48 kHz (when the libraries have them)
+//
+// Times: a picture is placed by the refresh it belongs to, counted from power-on, each lasting
+// 800 x 449 dots of the 25.175 MHz clock (70.086 Hz), in a rational time base, so no frame time
+// drifts. With `fps` set, output frame j (at j / fps seconds) shows the last refresh that began
+// at or before its time. The sound is the chip's native samples in order from the origin.
+//
+// The file is encoded into a scratch file of its own and copied through the safe writer at the
+// end (formats/safe_output.h): the output is complete or untouched, and a stream (a FIFO, "-")
+// receives a finished, seekable-made file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace formats {
+
+enum class VideoContainer : uint8_t { kMatroska, kMp4, kWebm };
+
+struct VideoOptions {
+  int scale = 1;        // .mkv: whole-factor enlargement of 320 x 200
+  int crf = 18;         // .mp4, .webm: the quality setting (lower is better; 18 looks lossless)
+  int fps = 0;          // 0: one frame per refresh at 70.086 Hz; else frames per second
+  uint64_t origin = 1;  // the refresh that is time 0 of the file (1: power-on)
+};
+
+inline constexpr int kVideoColumns = 320;
+inline constexpr int kVideoRows = 200;
+inline constexpr uint32_t kNativeAudioRateHz = 49'716;  // the chip's clock / 72, as in audio.wav
+inline constexpr int kMaxVideoScale = 16;
+inline constexpr int kMaxCrf = 51;
+
+// The container for a file name's extension, or false when it names none of ours.
+bool VideoContainerFor(const std::filesystem::path& path, VideoContainer& container);
+
+class VideoWriter {
+ public:
+  // Opens the output through the safe writer and sets up the encoders. False, with one line
+  // "cannot write PATH: REASON".
+  bool Open(const std::filesystem::path& path, const VideoOptions& options, std::string& error);
+  ~VideoWriter();
+  VideoWriter();
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // The picture on screen from the start of retrace `refresh` (from power-on; increasing, not
+  // before the origin): 320 x 200 palette indices and the DAC's 6-bit R, G, B.
+  bool AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
+                  const std::array<uint8_t, 768>& dac, std::string& error);
+  // The chip's next native samples.
+  bool AddSound(std::span<const int16_t> samples, std::string& error);
+  // Flushes the encoders, ends the file at `end_ns` after power-on (frames at --fps up to it)
+  // and puts it in place. False, with one line.
+  bool Finish(uint64_t end_ns, std::string& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace formats

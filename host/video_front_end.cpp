@@ -1,0 +1,81 @@
+#include "host/video_front_end.h"
+
+#include <chrono>
+#include <thread>
+
+#include "host/frame_store.h"
+#include "host/program_thread.h"
+#include "platform/opl2/opl2_timing.h"
+#include "platform/vga_timing.h"
+
+namespace host {
+namespace {
+
+constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' ', as the capture's
+
+}  // namespace
+
+void RunningChip::Record(uint8_t reg, uint8_t value, platform::EmuTime time) {
+  const platform::SampleWrite write{platform::opl2::SampleAt(time), reg, value};
+  chip_.Queue({&write, 1});
+}
+
+std::span<const int16_t> RunningChip::RenderUpTo(platform::EmuTime time) {
+  const uint64_t end = platform::opl2::SampleAt(time);
+  const uint64_t from = chip_.Position();
+  block_.resize(end > from ? end - from : 0);
+  chip_.Render(block_);
+  return block_;
+}
+
+void RunningChip::SkipTo(platform::EmuTime time) {
+  chip_.JumpTo(platform::opl2::SampleAt(time));
+}
+
+VideoFrontEnd::VideoFrontEnd(formats::VideoWriter& writer, CaptureScript script,
+                             std::function<void(uint64_t)> progress)
+    : writer_(writer), script_(script), progress_(std::move(progress)) {}
+
+void VideoFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
+  PressScriptedKeys(machine, 0);
+}
+
+void VideoFrontEnd::PressScriptedKeys(platform::Machine& machine, uint64_t refresh) {
+  if (script_.key_at == refresh) machine.PressKey(kSpaceKeyWord);
+  if (script_.break_at == refresh) machine.PressCtrlBreak();
+}
+
+void VideoFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
+  if (machine.VideoMode() != kGraphicsMode) return;
+  ++refresh_;
+  if (script_.refresh_limit && refresh_ > *script_.refresh_limit) {
+    machine.PowerOff(kStoppedExitCode);
+  }
+  // The sound up to this retrace is complete: every write before it has been made.
+  const platform::EmuTime now = platform::VgaTiming::RetraceStart(refresh);
+  if (!writer_.AddSound(chip_.RenderUpTo(now), error_) ||
+      !writer_.AddPicture(refresh, machine.FrameBuffer(), machine.DacSnapshot(), error_)) {
+    machine.PowerOff(kOutputFailedExitCode);
+  }
+  if (progress_) progress_(refresh_);
+  PressScriptedKeys(machine, refresh_);
+}
+
+void VideoFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
+  chip_.Record(reg, value, time);
+}
+
+void VideoFrontEnd::TakeInput(platform::Machine&, const ProgramThread& program) {
+  while (!program.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool VideoFrontEnd::Finish(const platform::Machine& machine, std::string& error) {
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
+  const platform::EmuTime end = machine.Now();
+  return writer_.AddSound(chip_.RenderUpTo(end), error) && writer_.Finish(end, error);
+}
+
+}  // namespace host

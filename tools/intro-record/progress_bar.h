@@ -1,0 +1,28 @@
+// The recorder's progress on a terminal: one line, redrawn in place, with the refreshes done, of
+// how many when the run has a limit, and the time left at the pace so far.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+namespace intro_record {
+
+class ProgressBar {
+ public:
+  // Draws on `out` only when it is a terminal.
+  ProgressBar(std::FILE* out, std::optional<uint64_t> total);
+  void Update(uint64_t done);
+  // Clears the line.
+  void Close();
+
+ private:
+  std::FILE* out_;
+  bool shown_;
+  std::optional<uint64_t> total_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_draw_{};
+};
+
+}  // namespace intro_record

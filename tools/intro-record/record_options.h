@@ -1,0 +1,66 @@
+// intro-record's command line:
+//   intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]
+//                [--scale N] [--crf Q] [--fps F] FILE
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/video_writer.h"
+
+namespace intro_record {
+
+inline constexpr char kUsage[] =
+    "usage: intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N] "
+    "[--scale N] [--crf Q] [--fps F] FILE";
+
+inline constexpr char kHelp[] =
+    "usage: intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]\n"
+    "                    [--scale N] [--crf Q] [--fps F] FILE\n"
+    "\n"
+    "Runs the intro on the virtual clock, as intro-capture does, and writes what the monitor\n"
+    "showed at every refresh, with its music, as one video file. FILE's extension chooses:\n"
+    "  .mkv   lossless: FFV1 RGB at 320 x 200 (times --scale), FLAC at 49,716 Hz\n"
+    "  .mp4   for sharing: H.264 (--crf) at 1440 x 1080, AAC at 48 kHz, index at the front\n"
+    "  .webm  VP9 (--crf) at 1440 x 1080, Opus at 48 kHz\n"
+    "\n"
+    "  --key-at R      Space at refresh R (0: before the start)\n"
+    "  --break-at R    Ctrl-Break at refresh R\n"
+    "  --no-chip       a PC without the OPL2 chip (the sound is silence)\n"
+    "  --heap BYTES    the heap the program gets\n"
+    "  --refreshes N   switch off after N refreshes (default 2,000 unless a key or break is "
+    "given)\n"
+    "  --scale N       .mkv: enlarge by N (1 to 16), nearest neighbour\n"
+    "  --crf Q         .mp4, .webm: quality, 0 (best) to 51 (default 18: looks lossless)\n"
+    "  --fps F         F frames per second, each showing the refresh on screen at its time\n"
+    "                  (default: every refresh once, at 70.086 Hz)\n"
+    "  --version, --help\n"
+    "\n"
+    "Exit status: the intro's own, 124 when switched off after N refreshes, 2 for a bad command\n"
+    "line, 1 when the file cannot be written.";
+
+inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
+inline constexpr int kMaxFps = 1'000;
+
+struct RecordOptions {
+  std::optional<uint64_t> key_at;
+  std::optional<uint64_t> break_at;
+  bool has_chip = true;
+  std::optional<uint32_t> heap_size;
+  std::optional<uint64_t> refreshes;
+  formats::VideoOptions video;
+  std::string file;
+  bool help = false;
+  bool version = false;
+
+  // As intro-capture's: --refreshes when given, else 2,000 unless a key or a break ends the run.
+  std::optional<uint64_t> RefreshLimit() const;
+};
+
+// Parses the arguments after the program name. False, with a one-line reason, on a bad one.
+bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& options,
+                        std::string& error);
+
+}  // namespace intro_record
