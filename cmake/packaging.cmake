@@ -25,12 +25,29 @@ if(TARGET intro-record)
   set(kyrn-intro-record_SUMMARY "record the KyRN '96 intro as a video file")
 endif()
 
-# The programs are copied as they were built: install(PROGRAMS) never strips or relinks, so the
-# intro's tune stays behind its image at EmbeddedTuneOffset.
+# The programs are copied as they were built: install(PROGRAMS) never strips or relinks. A
+# program that carries the tune behind its image (kyrn_embed_tune: the tune is one of its link
+# dependencies) stays so byte for byte, since stripping would cut the tune off and move
+# EmbeddedTuneOffset; lintian is told why (packaging/lintian-overrides). The others are stripped
+# once installed, as Debian ships programs.
+set(KYRN_OVERRIDES ${CMAKE_BINARY_DIR}/packaging/lintian-overrides)
+file(READ ${KYRN_PACKAGING_DIR}/lintian-overrides.in overrides)
 foreach(program IN LISTS KYRN_PROGRAMS)
-  install(PROGRAMS $<TARGET_FILE:${${program}_TARGET}> DESTINATION ${CMAKE_INSTALL_BINDIR}
-          RENAME ${program})
+  set(target ${${program}_TARGET})
+  install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${program})
+  get_target_property(link_depends ${target} LINK_DEPENDS)
+  if(link_depends AND "${KYRN_ROOT}/assets/tune.rad" IN_LIST link_depends)
+    string(APPEND overrides
+           "${KYRN_PACKAGE_NAME}: unstripped-binary-or-object [usr/bin/${program}]\n")
+  elseif(CMAKE_STRIP)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
 endforeach()
+file(WRITE ${KYRN_OVERRIDES} "${overrides}")
+install(FILES ${KYRN_OVERRIDES} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME ${KYRN_PACKAGE_NAME})
 
 # Manual pages. help2man runs each program through a link with its installed name, so that the
 # page is named as the program a user types. The programs whose --help and --version follow
@@ -112,9 +129,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rebuild of the KyRN '96 DOS intro and its
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${KYRN_PACKAGING_DIR}/description.txt)
 set(CPACK_STRIP_FILES OFF)  # stripping would cut the tune off the intro
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)  # games would ask for the programs in /usr/games
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KYRN_PACKAGE_NAME})
 include(CPack)
+
+# For tests/packaging: the programs checked (their --version, page and place in the package), and
+# the built intro.
+string(REPLACE ";" " " KYRN_PROGRAMS_TEXT "${KYRN_MANUAL_PROGRAMS}")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/programs.txt CONTENT "${KYRN_PROGRAMS_TEXT}\n")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/built.txt
+     CONTENT "intro=$<TARGET_FILE:intro-app>\n")

@@ -15,6 +15,7 @@
 #include "assets/assets.h"
 #include "formats/indexed_png.h"
 #include "formats/safe_output.h"
+#include "tools/common/cli.h"
 
 namespace {
 
@@ -76,12 +77,29 @@ bool Embed(const std::string& png_path, const std::string& cpp_path) {
   return true;
 }
 
+constexpr char kProgram[] = "logo-embed";
+
+constexpr char kHelp[] =
+    "Usage: logo-embed LOGO.png OUTPUT.cpp\n"
+    "Turns the indexed logo (320 x 114, a palette of 6-bit DAC values widened to 8 bits) into the\n"
+    "C++ definitions of assets::LogoImage and assets::IntroPalette. Run by the build.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   print this text and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  OUTPUT.cpp was written\n"
+    "  1  the logo is not what the intro needs, or OUTPUT.cpp could not be written (then no\n"
+    "     output is left behind)\n"
+    "  2  the command line is wrong\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: logo-embed LOGO.png OUTPUT.cpp\n");
-    return 2;
-  }
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") return tools_common::PrintHelp(kHelp);
+  if (first == "--version") return tools_common::PrintVersion(kProgram);
+  if (argc != 3) return tools_common::UsageError(kProgram, "needs LOGO.png and OUTPUT.cpp");
   return Embed(argv[1], argv[2]) ? 0 : 1;
 }

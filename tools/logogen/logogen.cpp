@@ -1,7 +1,7 @@
 // logogen: draws the intro's logo "KyRN" and writes it, with the intro's palette, as the indexed
 // PNG that the build embeds (assets/logo.png). The same program always writes the same bytes.
 //
-//   logogen OUTPUT.png [--previews DIRECTORY]
+//   logogen OUTPUT.png [--previews DIRECTORY]   (the whole command line: kHelp)
 //
 // The steps: letter polygons -> fine raster -> signed distances -> silhouette fitted to the exact
 // pixel count -> chrome tones -> palette indices fitted so that every logo colour is used.
@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/indexed_png.h"
+#include "tools/common/cli.h"
 #include "tools/logogen/field.h"
 #include "tools/logogen/fit.h"
 #include "tools/logogen/geometry.h"
 #include "tools/logogen/palette.h"
 #include "tools/logogen/preview.h"
 #include "tools/logogen/shading.h"
-#include "formats/indexed_png.h"
 
 namespace {
 
@@ -52,10 +53,23 @@ std::vector<uint8_t> DrawLogo(double& outline_width, int& recoloured) {
   return FitColours(tones, recoloured);
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: logogen OUTPUT.png [--previews DIRECTORY]\n");
-  return 2;
-}
+constexpr char kProgram[] = "logogen";
+
+constexpr char kHelp[] =
+    "Usage: logogen OUTPUT.png [--previews DIRECTORY]\n"
+    "Draws the intro's logo \"KyRN\" (320 x 114, a bevelled chrome face) and writes it with the\n"
+    "intro's palette as an indexed PNG, the file the build embeds (assets/logo.png). The same\n"
+    "program always writes the same bytes.\n"
+    "\n"
+    "Options:\n"
+    "  --previews DIRECTORY  also write enlarged views for judging the look into DIRECTORY\n"
+    "  -h, --help            print this text and exit\n"
+    "  --version             print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the logo was written\n"
+    "  1  it could not be drawn or written\n"
+    "  2  the command line is wrong\n";
 
 }  // namespace
 
@@ -64,15 +78,20 @@ int main(int argc, char** argv) {
   std::string previews;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--previews" && i + 1 < argc) {
+    if (arg == "--help" || arg == "-h") return tools_common::PrintHelp(kHelp);
+    if (arg == "--version") return tools_common::PrintVersion(kProgram);
+    if (arg == "--previews") {
+      if (i + 1 >= argc) return tools_common::UsageError(kProgram, "--previews needs a DIRECTORY");
       previews = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
-      output = arg;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return tools_common::UsageError(kProgram, "unknown option '" + arg + "'");
+    } else if (!output.empty()) {
+      return tools_common::UsageError(kProgram, "one OUTPUT.png only, not also '" + arg + "'");
     } else {
-      return Usage();
+      output = arg;
     }
   }
-  if (output.empty()) return Usage();
+  if (output.empty()) return tools_common::UsageError(kProgram, "needs OUTPUT.png");
 
   try {
     double outline_width = 0;

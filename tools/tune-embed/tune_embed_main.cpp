@@ -4,17 +4,42 @@
 //
 // Writes the program image's size into the executable's EmbeddedTuneOffset and appends the tune,
 // the end-of-file mark and the SAUCE record (see tune_embedding.h). Exit code 0, or 1 with one
-// line on standard error.
+// line on standard error; 2 for a wrong command line.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/common/cli.h"
 #include "tools/tune-embed/tune_embedding.h"
 
+namespace {
+
+constexpr char kProgram[] = "tune-embed";
+
+constexpr char kHelp[] =
+    "Usage: tune-embed EXECUTABLE TUNE TITLE AUTHOR GROUP DATE\n"
+    "The build's post-link step: writes the program image's size into EXECUTABLE's\n"
+    "EmbeddedTuneOffset and appends TUNE, the end-of-file mark 0x1A and a SAUCE record with\n"
+    "TITLE, AUTHOR, GROUP and DATE (CCYYMMDD).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   print this text and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the tune was embedded\n"
+    "  1  a file could not be read or written, or EXECUTABLE has no EmbeddedTuneOffset\n"
+    "  2  the command line is wrong\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") return tools_common::PrintHelp(kHelp);
+  if (first == "--version") return tools_common::PrintVersion(kProgram);
   if (argc != 7) {
-    std::fprintf(stderr, "usage: tune-embed EXECUTABLE TUNE TITLE AUTHOR GROUP DATE\n");
-    return 1;
+    return tools_common::UsageError(kProgram,
+                                    "needs EXECUTABLE TUNE TITLE AUTHOR GROUP DATE, six operands");
   }
   std::string error;
   std::vector<uint8_t> tune;

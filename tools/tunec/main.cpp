@@ -1,17 +1,41 @@
 // tunec: compiles a score to a RAD 1.0 tune.
 //   tunec SCORE OUTPUT        write OUTPUT (formats/safe_output.h: complete or not at all)
 //   tunec --stats SCORE       print where the bytes go, also when the size does not match yet
+// The whole command line is in kHelp.
 
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "formats/safe_output.h"
+#include "tools/common/cli.h"
 #include "tools/tunec/rad_writer.h"
 #include "tools/tunec/score_compiler.h"
 
 namespace {
+
+constexpr char kProgram[] = "tunec";
+
+constexpr char kHelp[] =
+    "Usage: tunec SCORE OUTPUT\n"
+    "  or:  tunec --stats SCORE\n"
+    "Compiles a score (the notation of assets/tune/*.score) to a RAD 1.0 tune. OUTPUT is\n"
+    "written beside itself and renamed into place when complete, so it is either the whole\n"
+    "tune or left as it was; \"-\" is standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --stats      print where the bytes go (description, each pattern, the total) instead\n"
+    "               of writing a file, also while the size the score asks for is not met\n"
+    "  -h, --help   print this text and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the tune was written (or its statistics printed)\n"
+    "  1  SCORE could not be read, has a fault (reported as SCORE:LINE: message), or OUTPUT\n"
+    "     could not be written\n"
+    "  2  the command line is wrong\n";
 
 bool ReadText(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -55,13 +79,27 @@ int PrintStats(const std::string& score_path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string usage = "usage: tunec SCORE OUTPUT | tunec --stats SCORE\n";
-  if (argc != 3) {
-    std::cerr << usage;
-    return 2;
+  std::vector<std::string> operands;
+  bool stats = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") return tools_common::PrintHelp(kHelp);
+    if (argument == "--version") return tools_common::PrintVersion(kProgram);
+    if (argument == "--stats") {
+      stats = true;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return tools_common::UsageError(kProgram, "unknown option '" + argument + "'");
+    } else {
+      operands.push_back(argument);
+    }
   }
-  const bool stats = std::string(argv[1]) == "--stats";
-  const std::string score_path = stats ? argv[2] : argv[1];
+  if (stats && operands.size() != 1) {
+    return tools_common::UsageError(kProgram, "--stats takes one SCORE");
+  }
+  if (!stats && operands.size() != 2) {
+    return tools_common::UsageError(kProgram, "needs SCORE and OUTPUT");
+  }
+  const std::string& score_path = operands[0];
   std::string text;
   if (!ReadText(score_path, text)) {
     std::cerr << "tunec: cannot read " << score_path << "\n";
@@ -75,7 +113,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (!formats::WriteFileSafely(argv[2], result.bytes, error)) {
+  if (!formats::WriteFileSafely(operands[1], result.bytes, error)) {
     std::cerr << "tunec: " << error << "\n";
     return 1;
   }

@@ -1,0 +1,94 @@
+# cmake --install into a fresh prefix: each program under its installed name answers --version,
+# the intro is the built file byte for byte (its tune behind the image), each program has a
+# manual page that man shows without warnings and that names every option of its --help, the
+# desktop entry validates and points at an installed program and icon, the icons have their
+# sizes, and bash completes options and the file types each program reads.
+# Environment: BUILD_DIR, VERSION, INTRO (the built intro); the programs' installed names are in
+# BUILD_DIR/packaging/programs.txt.
+set -euo pipefail
+work=$(mktemp -d "${TMPDIR:-/tmp}/kyrn-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+PROGRAMS=$(cat "$BUILD_DIR/packaging/programs.txt")
+prefix=$work/prefix
+cmake --install "$BUILD_DIR" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
+share=$prefix/share
+
+cmp -s "$prefix/bin/kyrn-intro" "$INTRO" || fail "the installed intro differs from the built file"
+
+for program in $PROGRAMS; do
+  [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
+  line=$("$prefix/bin/$program" --version | head -n 1)
+  [ "$line" = "$program (KyRN '96 intro) $VERSION" ] || fail "$program --version: '$line'"
+
+  page=$share/man/man1/$program.1.gz
+  [ -f "$page" ] || fail "no manual page for $program"
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") || fail "man $program"
+  [ -z "$warnings" ] || fail "man $program warns: $warnings"
+  head -n 1 "$work/page.txt" | grep -q "^${program^^}(1)" || fail "$program's page is not in section 1"
+  grep -q "$VERSION" "$work/page.txt" || fail "$program's page lacks the version"
+  # Every option of --help in the page (man writes - as - in an 80-column ASCII rendering).
+  for option in $("$prefix/bin/$program" --help | grep -oE '^  (-[a-z], )?--[a-z][a-z-]*' |
+    grep -oE -- '--[a-z-]+'); do
+    grep -qF -- "$option" "$work/page.txt" || fail "$program's page lacks $option"
+  done
+done
+
+desktop=$share/applications/kyrn-intro.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$prefix/bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', which is not installed"
+grep -qx 'Terminal=false' "$desktop" || fail "the desktop entry opens a terminal"
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+for size in 48 128 256; do
+  icon=$share/icons/hicolor/${size}x${size}/apps/$icon_name.png
+  [ -f "$icon" ] || fail "no ${size} px icon"
+  # PNG: width and height are the big-endian words at bytes 16 and 20; colour type 6 is RGBA.
+  read -r width height depth colour < <(od -An -tu1 -j16 -N10 "$icon" |
+    awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8, $9, $10}')
+  [ "$width x $height $depth $colour" = "$size x $size 8 6" ] ||
+    fail "the ${size} px icon is ${width} x ${height}, depth $depth, colour type $colour"
+done
+
+# Completion, as an interactive bash would load it for each command.
+completion_dir=$share/bash-completion/completions
+loader=/usr/share/bash-completion/bash_completion
+if [ -r "$loader" ]; then
+  mkdir "$work/files" "$work/files/run"
+  touch "$work/files/"{song.rad,song.RAD,chip.vgm,chip.vgz,notes.txt,take.wav}
+  # complete LINE: the words bash offers at the end of LINE, in the files folder.
+  complete_line() {
+    local command=${1%% *}
+    (cd "$work/files" && bash -c '
+      source "$1"; source "$2/$3"
+      COMP_LINE=$4; COMP_POINT=${#COMP_LINE}
+      read -ra COMP_WORDS <<<"$COMP_LINE"; [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+      COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+      _kyrn_programs "$3" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+      printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' \
+      _ "$loader" "$completion_dir" "$command" "$1")
+  }
+  check() {
+    local got
+    got=$(PATH=$prefix/bin:$PATH complete_line "$1")
+    [ "$got" = "$2" ] || fail "completing '$1' offers '$got', not '$2'"
+  }
+  for program in $PROGRAMS; do
+    [ -f "$completion_dir/$program" ] || fail "no completion for $program"
+    got=$(PATH=$prefix/bin:$PATH complete_line "$program --ver")
+    [ "$got" = "--version " ] || fail "completing '$program --ver' offers '$got'"
+  done
+  check "tuneplay " "run song.RAD song.rad "
+  check "tuneplay --wav " "run take.wav "
+  check "tuneplay --vgm " "chip.vgm run "
+  check "oplrender " "chip.vgm chip.vgz run "
+  check "oplrender chip.vgm " "chip.vgm chip.vgz notes.txt run song.RAD song.rad take.wav "
+  check "kyrn-intro-capture " "run "
+  check "kyrn-intro --sq" "--square-pixels "
+fi
+echo "install: $(echo $PROGRAMS | wc -w) programs with pages, the desktop entry, icons, completion"
