@@ -50,14 +50,12 @@ install(FILES ${KYRN_OVERRIDES} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian
         RENAME ${KYRN_PACKAGE_NAME})
 
 # Manual pages. help2man runs each program through a link with its installed name, so that the
-# page is named as the program a user types. The programs whose --help and --version follow
-# tools/common/cli.h:
-set(KYRN_MANUAL_PROGRAMS kyrn-intro)
+# page is named as the program a user types.
 find_program(KYRN_HELP2MAN help2man)
 set(KYRN_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(man_pages "")
 if(KYRN_HELP2MAN)
-  foreach(program IN LISTS KYRN_MANUAL_PROGRAMS)
+  foreach(program IN LISTS KYRN_PROGRAMS)
     set(include_file ${KYRN_PACKAGING_DIR}/man/${program}.h2m)
     set(include_option "")
     if(EXISTS ${include_file})
@@ -136,9 +134,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KYRN_PACKAGE_NAME})
 include(CPack)
 
-# For tests/packaging: the programs checked (their --version, page and place in the package), and
-# the built intro.
-string(REPLACE ";" " " KYRN_PROGRAMS_TEXT "${KYRN_MANUAL_PROGRAMS}")
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/programs.txt CONTENT "${KYRN_PROGRAMS_TEXT}\n")
+# For tests/packaging: each installed program, one a line, with the name of its built file (the
+# name it may give itself), and the built intro.
+set(programs_text "")
+foreach(program IN LISTS KYRN_PROGRAMS)
+  string(APPEND programs_text "${program} $<TARGET_FILE_NAME:${${program}_TARGET}>\n")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/programs.txt CONTENT "${programs_text}")
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/built.txt
      CONTENT "intro=$<TARGET_FILE:intro-app>\n")

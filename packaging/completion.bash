@@ -1,6 +1,5 @@
 # bash completion for the KyRN '96 intro's programs. The options come from each program's own
-# --help (bash-completion's _parse_help), so they never fall behind it; the file types below are
-# what each program reads.
+# --help, so they never fall behind it; the file types below are what each program reads.
 
 _kyrn_programs() {
   local cur prev words cword
@@ -33,8 +32,9 @@ _kyrn_programs() {
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
-    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    # Every long option the help names, wherever on its line.
+    COMPREPLY=($(compgen -W '$("$1" --help 2>&1 | grep -oE -- "--[a-z][a-z0-9-]*" | sort -u)' \
+      -- "$cur"))
     return
   fi
 

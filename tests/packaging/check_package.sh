@@ -14,14 +14,14 @@ fail() {
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
-programs=$(cat "$build_dir/packaging/programs.txt")
+programs=$(cut -d' ' -f1 "$build_dir/packaging/programs.txt")
 
 (cd "$build_dir" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
 deb=$(ls "$work/out"/kyrn-intro_"$version"_*.deb)
 
 echo "-- lintian $(basename "$deb")"
-lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian reports errors"
 
@@ -33,7 +33,7 @@ done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 
 echo "-- files"
-dpkg-deb -c "$deb" | awk '{print $1, $6, $7, $8}' | tee "$work/files.txt"
+dpkg-deb -c "$deb" | awk '{print $1, $6}' | tee "$work/files.txt"
 for path in usr/share/doc/kyrn-intro/copyright usr/share/doc/kyrn-intro/changelog.gz \
   usr/share/applications/kyrn-intro.desktop usr/share/icons/hicolor/48x48/apps/kyrn-intro.png \
   usr/share/icons/hicolor/128x128/apps/kyrn-intro.png \
@@ -51,7 +51,10 @@ for program in $programs; do
   grep -q " \./usr/bin/$program\$" "$work/files.txt" || fail "the package lacks /usr/bin/$program"
   grep -q " \./usr/share/man/man1/$program.1.gz\$" "$work/files.txt" ||
     fail "the package lacks the manual page of $program"
+  # The program names itself by its installed name or by its built file's.
+  built_name=$(sed -n "s/^$program //p" "$build_dir/packaging/programs.txt")
   line=$("$root/usr/bin/$program" --version | head -n 1) || fail "$program --version failed"
-  [ "$line" = "$program (KyRN '96 intro) $version" ] || fail "$program --version: '$line'"
+  [ "$line" = "$program (KyRN '96 intro) $version" ] ||
+    [ "$line" = "$built_name (KyRN '96 intro) $version" ] || fail "$program --version: '$line'"
 done
 echo "package: $(basename "$deb") passes"

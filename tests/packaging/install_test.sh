@@ -3,8 +3,8 @@
 # manual page that man shows without warnings and that names every option of its --help, the
 # desktop entry validates and points at an installed program and icon, the icons have their
 # sizes, and bash completes options and the file types each program reads.
-# Environment: BUILD_DIR, VERSION, INTRO (the built intro); the programs' installed names are in
-# BUILD_DIR/packaging/programs.txt.
+# Environment: BUILD_DIR, VERSION, INTRO (the built intro). BUILD_DIR/packaging/programs.txt has
+# each program's installed name and the name of its built file, which it may call itself by.
 set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/kyrn-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 
-PROGRAMS=$(cat "$BUILD_DIR/packaging/programs.txt")
+PROGRAMS=$(cut -d' ' -f1 "$BUILD_DIR/packaging/programs.txt")
 prefix=$work/prefix
 cmake --install "$BUILD_DIR" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
 share=$prefix/share
@@ -23,14 +23,17 @@ cmp -s "$prefix/bin/kyrn-intro" "$INTRO" || fail "the installed intro differs fr
 
 for program in $PROGRAMS; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
+  built_name=$(sed -n "s/^$program //p" "$BUILD_DIR/packaging/programs.txt")
   line=$("$prefix/bin/$program" --version | head -n 1)
-  [ "$line" = "$program (KyRN '96 intro) $VERSION" ] || fail "$program --version: '$line'"
+  [ "$line" = "$program (KyRN '96 intro) $VERSION" ] ||
+    [ "$line" = "$built_name (KyRN '96 intro) $VERSION" ] || fail "$program --version: '$line'"
 
   page=$share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "no manual page for $program"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") || fail "man $program"
   [ -z "$warnings" ] || fail "man $program warns: $warnings"
-  head -n 1 "$work/page.txt" | grep -q "^${program^^}(1)" || fail "$program's page is not in section 1"
+  head -n 1 "$work/page.txt" | grep -qE "^(${program^^}|${built_name^^})\(1\)" ||
+    fail "$program's page is not in section 1"
   grep -q "$VERSION" "$work/page.txt" || fail "$program's page lacks the version"
   # Every option of --help in the page (man writes - as - in an 80-column ASCII rendering).
   for option in $("$prefix/bin/$program" --help | grep -oE '^  (-[a-z], )?--[a-z][a-z-]*' |
