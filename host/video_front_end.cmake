@@ -6,3 +6,10 @@ if(NOT TARGET host_video)
   target_include_directories(host_video PUBLIC ${KYRN_ROOT})
   target_link_libraries(host_video PUBLIC host_base formats_video)
 endif()
+
+# The window's recording (host/video_recording.h) goes with the SDL front ends in `host`.
+if(NOT KYRN_HOST_RECORDS_VIDEO)
+  set(KYRN_HOST_RECORDS_VIDEO ON)
+  target_sources(host_video PRIVATE ${KYRN_ROOT}/host/video_recording.cpp)
+  target_link_libraries(host PUBLIC host_video)
+endif()

@@ -1,0 +1,149 @@
+// VideoRecording, the window's recorder: started and stopped in the middle of a run, the file
+// holds exactly the refreshes in between, each as the machine showed it, and the chip's sound of
+// that span sample for sample (read back by Debian's ffprobe and ffmpeg).
+#include "host/video_recording.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/opl_recorder.h"
+#include "platform/machine.h"
+#include "platform/opl2/opl2_timing.h"
+#include "platform/vga_timing.h"
+#include "tests/platform/pc_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class VideoRecordingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("video_recording_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  std::string Shell(const std::string& command) {
+    const fs::path out = dir_ / ".stdout";
+    EXPECT_EQ(std::system((command + " >" + out.string()).c_str()), 0) << command;
+    return ReadFile(out);
+  }
+  fs::path dir_;
+};
+
+// The picture at a refresh: what the test's program drew, and the DAC it set, then.
+struct Shown {
+  std::vector<uint8_t> pixels;
+  std::array<uint8_t, 768> dac;
+};
+
+TEST_F(VideoRecordingTest, HoldsTheRefreshesAndTheSoundBetweenStartAndStop) {
+  constexpr uint64_t kStart = 10;  // the toggles, at these refreshes
+  constexpr uint64_t kStop = 30;
+  constexpr int kFrames = 40;
+  const fs::path file = dir_ / "recorded.mkv";
+  std::vector<std::string> lines;
+  std::vector<Shown> shown(kFrames + 2);
+  host::OplRecorder whole;  // the run's whole sound, for the span's samples
+
+  platform::MachineConfig config;
+  config.clock = platform::ClockKind::kVirtual;
+  platform::Machine m(config);
+  {
+    host::VideoRecording recording([&] { return file; },
+                                   [&](const std::string& line) { lines.push_back(line); });
+    m.OnRetraceStart([&](uint64_t refresh) {
+      if (refresh == kStart || refresh == kStop) recording.Toggle();
+      recording.OnRefresh(m, refresh);
+      if (refresh < shown.size()) {
+        const auto pixels = m.FrameBuffer();
+        shown[refresh] = {{pixels.begin(), pixels.end()}, m.DacSnapshot()};
+      }
+    });
+    m.OnOplWrite([&](uint8_t reg, uint8_t value, platform::EmuTime time) {
+      recording.OnOplWrite(reg, value, time);
+      whole.Record(reg, value, time);
+    });
+    m.Run([&] {
+      m.BiosSetVideoMode(0x13);
+      auto opl = [&](uint8_t reg, uint8_t value) {
+        m.Out(0x388, reg);
+        m.Out(0x389, value);
+      };
+      // One voice held on; its pitch moves every frame, so every span of samples differs.
+      for (auto [reg, value] : {std::pair{0x20, 0x01},
+                                {0x40, 0x10},
+                                {0x60, 0xF0},
+                                {0x80, 0x77},
+                                {0x23, 0x01},
+                                {0x43, 0x00},
+                                {0x63, 0xF0},
+                                {0x83, 0x77}}) {
+        opl(uint8_t(reg), uint8_t(value));
+      }
+      for (int frame = 0; frame < kFrames; ++frame) {
+        platform::testing::WaitRetrace(m);
+        opl(0xA0, uint8_t(0x40 + 4 * frame));
+        opl(0xB0, 0x31);
+        // All 64 levels of each channel over the palette, shifted every frame.
+        m.Out(0x3C8, 0);
+        for (int i = 0; i < 768; ++i) m.Out(0x3C9, uint8_t((i + frame) & 0x3F));
+        auto pixels = m.Memory(0xA000, 0, 64'000);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i / 7 + frame * 3);
+      }
+    });
+    recording.Flush();
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "recording to " + file.string());
+  EXPECT_EQ(lines[1], "recorded " + file.string());
+
+  const std::string frames =
+      Shell("ffmpeg -v error -i " + file.string() + " -map 0:v -f rawvideo -pix_fmt rgb24 " +
+            "-vsync passthrough -");
+  const size_t frame_bytes = 320 * 200 * 3;
+  ASSERT_EQ(frames.size(), (kStop - kStart) * frame_bytes);
+  for (uint64_t r = kStart; r < kStop; ++r) {
+    std::string expected(frame_bytes, '\0');
+    for (size_t i = 0; i < 64'000; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = shown[r].dac[3 * shown[r].pixels[i] + c] & 0x3F;
+        expected[3 * i + c] = char((v << 2) | (v >> 4));
+      }
+    }
+    ASSERT_TRUE(frames.compare((r - kStart) * frame_bytes, frame_bytes, expected) == 0)
+        << "refresh " << r;
+  }
+  // The first frame is at time 0 of the file.
+  EXPECT_EQ(
+      Shell("ffprobe -v error -select_streams v -show_entries stream=start_time -of csv=p=0 " +
+            file.string()),
+      "0.000000\n");
+
+  const std::string samples = Shell("ffmpeg -v error -i " + file.string() + " -map 0:a -f s16le -");
+  const uint64_t from = platform::opl2::SampleAt(platform::VgaTiming::RetraceStart(kStart));
+  const uint64_t to = platform::opl2::SampleAt(platform::VgaTiming::RetraceStart(kStop));
+  const std::vector<int16_t> all = whole.Render(platform::VgaTiming::RetraceStart(kStop));
+  const std::string expected(reinterpret_cast<const char*>(all.data() + from), 2 * (to - from));
+  ASSERT_EQ(samples.size(), expected.size());
+  EXPECT_TRUE(samples == expected) << "the span's sound differs from the run's";
+}
+
+}  // namespace
