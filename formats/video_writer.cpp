@@ -451,6 +451,8 @@ bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
   }
   const bool read_failed = std::ferror(scratch) != 0;
   std::fclose(scratch);
+  ::unlink(s.scratch.c_str());  // done with: gone before the output appears
+  s.scratch.clear();
   if (read_failed) return s.Fail("cannot read the scratch file back", error);
   return s.out.Commit(error);
 }

@@ -1,0 +1,142 @@
+// VideoWriter: each container's codecs as Debian's ffprobe reads them, and the output's safety:
+// a writer dropped before Finish leaves the path as it was and no scratch file behind.
+#include "formats/video_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class VideoWriterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("video_writer_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "tmp");
+    // The writer's scratch file goes where the test can see it.
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) old_tmpdir_ = old;
+    ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_tmpdir_.empty()) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // `frames` refreshes of a moving pattern from refresh 2 on, with a rising tone under them.
+  static bool WriteSome(formats::VideoWriter& writer, int frames, std::string& error) {
+    std::vector<uint8_t> pixels(320 * 200);
+    std::array<uint8_t, 768> dac{};
+    for (int i = 0; i < 768; ++i) dac[i] = uint8_t(i & 0x3F);
+    std::vector<int16_t> sound(709);  // a refresh's worth at 49,716 Hz
+    for (int f = 0; f < frames; ++f) {
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i / 5 + f);
+      for (size_t i = 0; i < sound.size(); ++i) sound[i] = int16_t((i * (f + 1) * 37) % 8000);
+      if (!writer.AddSound(sound, error) ||
+          !writer.AddPicture(uint64_t(f) + 2, pixels, dac, error)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  std::string Probe(const fs::path& file, const std::string& entries) {
+    const fs::path out = dir_ / ".probe";
+    const std::string command = "ffprobe -v error -show_entries " + entries +
+                                " -of default=noprint_wrappers=1 " + file.string() + " >" +
+                                out.string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadFile(out);
+  }
+
+  fs::path dir_;
+  std::string old_tmpdir_;
+};
+
+struct ContainerCase {
+  const char* file;
+  std::string streams;  // ffprobe's codec_name, width, sample_rate of each stream
+};
+
+TEST_F(VideoWriterTest, EachContainerHasItsCodecs) {
+  const std::vector<ContainerCase> cases = {
+      {"a.mkv",
+       "codec_name=ffv1\nwidth=320\n"
+       "codec_name=flac\nsample_rate=49716\n"},
+      {"a.mp4",
+       "codec_name=h264\nwidth=1440\n"
+       "codec_name=aac\nsample_rate=48000\n"},
+      {"a.webm",
+       "codec_name=vp9\nwidth=1440\n"
+       "codec_name=opus\nsample_rate=48000\n"},
+  };
+  for (const ContainerCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    formats::VideoWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(dir_ / c.file, {}, error)) << error;
+    ASSERT_TRUE(WriteSome(writer, 12, error)) << error;
+    ASSERT_TRUE(writer.Finish(13 * 14'268'123, error)) << error;
+    // Each stream's entries, in ffprobe's order.
+    EXPECT_EQ(Probe(dir_ / c.file, "stream=codec_name,width,sample_rate"), c.streams);
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+  }
+}
+
+TEST_F(VideoWriterTest, ADroppedWriterLeavesThePathAsItWas) {
+  const fs::path fresh = dir_ / "fresh.mkv";
+  const fs::path older = dir_ / "older.mp4";
+  std::ofstream(older) << "an older file";
+  for (const fs::path& path : {fresh, older}) {
+    SCOPED_TRACE(path.string());
+    {
+      formats::VideoWriter writer;
+      std::string error;
+      ASSERT_TRUE(writer.Open(path, {}, error)) << error;
+      ASSERT_TRUE(WriteSome(writer, 5, error)) << error;
+    }  // a run that failed before the end
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+  }
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(ReadFile(older), "an older file");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"older.mp4", "tmp"}));
+}
+
+TEST_F(VideoWriterTest, RefusesPicturesOutOfOrder) {
+  formats::VideoWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(dir_ / "a.mkv", {}, error)) << error;
+  const std::vector<uint8_t> pixels(320 * 200);
+  const std::array<uint8_t, 768> dac{};
+  ASSERT_TRUE(writer.AddPicture(5, pixels, dac, error)) << error;
+  EXPECT_FALSE(writer.AddPicture(5, pixels, dac, error));  // the same refresh twice
+  EXPECT_EQ(error, "cannot write " + (dir_ / "a.mkv").string() + ": a picture out of order");
+}
+
+}  // namespace
