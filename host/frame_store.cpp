@@ -1,6 +1,7 @@
 #include "host/frame_store.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 
@@ -19,6 +20,7 @@ void FrameStore::Publish(const platform::Machine& machine, uint64_t refresh) {
   std::copy_n(pixels.begin(), std::min(pixels.size(), newest_.pixels.size()),
               newest_.pixels.begin());
   newest_.dac = dac;
+  newest_.published = std::chrono::steady_clock::now();
 }
 
 bool FrameStore::TakeIfNewer(Frame& frame) const {
@@ -26,6 +28,51 @@ bool FrameStore::TakeIfNewer(Frame& frame) const {
   if (newest_.refresh == frame.refresh) return false;
   frame = newest_;
   return true;
+}
+
+ChangedTiles ChangedTiles::All() {
+  ChangedTiles tiles;
+  tiles.changed_.fill(true);
+  tiles.any_ = true;
+  return tiles;
+}
+
+ChangedTiles ChangedTiles::Between(const Frame& before, const Frame& after) {
+  if (before.refresh == 0 || before.video_mode != after.video_mode || before.dac != after.dac) {
+    return All();
+  }
+  ChangedTiles tiles;
+  for (int tile_row = 0; tile_row < kDown; ++tile_row) {
+    for (int tile_column = 0; tile_column < kAcross; ++tile_column) {
+      bool changed = false;
+      for (int row = 0; row < kTileRows && !changed; ++row) {
+        const size_t at = static_cast<size_t>(tile_row * kTileRows + row) * kPictureColumns +
+                          static_cast<size_t>(tile_column) * kTileColumns;
+        changed = std::memcmp(&before.pixels[at], &after.pixels[at], kTileColumns) != 0;
+      }
+      tiles.changed_[static_cast<size_t>(tile_row) * kAcross + tile_column] = changed;
+      tiles.any_ = tiles.any_ || changed;
+    }
+  }
+  return tiles;
+}
+
+std::vector<Rect> ChangedTiles::Rects() const {
+  std::vector<Rect> rects;
+  for (int tile_row = 0; tile_row < kDown; ++tile_row) {
+    int tile_column = 0;
+    while (tile_column < kAcross) {
+      if (!Changed(tile_column, tile_row)) {
+        ++tile_column;
+        continue;
+      }
+      const int first = tile_column;
+      while (tile_column < kAcross && Changed(tile_column, tile_row)) ++tile_column;
+      rects.push_back({first * kTileColumns, tile_row * kTileRows,
+                       (tile_column - first) * kTileColumns, kTileRows});
+    }
+  }
+  return rects;
 }
 
 }  // namespace host

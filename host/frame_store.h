@@ -7,9 +7,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
+#include "host/picture_layout.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -23,6 +26,9 @@ struct Frame {
   uint8_t video_mode = 0x03;
   std::array<uint8_t, kPictureColumns * kPictureRows> pixels{};  // palette indices
   std::array<uint8_t, 768> dac{};                                // 6-bit R, G, B
+  // When the retrace that showed it began, on the host's steady clock: a front end that draws at
+  // the monitor's pace looks for the next frame one refresh later.
+  std::chrono::steady_clock::time_point published{};
 
   // The colour of palette entry `index` widened to 8 bits per channel as a VGA DAC's 6-bit
   // value reads on screen: (v << 2) | (v >> 4), so 63 is full white.
@@ -34,6 +40,31 @@ constexpr uint8_t WidenDac(uint8_t value) {
   value &= 0x3F;
   return static_cast<uint8_t>((value << 2) | (value >> 4));
 }
+
+// What differs between two frames, in tiles of 16 x 8 PC pixels. From one refresh to the next
+// only the stars and the logo's edge move, a small part of the picture; the front ends redraw
+// only the changed tiles. A new palette or mode changes every tile.
+class ChangedTiles {
+ public:
+  static constexpr int kTileColumns = 16;  // PC pixels
+  static constexpr int kTileRows = 8;
+  static constexpr int kAcross = kPictureColumns / kTileColumns;
+  static constexpr int kDown = kPictureRows / kTileRows;
+
+  static ChangedTiles All();
+  static ChangedTiles Between(const Frame& before, const Frame& after);
+
+  bool Any() const { return any_; }
+  bool Changed(int tile_column, int tile_row) const {
+    return changed_[static_cast<size_t>(tile_row) * kAcross + tile_column];
+  }
+  // The changed tiles as rectangles in PC pixels: per tile row, each run of changed tiles.
+  std::vector<Rect> Rects() const;
+
+ private:
+  std::array<bool, kAcross * kDown> changed_{};
+  bool any_ = false;
+};
 
 class FrameStore {
  public:

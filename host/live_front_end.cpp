@@ -6,7 +6,7 @@ namespace host {
 
 void LiveFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
   frames_.Publish(machine, refresh);
-  Wake();
+  FramePublished();
 }
 
 void LiveFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {

@@ -15,11 +15,16 @@ class LiveFrontEnd : public FrontEnd {
   // The device the music goes to; null: silent. Set before the run starts.
   void PlayThrough(AudioOutput* audio) { audio_ = audio; }
 
-  // Publishes the frame for TakeInput's loop to draw at its own pace, and wakes it.
+  // Publishes the frame for TakeInput's loop to draw at its own pace, then FramePublished.
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
 
  protected:
+  // Program thread, after each frame: wakes TakeInput's loop. A front end that looks for frames
+  // at its own pace overrides it with nothing, which saves a wake (and, for a window, a round
+  // trip through the display server) 70 times a second.
+  virtual void FramePublished() { Wake(); }
+
   FrameStore frames_;
 
  private:

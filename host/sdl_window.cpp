@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,12 @@ namespace {
 constexpr uint16_t kCloseKeyWord = 0x011B;  // Escape
 // Longest sleep between looks at the program when nothing wakes the window.
 constexpr int kIdleWaitMs = 250;
+// The emulated monitor's refresh (70.086 Hz): the next frame is due this long after the last.
+constexpr auto kRefreshPeriod = std::chrono::nanoseconds(14'268'173);
+// How late after a retrace's start the window looks for its frame, so that the look never comes
+// just before the program has published it; and how soon it looks again when it came too early.
+constexpr auto kLookMargin = std::chrono::microseconds(1'500);
+constexpr auto kRetryWait = std::chrono::milliseconds(2);
 
 // The largest whole scale not above `wanted` whose window fits the desktop.
 int FittingScale(int wanted, int base_width, int base_height) {
@@ -63,6 +70,10 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options
   std::unique_ptr<SdlWindow> window(new SdlWindow());
   window->options_ = options;
   QuietStderr quiet;
+  // A window surface made while this is unset is backed by an OpenGL texture, which Mesa's
+  // software OpenGL rasterises at a cost of half a core; SDL reads it when the first renderer
+  // (even its software one) makes the surface, so it is set before any.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int base_width = kPictureColumns;
   const int base_height = options.square_pixels ? kPictureRows : 240;
   const int scale = FittingScale(std::max(1, options.scale), base_width, base_height);
@@ -115,20 +126,34 @@ void SdlWindow::Wake() {
 }
 
 void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& program) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next_look = Clock::now();
+  Frame previous;
   while (!program.Finished()) {
+    const auto until_look =
+        std::chrono::ceil<std::chrono::milliseconds>(next_look - Clock::now()).count();
+    const int timeout =
+        static_cast<int>(std::clamp<decltype(until_look)>(until_look, 0, kIdleWaitMs));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0) {
+    if (SDL_WaitEventTimeout(&event, timeout) != 0) {
       HandleEvent(event, machine);
       while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
     }
+    const Clock::time_point now = Clock::now();
+    if (now < next_look && !dirty_) continue;
+    ChangedTiles changed;
     if (frames_.TakeIfNewer(frame_)) {
-      Upload();
-      dirty_ = true;
+      changed = ChangedTiles::Between(previous, frame_);
+      previous = frame_;
+      next_look = frame_.published + kRefreshPeriod + kLookMargin;
+      if (next_look <= now) next_look = now + kRetryWait;
+      Upload(changed);
+    } else if (now >= next_look) {
+      next_look = now + kRetryWait;
     }
-    if (dirty_) {
-      Draw();
-      dirty_ = false;
-    }
+    if (dirty_) changed = ChangedTiles::All();
+    if (changed.Any()) Draw(changed);
+    dirty_ = false;
   }
 }
 
@@ -206,7 +231,7 @@ bool SdlWindow::UseSurfaceIfGlIsSoftware() {
   return true;
 }
 
-void SdlWindow::DrawOnSurface() {
+void SdlWindow::DrawOnSurface(const ChangedTiles& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // new after every resize
   if (surface == nullptr) return;
   const Rect fitted = FitPicture(surface->w, surface->h,
@@ -214,7 +239,32 @@ void SdlWindow::DrawOnSurface() {
   if (!(fitted == scaled_to_)) {
     scaler_.Configure(kPictureColumns, kPictureRows, fitted.width, fitted.height);
     scaled_to_ = fitted;
+    surface_fresh_ = true;
   }
+  if (surface_fresh_ || dirty_) {
+    DrawWholeSurface(surface, fitted);
+    surface_fresh_ = false;
+    return;
+  }
+  // Only the tiles that changed are scaled and sent to the display server.
+  std::vector<SDL_Rect> sent;
+  if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
+    auto* origin =
+        static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
+    for (const Rect& rect : changed.Rects()) {
+      const Rect written = scaler_.ScaleRegion(
+          surface_picture_.data(), reinterpret_cast<uint32_t*>(origin), surface->pitch, rect);
+      if (written.width > 0 && written.height > 0) {
+        sent.push_back({fitted.x + written.x, fitted.y + written.y, written.width, written.height});
+      }
+    }
+    SDL_UnlockSurface(surface);
+  }
+  if (!sent.empty())
+    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+}
+
+void SdlWindow::DrawWholeSurface(SDL_Surface* surface, const Rect& fitted) {
   // Black borders around the picture. The picture's own pixels are never cleared first: the
   // display server may still be reading the previous frame from this memory, and a cleared
   // stretch would show as a black gap where the new frame only tears a little.
@@ -236,7 +286,7 @@ void SdlWindow::DrawOnSurface() {
   SDL_UpdateWindowSurface(window_);
 }
 
-void SdlWindow::Upload() {
+void SdlWindow::Upload(const ChangedTiles& changed) {
   const bool graphics = frame_.video_mode == kGraphicsMode;
   if (on_surface_) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -246,8 +296,13 @@ void SdlWindow::Upload() {
       const uint32_t rgb = graphics ? frame_.Rgb(static_cast<uint8_t>(i)) : 0;
       mapped[i] = SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
     }
-    for (size_t i = 0; i < surface_picture_.size(); ++i) {
-      surface_picture_[i] = mapped[frame_.pixels[i]];
+    for (const Rect& rect : changed.Rects()) {
+      for (int row = rect.y; row < rect.y + rect.height; ++row) {
+        const size_t at = static_cast<size_t>(row) * kPictureColumns + rect.x;
+        for (size_t i = at; i < at + static_cast<size_t>(rect.width); ++i) {
+          surface_picture_[i] = mapped[frame_.pixels[i]];
+        }
+      }
     }
     return;
   }
@@ -266,9 +321,9 @@ void SdlWindow::Upload() {
   SDL_UnlockTexture(picture_);
 }
 
-void SdlWindow::Draw() {
+void SdlWindow::Draw(const ChangedTiles& changed) {
   if (on_surface_) {
-    DrawOnSurface();
+    DrawOnSurface(changed);
     return;
   }
   int output_width = 0;

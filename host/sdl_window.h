@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "host/live_front_end.h"
-#include "host/window.h"
 #include "host/sharp_scaler.h"
+#include "host/window.h"
 
 namespace host {
 
@@ -38,16 +38,22 @@ class SdlWindow final : public LiveFrontEnd {
 
   // Shows frames and forwards input until the program has ended.
   void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
-  // Any thread: a new frame or the program's end is there.
+  // Any thread: the program's end (or something else worth a look) is there.
   void Wake() override;
+
+ protected:
+  // The window looks for frames at the monitor's pace on its own (a wait with a timeout to the
+  // next retrace), so a frame needs no event through the display server.
+  void FramePublished() override {}
 
  private:
   SdlWindow() = default;
   static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options);
   void HandleEvent(const SDL_Event& event, platform::Machine& machine);
-  void Upload();
-  void Draw();
-  void DrawOnSurface();
+  void Upload(const ChangedTiles& changed);
+  void Draw(const ChangedTiles& changed);
+  void DrawOnSurface(const ChangedTiles& changed);
+  void DrawWholeSurface(SDL_Surface* surface, const Rect& fitted);
   bool UseSurfaceIfGlIsSoftware();
   void ToggleFullscreen();
   void SaveScreenshot() const;
@@ -67,7 +73,8 @@ class SdlWindow final : public LiveFrontEnd {
   uint32_t wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
   Frame frame_;
-  bool dirty_ = true;
+  bool dirty_ = true;          // the whole window needs drawing again (exposed, resized, reset)
+  bool surface_fresh_ = true;  // the window surface has not shown a picture since it was made
 };
 
 }  // namespace host

@@ -7,8 +7,9 @@
 namespace host {
 namespace {
 
-uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
-  if (weight == 0 || a == b) return a;
+// Without branches, so that the compiler vectorises the loops: a weight of 0 and equal colours
+// both give `a` exactly.
+inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   const uint32_t keep = 256 - weight;
   const uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8 & 0xFF00FF;
   const uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8 & 0x00FF00;
@@ -39,25 +40,53 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target) {
 void SharpScaler::Configure(int source_width, int source_height, int target_width,
                             int target_height) {
   source_width_ = source_width;
+  source_height_ = source_height;
   columns_ = Taps(source_width, target_width);
   rows_ = Taps(source_height, target_height);
+  whole_columns_ =
+      std::all_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight == 0; });
   row_a_.resize(columns_.size());
   row_b_.resize(columns_.size());
 }
 
 void SharpScaler::Scale(const uint32_t* source, uint32_t* target, int pitch) const {
+  ScaleRegion(source, target, pitch, {0, 0, source_width_, source_height_});
+}
+
+SharpScaler::Span SharpScaler::Touching(const std::vector<Tap>& taps, int from, int to) {
+  // Both indices of the taps grow with the target index.
+  Span span;
+  const int count = static_cast<int>(taps.size());
+  while (span.first < count && taps[static_cast<size_t>(span.first)].second < from) ++span.first;
+  span.end = span.first;
+  while (span.end < count && taps[static_cast<size_t>(span.end)].first < to) ++span.end;
+  return span;
+}
+
+Rect SharpScaler::ScaleRegion(const uint32_t* source, uint32_t* target, int pitch,
+                              const Rect& changed) const {
+  const Span across = Touching(columns_, changed.x, changed.x + changed.width);
+  const Span down = Touching(rows_, changed.y, changed.y + changed.height);
+  if (across.end <= across.first || down.end <= down.first) return {};
+  const size_t width = static_cast<size_t>(across.end - across.first);
+  const Tap* columns = columns_.data() + across.first;
   // One source row scaled across, kept while the next target rows use it.
   auto scale_row = [&](int row, std::vector<uint32_t>& out) {
     const uint32_t* in = source + static_cast<size_t>(row) * source_width_;
-    for (size_t x = 0; x < columns_.size(); ++x) {
-      const Tap& tap = columns_[x];
-      out[x] = Blend(0xFF000000u | in[tap.first], 0xFF000000u | in[tap.second], tap.weight);
+    uint32_t* to = out.data();
+    if (whole_columns_) {
+      for (size_t x = 0; x < width; ++x) to[x] = 0xFF000000u | in[columns[x].first];
+      return;
+    }
+    for (size_t x = 0; x < width; ++x) {
+      const Tap& tap = columns[x];
+      to[x] = Blend(0xFF000000u | in[tap.first], 0xFF000000u | in[tap.second], tap.weight);
     }
   };
   int row_in_a = -1;
   int row_in_b = -1;
-  for (size_t y = 0; y < rows_.size(); ++y) {
-    const Tap& tap = rows_[y];
+  for (int y = down.first; y < down.end; ++y) {
+    const Tap& tap = rows_[static_cast<size_t>(y)];
     if (row_in_a != tap.first) {
       if (row_in_b == tap.first) {
         std::swap(row_a_, row_b_);
@@ -67,17 +96,22 @@ void SharpScaler::Scale(const uint32_t* source, uint32_t* target, int pitch) con
         row_in_a = tap.first;
       }
     }
-    auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + y * pitch);
+    uint32_t* out =
+        reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + y * pitch) + across.first;
     if (tap.weight == 0) {
-      std::memcpy(out, row_a_.data(), row_a_.size() * sizeof(uint32_t));
+      std::memcpy(out, row_a_.data(), width * sizeof(uint32_t));
       continue;
     }
     if (row_in_b != tap.second) {
       scale_row(tap.second, row_b_);
       row_in_b = tap.second;
     }
-    for (size_t x = 0; x < row_a_.size(); ++x) out[x] = Blend(row_a_[x], row_b_[x], tap.weight);
+    const uint32_t* a = row_a_.data();
+    const uint32_t* b = row_b_.data();
+    const uint32_t weight = tap.weight;
+    for (size_t x = 0; x < width; ++x) out[x] = Blend(a[x], b[x], weight);
   }
+  return {across.first, down.first, across.end - across.first, down.end - down.first};
 }
 
 }  // namespace host

@@ -25,18 +25,31 @@ class SharpScaler {
   // any 32-bit layout with 8-bit channels works if `source` uses it too.
   void Scale(const uint32_t* source, uint32_t* target, int pitch) const;
 
+  // As Scale, but only the target pixels that sample `changed` (a rectangle of source pixels);
+  // every other target pixel would come out as it already is. Returns the rectangle written, in
+  // target pixels (empty when `changed` is).
+  Rect ScaleRegion(const uint32_t* source, uint32_t* target, int pitch, const Rect& changed) const;
+
   int TargetWidth() const { return static_cast<int>(columns_.size()); }
   int TargetHeight() const { return static_cast<int>(rows_.size()); }
 
  private:
+  struct Span {
+    int first = 0;
+    int end = 0;
+  };
   struct Tap {
     int first = 0;        // source index
     int second = 0;       // source index, equal to first when no blend is needed
     uint32_t weight = 0;  // of `second`, 0..256
   };
   static std::vector<Tap> Taps(int source, int target);
+  // The target indices [first, end) whose taps read a source index in [from, to).
+  static Span Touching(const std::vector<Tap>& taps, int from, int to);
 
   int source_width_ = 0;
+  int source_height_ = 0;
+  bool whole_columns_ = false;  // a whole factor across: every target column copies one pixel
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
   mutable std::vector<uint32_t> row_a_;

@@ -1,6 +1,10 @@
 #include "host/terminal_front_end.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 #include "host/picture_layout.h"
 #include "host/program_thread.h"
@@ -16,10 +20,41 @@ constexpr auto kDrawPeriod = std::chrono::nanoseconds(28'536'346);
 // The exit code of a run whose terminal went away.
 constexpr int kTerminalGoneExitCode = 1;
 
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// A terminal that cannot move its cursor or colour a cell.
+bool DumbTerminal() {
+  const std::string_view term = Environment("TERM");
+  return term == "dumb";
+}
+
+// 24-bit colour where the terminal says it has it (COLORTERM, or a "-direct" terminfo entry).
+TerminalColours ColoursOffered() {
+  const std::string_view colour_term = Environment("COLORTERM");
+  const std::string_view term = Environment("TERM");
+  if (colour_term == "truecolor" || colour_term == "24bit" || term.ends_with("-direct")) {
+    return TerminalColours::kTrueColour;
+  }
+  return TerminalColours::k256;
+}
+
 }  // namespace
 
+std::string TerminalFrontEnd::WhyNot() {
+  if (::isatty(0) && ::isatty(1) && DumbTerminal()) {
+    return "the terminal (TERM=" + std::string(Environment("TERM")) +
+           ") cannot draw the picture, and there is no display to open a window on";
+  }
+  return "no display to open a window on and no terminal to draw in";
+}
+
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(bool square_pixels) {
+  if (DumbTerminal()) return nullptr;
   std::unique_ptr<TerminalFrontEnd> front_end(new TerminalFrontEnd());
+  front_end->colours_ = ColoursOffered();
   front_end->session_ = TerminalSession::Open();
   if (front_end->session_ == nullptr) return nullptr;
   front_end->input_ = TerminalInput::Open(*front_end->session_);
@@ -38,7 +73,7 @@ void TerminalFrontEnd::Wake() {
 }
 
 void TerminalFrontEnd::TakeInput(platform::Machine& machine, const ProgramThread& program) {
-  TerminalPicture picture;
+  TerminalPicture picture(colours_);
   Frame frame;
   TerminalSize laid_out_for{0, 0, 0};
   Clock::time_point next_draw = Clock::now();

@@ -1,12 +1,17 @@
-// The mode 0x13 picture as 24-bit colour half-block characters.
+// The mode 0x13 picture as coloured block characters.
 //
-// Every cell shows two picture rows: the upper half block U+2580 in the upper row's colour on the
-// lower row's colour. Each of these sub-pixels averages the PC pixels it covers in linear light,
-// so a lone star stays visible when the picture shrinks to the terminal. Only cells whose two
-// colours changed since the last frame are written again, and a colour or cursor sequence goes
-// out only when it differs from the one the terminal already has.
+// Every cell shows two picture rows. Each of these sub-pixels averages the PC pixels it covers in
+// linear light, so a lone star stays visible when the picture shrinks to the terminal. A cell is
+// drawn with whichever of the four block glyphs (upper half, lower half, full block, space) lets
+// it reuse the colours the terminal already has, and both colours go out in one sequence when
+// both change. Only cells under changed pixels are looked at, only cells whose colours changed
+// are written, and each frame is one synchronized update (mode 2026), so a terminal that knows
+// it shows the frame whole.
+//
+// Colours are 24-bit where the terminal offers it, else the nearest of the 256-colour palette.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +21,16 @@
 
 namespace host {
 
+enum class TerminalColours { kTrueColour, k256 };
+
+// The 256-colour palette's nearest entry (the 6 x 6 x 6 cube or the 24 greys) to 0xRRGGBB.
+uint8_t Nearest256Colour(uint32_t rgb);
+
 class TerminalPicture {
  public:
+  explicit TerminalPicture(TerminalColours colours = TerminalColours::kTrueColour)
+      : colours_(colours) {}
+
   // A new layout clears the screen and draws every cell at the next Render.
   void SetLayout(const CellLayout& layout);
   const CellLayout& Layout() const { return layout_; }
@@ -32,18 +45,26 @@ class TerminalPicture {
     int end = 0;  // one past the last
   };
   struct Cell {
-    uint32_t upper = 0;
+    uint32_t upper = 0;  // the terminal's colour: 0xRRGGBB, or a 256-colour index
     uint32_t lower = 0;
     bool operator==(const Cell&) const = default;
   };
 
   uint32_t SubPixel(const Frame& frame, const Span& columns, const Span& rows) const;
+  void UsePalette(const Frame& frame);
+  bool CellMayHaveChanged(const ChangedTiles& changed, int column, int row) const;
 
+  TerminalColours colours_;
   CellLayout layout_;
   std::vector<Span> column_spans_;  // per cell column: the PC columns it covers
   std::vector<Span> row_spans_;     // per sub-row: the PC rows it covers
   std::vector<Cell> shown_;
   bool redraw_all_ = true;
+  Frame previous_;  // the last frame rendered, to find the changed pixels
+  // The DAC's colours in linear light (16-bit per channel), made again only when it changes.
+  std::array<uint8_t, 768> palette_dac_{};
+  bool palette_made_ = false;
+  std::array<std::array<uint16_t, 3>, 256> linear_palette_{};
 };
 
 }  // namespace host

@@ -51,5 +51,42 @@ TEST(SharpScaler, OtherSizesBlendOnlyWhereTwoPixelsMeet) {
   EXPECT_EQ(scaler.TargetHeight(), 3);
 }
 
+// Scaling only a changed rectangle into the last picture gives exactly the full scaling of the
+// new one, at whole and blended sizes, for rectangles at the edges and in the middle.
+TEST(SharpScaler, AChangedRegionMatchesTheWholePicture) {
+  struct Case {
+    int width;
+    int height;
+    Rect changed;
+  };
+  const Case cases[] = {
+      {960, 720, {0, 0, 16, 8}},     {960, 720, {304, 192, 16, 8}}, {1365, 1024, {160, 96, 48, 8}},
+      {1000, 750, {16, 0, 16, 200}}, {320, 200, {100, 100, 1, 1}},  {451, 333, {0, 0, 320, 200}},
+  };
+  std::vector<uint32_t> before(320 * 200);
+  uint32_t seed = 7;
+  for (uint32_t& pixel : before) pixel = (seed = seed * 1103515245u + 12345u) >> 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.width << "x" << c.height << " at " << c.changed.x << "," << c.changed.y);
+    std::vector<uint32_t> after = before;
+    for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y) {
+      for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x)
+        after[y * 320 + x] ^= 0xA5A5A5;
+    }
+    SharpScaler scaler;
+    scaler.Configure(320, 200, c.width, c.height);
+    std::vector<uint32_t> partial(static_cast<size_t>(c.width) * c.height);
+    std::vector<uint32_t> full(partial.size());
+    scaler.Scale(before.data(), partial.data(), c.width * 4);
+    const Rect written = scaler.ScaleRegion(after.data(), partial.data(), c.width * 4, c.changed);
+    scaler.Scale(after.data(), full.data(), c.width * 4);
+    EXPECT_EQ(partial, full);
+    // Only the target pixels over the change were written.
+    EXPECT_LE(written.width, (c.changed.width + 2) * c.width / 320 + 2);
+    EXPECT_LE(written.height, (c.changed.height + 2) * c.height / 200 + 2);
+  }
+}
+
 }  // namespace
 }  // namespace host

@@ -1,18 +1,124 @@
-// The picture as half blocks: what goes to the terminal, and only what changed.
+// The picture as block characters: what a terminal shows after reading the output, that only
+// changed cells are written, and the 256-colour mapping.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/terminal_picture.h"
 
 namespace host {
 namespace {
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
+// A terminal that understands what TerminalPicture writes: cursor moves, colours, the clear, the
+// synchronized-update brackets and the four block glyphs. Anything else fails the test.
+class ScreenModel {
+ public:
+  struct Cell {
+    uint32_t upper = 0;
+    uint32_t lower = 0;
+    bool operator==(const Cell&) const = default;
+  };
+
+  // Reads `out`; returns the cells written, in order, as (row, column).
+  std::vector<std::pair<int, int>> Read(const std::string& out) {
+    std::vector<std::pair<int, int>> written;
+    size_t at = 0;
+    while (at < out.size()) {
+      if (out.compare(at, 2, "\x1b[") == 0) {
+        at = Sequence(out, at + 2);
+        continue;
+      }
+      Cell cell;
+      size_t length = 3;
+      if (out.compare(at, 3, "\xE2\x96\x80") == 0) {
+        cell = {foreground_, background_};
+      } else if (out.compare(at, 3, "\xE2\x96\x84") == 0) {
+        cell = {background_, foreground_};
+      } else if (out.compare(at, 3, "\xE2\x96\x88") == 0) {
+        cell = {foreground_, foreground_};
+      } else if (out[at] == ' ') {
+        cell = {background_, background_};
+        length = 1;
+      } else {
+        ADD_FAILURE() << "unexpected byte " << int(out[at]) << " at " << at;
+        return written;
+      }
+      cells_[{row_, column_}] = cell;
+      written.emplace_back(row_, column_);
+      ++column_;
+      at += length;
+    }
+    return written;
+  }
+
+  Cell At(int row, int column) const {
+    const auto found = cells_.find({row, column});
+    return found == cells_.end() ? Cell{} : found->second;
+  }
+  const std::map<std::pair<int, int>, Cell>& Cells() const { return cells_; }
+
+ private:
+  size_t Sequence(const std::string& out, size_t at) {
+    const size_t end = out.find_first_of("HCJmhl", at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "unterminated sequence";
+      return out.size();
+    }
+    const std::string body = out.substr(at, end - at);
+    std::vector<int> numbers;
+    size_t start = body[0] == '?' ? 1 : 0;
+    while (start <= body.size() && !body.empty()) {
+      const size_t semicolon = body.find(';', start);
+      const std::string part = body.substr(start, semicolon - start);
+      if (!part.empty()) numbers.push_back(std::stoi(part));
+      if (semicolon == std::string::npos) break;
+      start = semicolon + 1;
+    }
+    switch (out[end]) {
+      case 'H':
+        row_ = numbers.at(0) - 1;
+        column_ = numbers.at(1) - 1;
+        break;
+      case 'C':
+        column_ += numbers.empty() ? 1 : numbers[0];
+        break;
+      case 'J':
+        cells_.clear();
+        break;
+      case 'h':
+      case 'l':
+        EXPECT_EQ(body, "?2026");
+        break;
+      case 'm':
+        for (size_t i = 0; i < numbers.size();) {
+          if (numbers[i] == 0) {
+            ++i;
+            continue;
+          }
+          uint32_t& target = numbers[i] == 38 ? foreground_ : background_;
+          if (numbers.at(i + 1) == 2) {
+            target = uint32_t(numbers.at(i + 2)) << 16 | uint32_t(numbers.at(i + 3)) << 8 |
+                     uint32_t(numbers.at(i + 4));
+            i += 5;
+          } else {
+            target = uint32_t(numbers.at(i + 2));
+            i += 3;
+          }
+        }
+        break;
+    }
+    return end + 1;
+  }
+
+  std::map<std::pair<int, int>, Cell> cells_;
+  int row_ = 0;
+  int column_ = 0;
+  uint32_t foreground_ = 0;
+  uint32_t background_ = 0;
+};
 
 Frame GraphicsFrame() {
   Frame frame;
@@ -26,25 +132,29 @@ TEST(TerminalPicture, FirstFrameDrawsEveryCellThenOnlyChangesGoOut) {
   TerminalPicture picture;
   picture.SetLayout({2, 1, 40, 15});
   Frame frame = GraphicsFrame();
+  ScreenModel screen;
   const std::string first = picture.Render(frame);
-  EXPECT_EQ(Count(first, "\xE2\x96\x80"), 40u * 15u);
-  EXPECT_NE(first.find("\x1b[2;3H"), std::string::npos);  // the layout's first cell
+  EXPECT_EQ(first.rfind("\x1b[?2026h", 0), 0u);  // one synchronized update
+  EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
+  const auto written = screen.Read(first);
+  ASSERT_EQ(written.size(), 40u * 15u);
+  EXPECT_EQ(written.front(), std::make_pair(1, 2));  // the layout's first cell
+  EXPECT_EQ(written.back(), std::make_pair(15, 41));
   // The same picture again: nothing to write.
   EXPECT_TRUE(picture.Render(frame).empty());
 
   // One star in the upper half of the cell at column 10, row 4 (PC columns 80..87, rows 53..59).
   frame.pixels[53 * 320 + 80] = 63;
-  const std::string one = picture.Render(frame);
-  EXPECT_EQ(Count(one, "\xE2\x96\x80"), 1u);
-  EXPECT_NE(one.find("\x1b[6;13H"), std::string::npos);
+  const auto one = screen.Read(picture.Render(frame));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], std::make_pair(5, 12));
   // Averaged in linear light, one white pixel of 56 still shows (level 36 of 255, where a plain
-  // average of the 8-bit values would give 4).
-  const size_t colour = one.find("\x1b[38;2;");
-  ASSERT_NE(colour, std::string::npos);
-  const int level = std::stoi(one.substr(colour + 7));
-  EXPECT_GE(level, 30);
-  EXPECT_LE(level, 42);
-  EXPECT_NE(one.find("\x1b[48;2;0;0;0m"), std::string::npos);  // the lower half stays black
+  // average of the 8-bit values would give 4); the lower half stays black.
+  const ScreenModel::Cell star = screen.At(5, 12);
+  EXPECT_GE(star.upper >> 16, 30u);
+  EXPECT_LE(star.upper >> 16, 42u);
+  EXPECT_EQ(star.upper, (star.upper >> 16) * 0x010101u);
+  EXPECT_EQ(star.lower, 0u);
 }
 
 TEST(TerminalPicture, TextModeIsBlackAndANewLayoutRedrawsAll) {
@@ -52,16 +162,16 @@ TEST(TerminalPicture, TextModeIsBlackAndANewLayoutRedrawsAll) {
   picture.SetLayout({0, 0, 10, 4});
   Frame frame = GraphicsFrame();
   frame.pixels.fill(63);
-  const std::string white = picture.Render(frame);
-  EXPECT_NE(white.find("\x1b[38;2;255;255;255m"), std::string::npos);
+  ScreenModel screen;
+  screen.Read(picture.Render(frame));
+  EXPECT_EQ(screen.At(3, 9), (ScreenModel::Cell{0xFFFFFF, 0xFFFFFF}));
   frame.video_mode = 0x03;  // text mode shows black, whatever the frame buffer holds
-  const std::string black = picture.Render(frame);
-  EXPECT_EQ(Count(black, "\xE2\x96\x80"), 40u);
-  EXPECT_NE(black.find("\x1b[38;2;0;0;0m"), std::string::npos);
+  EXPECT_EQ(screen.Read(picture.Render(frame)).size(), 40u);
+  for (const auto& [where, cell] : screen.Cells()) EXPECT_EQ(cell, ScreenModel::Cell{});
   picture.SetLayout({0, 0, 10, 4});
   const std::string again = picture.Render(frame);
-  EXPECT_EQ(again.rfind("\x1b[0m\x1b[2J", 0), 0u);  // cleared first
-  EXPECT_EQ(Count(again, "\xE2\x96\x80"), 40u);
+  EXPECT_EQ(again.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u);  // cleared first
+  EXPECT_EQ(screen.Read(again).size(), 40u);
 }
 
 TEST(TerminalPicture, LargerThanThePictureEveryCellStillSamplesAPixel) {
@@ -69,11 +179,64 @@ TEST(TerminalPicture, LargerThanThePictureEveryCellStillSamplesAPixel) {
   picture.SetLayout({0, 0, 640, 200});  // 640 x 400 sub-pixels for 320 x 200
   Frame frame = GraphicsFrame();
   frame.pixels[199 * 320 + 319] = 63;  // the last pixel
+  ScreenModel screen;
+  EXPECT_EQ(screen.Read(picture.Render(frame)).size(), 640u * 200u);
+  // The last two cells of the last row show it, in both halves; the one before is black.
+  EXPECT_EQ(screen.At(199, 639), (ScreenModel::Cell{0xFFFFFF, 0xFFFFFF}));
+  EXPECT_EQ(screen.At(199, 638), (ScreenModel::Cell{0xFFFFFF, 0xFFFFFF}));
+  EXPECT_EQ(screen.At(199, 637), ScreenModel::Cell{});
+}
+
+// Frame after frame of moving stars and a palette change, in both colour modes: whatever glyphs
+// and colour reuse the output chooses, the terminal ends up showing what a full redraw shows.
+TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
+  for (const TerminalColours colours : {TerminalColours::kTrueColour, TerminalColours::k256}) {
+    SCOPED_TRACE(colours == TerminalColours::k256 ? "256 colours" : "24-bit");
+    const CellLayout layout{3, 2, 97, 41};
+    TerminalPicture picture(colours);
+    picture.SetLayout(layout);
+    ScreenModel screen;
+    Frame frame = GraphicsFrame();
+    for (int i = 1; i < 16; ++i) {
+      frame.dac[i * 3] = static_cast<uint8_t>(i * 4);
+      frame.dac[i * 3 + 2] = static_cast<uint8_t>(63 - i * 4);
+    }
+    uint32_t seed = 1996;
+    for (int step = 0; step < 12; ++step) {
+      ++frame.refresh;
+      for (int star = 0; star < 300; ++star) {
+        seed = seed * 1103515245u + 12345u;
+        frame.pixels[(seed >> 8) % frame.pixels.size()] = static_cast<uint8_t>(seed >> 28);
+      }
+      if (step == 6) frame.dac[5 * 3 + 1] = 40;  // one colour changes under the whole picture
+      screen.Read(picture.Render(frame));
+
+      TerminalPicture fresh(colours);
+      fresh.SetLayout(layout);
+      ScreenModel full;
+      full.Read(fresh.Render(frame));
+      ASSERT_EQ(screen.Cells(), full.Cells()) << "after frame " << step;
+    }
+  }
+}
+
+TEST(TerminalPicture, BothNewColoursGoOutInOneSequence) {
+  TerminalPicture picture;
+  picture.SetLayout({0, 0, 2, 1});
+  Frame frame = GraphicsFrame();
   const std::string out = picture.Render(frame);
-  EXPECT_EQ(Count(out, "\xE2\x96\x80"), 640u * 200u);
-  // The last two cells of the last row show it, in both halves.
-  EXPECT_NE(out.rfind("\x1b[38;2;255;255;255m\x1b[48;2;255;255;255m\xE2\x96\x80\xE2\x96\x80"),
-            std::string::npos);
+  EXPECT_NE(out.find("\x1b[38;2;0;0;0;48;2;0;0;0m"), std::string::npos);
+  EXPECT_EQ(out.find("m\x1b[48;"), std::string::npos);
+}
+
+TEST(TerminalPicture, Nearest256ColourIsTheCubeOrTheGreys) {
+  const std::pair<uint32_t, int> cases[] = {
+      {0x000000, 16},  {0xFFFFFF, 231}, {0xFF0000, 196}, {0x5F87AF, 67},
+      {0x808080, 244}, {0x080808, 232}, {0xEEEEEE, 255}, {0x5E0001, 52},
+  };
+  for (const auto& [rgb, index] : cases) {
+    EXPECT_EQ(Nearest256Colour(rgb), index) << std::hex << rgb;
+  }
 }
 
 }  // namespace

@@ -58,19 +58,24 @@ int main(int argc, char** argv) {
   }
   if (front_end == nullptr) front_end = host::TerminalFrontEnd::Open(options.square_pixels);
   if (front_end == nullptr) {
-    std::fprintf(stderr, "intro: no display to open a window on and no terminal to draw in\n");
+    std::fprintf(stderr, "intro: %s\n", host::TerminalFrontEnd::WhyNot().c_str());
     return kNowhereToShowExitCode;
   }
 
   platform::Machine& machine = runner.CreateMachine({});
   std::string no_audio_reason;
-  if (!options.mute) runner.OpenAudio(no_audio_reason);  // without a device the intro is silent
+  // Without a device the intro plays on silently; said once the terminal is given back.
+  const bool silent = !options.mute && !runner.OpenAudio(no_audio_reason);
 
   intro::Intro program(machine);
   const int exit_code = runner.Run(*front_end, [&program] { program.Main(); });
 
   // Give the terminal and the desktop back, then show what the PC's screen shows.
   front_end.reset();
+  if (silent) {
+    std::fprintf(stderr, "intro: no audio device (%s), played without sound\n",
+                 no_audio_reason.empty() ? "none found" : no_audio_reason.c_str());
+  }
   runner.ReportFatalError();
   if (machine.VideoMode() == kTextMode) {
     for (const std::string& line : host::TextScreenLines(machine.TextScreen())) {

@@ -1,6 +1,8 @@
-# The terminal front end under tmux: the picture appears in 24-bit colour half blocks, a key
-# ends the intro and the farewell line is what the pane shows afterwards; Ctrl-C is a break
-# ("^C", exit code 255); with neither a display nor a terminal the intro says so in one line.
+# The terminal front end under tmux: the picture appears in block characters, in 24-bit colour
+# where COLORTERM offers it and in the 256-colour palette where it does not, a key ends the intro
+# and the farewell line is what the pane shows afterwards; Ctrl-C is a break ("^C", exit code
+# 255); with neither a display nor a terminal, or in a dumb terminal, the intro says so in one
+# line.
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Nowhere to show the intro: no display, no terminal.
@@ -14,10 +16,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$INTRO" </dev/null >"$w
 command -v tmux >/dev/null || skip "no tmux"
 socket="kyrn-e2e-$$"
 cleanup_steps+=("tmux -L $socket kill-server 2>/dev/null")
-run_in_tmux() {  # run_in_tmux SESSION KEYS...: the intro in a 100 x 40 pane without a display
+run_in_tmux() {  # run_in_tmux SESSION [VAR=VALUE...]: the intro in a 100 x 40 pane without a display
   local session=$1
+  shift
   tmux -L "$socket" new-session -d -s "$session" -x 100 -y 40 \
-    "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '$INTRO'; echo \"exit=\$?\"; sleep 60"
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM SDL_AUDIODRIVER=dummy $* '$INTRO' 2>'$work/$session.err'; echo \"exit=\$?\"; sleep 60"
 }
 pane_text() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true; }
 wait_for_text() {  # wait_for_text SESSION TEXT SECONDS
@@ -28,19 +31,27 @@ wait_for_text() {  # wait_for_text SESSION TEXT SECONDS
   fail "the pane never showed '$2': $(pane_text "$1")"
 }
 
-run_in_tmux key
+run_in_tmux key COLORTERM=truecolor
 sleep 2.5
 picture=$(tmux -L "$socket" capture-pane -t key -p -e)
-grep -q $'\xe2\x96\x80' <<<"$picture" || fail "no half blocks in the pane"
-grep -q $'\x1b\\[38;2;' <<<"$picture" || fail "no 24-bit colour in the pane"
+grep -q -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' <<<"$picture" || fail "no half blocks in the pane"
+grep -q $'\x1b\\[[34]8;2;' <<<"$picture" || fail "no 24-bit colour in the pane"
 tmux -L "$socket" send-keys -t key x
 wait_for_text key "exit=" 10
 [ "$(pane_text key)" = "$farewell"$'\n'"exit=0" ] || fail "after a key the pane shows: $(pane_text key)"
 
 run_in_tmux break
 sleep 1.5
+picture=$(tmux -L "$socket" capture-pane -t break -p -e)
+grep -q $'\x1b\\[[34]8;5;' <<<"$picture" || fail "no 256-colour palette in the pane without COLORTERM"
+! grep -q $'\x1b\\[[34]8;2;' <<<"$picture" || fail "24-bit colour without COLORTERM"
 tmux -L "$socket" send-keys -t break C-c
 wait_for_text break "exit=" 10
 [ "$(pane_text break)" = "$farewell"$'\n'"^C"$'\n'"exit=255" ] ||
   fail "after Ctrl-C the pane shows: $(pane_text break)"
-echo "terminal: picture, key, break and fallback all as expected"
+run_in_tmux dumb TERM=dumb
+wait_for_text dumb "exit=" 10
+[ "$(pane_text dumb)" = "exit=1" ] || fail "in a dumb terminal the pane shows: $(pane_text dumb)"
+[ "$(wc -l <"$work/dumb.err")" -eq 1 ] && grep -q "TERM=dumb" "$work/dumb.err" ||
+  fail "not one line naming TERM=dumb on standard error: $(cat "$work/dumb.err")"
+echo "terminal: picture, colours, key, break, dumb terminal and fallback all as expected"
