@@ -52,5 +52,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return host::VideoFrontEnd::kOutputFailedExitCode;
   }
+  if (exit_code == host::VideoFrontEnd::kStoppedExitCode) {
+    std::fprintf(stderr, "%s: switched off after %llu refreshes (--refreshes); the video is %s\n",
+                 kProgram, static_cast<unsigned long long>(*options.RefreshLimit()),
+                 options.file.c_str());
+  }
   return exit_code;
 }
