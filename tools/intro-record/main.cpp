@@ -3,13 +3,16 @@
 // (formats/video_writer.h says what each container holds).
 //
 // Exit code: the intro's own, 124 when the run was stopped after N refreshes, 2 for bad
-// arguments, 1 when the file cannot be written (nothing is left at FILE then).
+// arguments, 1 when the file cannot be written, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) ended the run; in the last two cases nothing is left at FILE.
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "formats/video_writer.h"
 #include "host/host_machine.h"
+#include "host/signal_watcher.h"
 #include "host/video_front_end.h"
 #include "intro/intro.h"
 #include "platform/machine.h"
@@ -17,8 +20,14 @@
 #include "tools/intro-record/progress_bar.h"
 #include "tools/intro-record/record_options.h"
 
+namespace {
+
+constexpr char kProgram[] = "intro-record";
+constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by signal N
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  constexpr char kProgram[] = "intro-record";
   intro_record::RecordOptions options;
   std::string error;
   if (!intro_record::ParseRecordOptions(std::vector<std::string>(argv + 1, argv + argc), options,
@@ -27,6 +36,17 @@ int main(int argc, char** argv) {
   }
   if (options.version) return tools_common::PrintVersion(kProgram);
   if (options.help) return tools_common::PrintHelp(intro_record::kHelp);
+
+  // First, before the encoders start their threads: an interrupt or a termination switches the
+  // PC off at its next safe point, and the file is then not written (nothing is left behind).
+  std::atomic<platform::Machine*> running{nullptr};
+  std::atomic<int> interrupted{0};
+  host::SignalWatcher signals([&](int signal_number) {
+    interrupted.store(signal_number);
+    if (platform::Machine* machine = running.load()) {
+      machine->RequestPowerOff(kSignalExitBase + signal_number);
+    }
+  });
 
   formats::VideoWriter writer;
   if (!writer.Open(options.file, options.video, error)) {
@@ -45,8 +65,15 @@ int main(int argc, char** argv) {
                                [&progress](uint64_t refresh) { progress.Update(refresh); });
   recorder.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
+  running.store(&machine);
+  if (interrupted.load() != 0) machine.RequestPowerOff(kSignalExitBase + interrupted.load());
   const int exit_code = host::RunAttached(machine, recorder, [&program] { program.Main(); });
+  running.store(nullptr);
   progress.Close();
+  if (interrupted.load() != 0) {
+    std::fprintf(stderr, "%s: interrupted; %s is not written\n", kProgram, options.file.c_str());
+    return kSignalExitBase + interrupted.load();
+  }
 
   if (!recorder.Finish(machine, error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());

@@ -39,7 +39,8 @@ inline constexpr char kHelp[] =
     "  --version, --help\n"
     "\n"
     "Exit status: the intro's own, 124 when switched off after N refreshes, 2 for a bad command\n"
-    "line, 1 when the file cannot be written.";
+    "line, 1 when the file cannot be written, 128 + N when signal N ended the run (FILE is then\n"
+    "not written).";
 
 inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
 inline constexpr int kMaxFps = 1'000;

@@ -311,6 +311,22 @@ TEST_F(RecordTest, BadOutputsGiveOneLineAndLeaveNothing) {
   EXPECT_EQ(left, std::vector<std::string>{"folder.mkv"});
 }
 
+TEST_F(RecordTest, AnInterruptedRunLeavesNothing) {
+  const fs::path folder = dir_ / "interrupted";
+  fs::create_directories(folder);
+  for (const char* signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    // A run far longer than the wait, to the slowest encoder.
+    const ToolRun run =
+        Shell("timeout --preserve-status -s " + std::string(signal) + " 1 " + INTRO_RECORD_PATH +
+              " --refreshes 1000000 " + (folder / "long.mp4").string());
+    EXPECT_EQ(run.code, std::string(signal) == "INT" ? 130 : 143) << run.err;
+    EXPECT_NE(run.err.find("is not written"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_FALSE(FilesLeftIn(dir_ / "tmp"));
+  }
+}
+
 TEST_F(RecordTest, AnExistingFileIsReplacedWhole) {
   const fs::path file = dir_ / "again.mkv";
   std::ofstream(file) << "an older file";
