@@ -49,16 +49,20 @@ void VideoRecording::Toggle() {
 }
 
 void VideoRecording::Flush() {
+  ready_.notify_one();  // writes since the last refresh did not wake the worker
   std::unique_lock lock(mutex_);
   drained_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
 void VideoRecording::Push(Event event) {
+  // Chip writes wait for the next refresh: the worker is woken 70 times a second, not at every
+  // write.
+  const bool wake = event.kind != Event::Kind::kWrite;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(event));
   }
-  ready_.notify_one();
+  if (wake) ready_.notify_one();
 }
 
 void VideoRecording::OnRefresh(const platform::Machine& machine, uint64_t refresh) {
@@ -76,8 +80,8 @@ void VideoRecording::OnRefresh(const platform::Machine& machine, uint64_t refres
   event.refresh = refresh;
   if (recording_ && machine.VideoMode() == kGraphicsMode) {
     const auto pixels = machine.FrameBuffer();
-    event.pixels.assign(pixels.begin(), pixels.end());
-    event.dac = machine.DacSnapshot();
+    event.picture = std::make_unique<Event::Picture>(
+        Event::Picture{{pixels.begin(), pixels.end()}, machine.DacSnapshot()});
   }
   Push(std::move(event));
 }
@@ -135,8 +139,8 @@ void VideoRecording::Handle(Event& event) {
       const auto samples = chip_.RenderUpTo(at);
       if (!writer_) return;
       if (!writer_->AddSound(samples, error) ||
-          (!event.pixels.empty() &&
-           !writer_->AddPicture(event.refresh, event.pixels, event.dac, error))) {
+          (event.picture &&
+           !writer_->AddPicture(event.refresh, event.picture->pixels, event.picture->dac, error))) {
         report_(error);
         writer_.reset();  // the scratch file and the output's temporary are dropped
       }

@@ -58,8 +58,11 @@ class VideoRecording {
     uint8_t reg = 0;       // kWrite
     uint8_t value = 0;
     platform::EmuTime time = 0;
-    std::vector<uint8_t> pixels;  // kRefresh while recording, in mode 0x13
-    std::array<uint8_t, 768> dac{};
+    struct Picture {
+      std::vector<uint8_t> pixels;
+      std::array<uint8_t, 768> dac;
+    };
+    std::unique_ptr<Picture> picture;  // kRefresh while recording, in mode 0x13
   };
   void Push(Event event);
   void Work();
