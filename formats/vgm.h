@@ -6,10 +6,16 @@
 //
 // Timing: waits count 44,100 Hz ticks. A write after waits totalling T ticks lands at native
 // sample floor(T x clock / (72 x 44,100)), exact integer arithmetic, before that sample is made.
+//
+// The compressed form, .vgz, is the same image in one gzip stream: read wherever a VGM is read
+// (recognised by its first bytes, whatever the name), written when the path ends in ".vgz".
+// A GD3 tag (version 1.00, eleven UTF-16 strings) follows the data when there is one; its offset
+// is at 0x14.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -35,24 +41,47 @@ struct VgmWrite {
   uint8_t value;
 };
 
+// The GD3 tag's strings, in UTF-8 here; the English ones (the Japanese ones are written empty).
+struct Gd3Tag {
+  std::string title;   // the track's name
+  std::string game;    // what it is from
+  std::string system;  // the machine it plays on
+  std::string author;
+  std::string date;       // release date
+  std::string converter;  // who made the VGM file
+  std::string notes;
+
+  bool operator==(const Gd3Tag&) const = default;
+};
+
 struct VgmStream {
   uint32_t version = 0;       // BCD, 0x151 for 1.51
   uint32_t ym3812_clock = 0;  // Hz, from header offset 0x50
   std::vector<VgmWrite> writes;
-  uint64_t total_ticks = 0;  // the sum of all waits
+  uint64_t total_ticks = 0;   // the sum of all waits
+  std::optional<Gd3Tag> tag;  // when the file has a readable one
 };
 
-// Parses a whole file image. Throws VgmError.
+// Parses a whole file image, gzip-compressed or not. Throws VgmError.
 VgmStream ParseVgm(std::span<const uint8_t> file);
-// Reads and parses a file. Throws VgmError (also when the file cannot be read).
+// Reads and parses a file ("-": standard input). Throws VgmError, whose what() is the reason
+// alone ("No such file or directory", "not a VGM file: ..."): the caller names the file.
 VgmStream ReadVgmFile(const std::filesystem::path& path);
+
+// Whether a VGM written to `path` is compressed: its name ends in ".vgz" (any case).
+bool IsVgzPath(const std::filesystem::path& path);
 
 // Native sample position of a tick count: floor(ticks x clock / (72 x 44,100)).
 uint64_t NativeSampleOfTick(uint64_t tick, uint32_t clock);
 
 // Builds a VGM 1.51 image: YM3812 clock at 0x50, total samples at 0x18, the writes with the
-// waits between them, and 0x66. Writes must be in tick order.
+// waits between them, 0x66, and the tag when given. Writes must be in tick order.
 std::vector<uint8_t> BuildVgm(std::span<const VgmWrite> writes, uint64_t total_ticks,
-                              uint32_t clock = kYm3812Clock);
+                              uint32_t clock = kYm3812Clock,
+                              const std::optional<Gd3Tag>& tag = std::nullopt);
+
+// The image as it goes to `path`: gzip-compressed for a ".vgz" name, else as it is.
+std::vector<uint8_t> VgmFileBytes(const std::filesystem::path& path,
+                                  std::span<const uint8_t> image);
 
 }  // namespace formats

@@ -86,7 +86,9 @@ sf_count_t MemoryTell(void* user) {
   return static_cast<MemoryFile*>(user)->position;
 }
 
-std::vector<uint8_t> EncodeWav(std::span<const int16_t> samples, uint32_t header_rate_hz) {
+}  // namespace
+
+std::vector<uint8_t> WavImage(std::span<const int16_t> samples, uint32_t header_rate_hz) {
   SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
   MemoryFile memory;
   SF_INFO info{};
@@ -105,8 +107,6 @@ std::vector<uint8_t> EncodeWav(std::span<const int16_t> samples, uint32_t header
   return std::move(memory.bytes);
 }
 
-}  // namespace
-
 void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native,
               uint32_t rate_hz) {
   std::vector<int16_t> resampled;
@@ -115,7 +115,7 @@ void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native
     resampled = ResampleNative(native, rate_hz);
     samples = resampled;
   }
-  WriteBytes(path, EncodeWav(samples, rate_hz != 0 ? rate_hz : kNativeRateHeaderHz));
+  WriteBytes(path, WavImage(samples, rate_hz != 0 ? rate_hz : kNativeRateHeaderHz));
 }
 
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -123,14 +123,18 @@ void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> byte
   if (!WriteFileSafely(path, bytes, error)) throw AudioError(error);
 }
 
-void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples) {
+std::vector<uint8_t> RawImage(std::span<const int16_t> samples) {
   std::vector<uint8_t> bytes;
   bytes.reserve(samples.size() * 2);
   for (const int16_t s : samples) {
     bytes.push_back(static_cast<uint8_t>(s & 0xFF));
     bytes.push_back(static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) & 0xFF));
   }
-  WriteBytes(path, bytes);
+  return bytes;
+}
+
+void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples) {
+  WriteBytes(path, RawImage(samples));
 }
 
 }  // namespace formats

@@ -28,10 +28,16 @@ class AudioError : public std::runtime_error {
 // Resamples native-rate samples to `rate_hz` (best-quality sinc converter).
 std::vector<int16_t> ResampleNative(std::span<const int16_t> native, uint32_t rate_hz);
 
+// A whole 16-bit mono WAV file image of `samples` at `header_rate_hz`, its sizes filled in: the
+// same bytes whether it then goes to a file or down a pipe. Throws AudioError.
+std::vector<uint8_t> WavImage(std::span<const int16_t> samples, uint32_t header_rate_hz);
+
 // 16-bit mono WAV of native-rate samples: at the native rate when rate_hz is 0, else
 // resampled to rate_hz. Throws AudioError.
 void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native,
               uint32_t rate_hz = 0);
+// The samples as signed 16-bit little-endian bytes.
+std::vector<uint8_t> RawImage(std::span<const int16_t> samples);
 // Signed 16-bit little-endian mono samples and nothing else. Throws AudioError.
 void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples);
 // `bytes` as they are. Throws AudioError, whose what() is "cannot write PATH: REASON".

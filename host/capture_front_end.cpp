@@ -55,7 +55,7 @@ bool CaptureFrontEnd::Finish(const platform::Machine& machine, std::string& erro
   const platform::EmuTime end = machine.Now();
   try {
     recorder_.WriteWav(out_.path() / "audio.wav", end);
-    recorder_.WriteVgm(out_.path() / "opl.vgm", end);
+    recorder_.WriteVgm(out_.path() / "opl.vgm", end, vgm_tag_);
   } catch (const std::exception& failure) {
     error = failure.what();
     return false;

@@ -8,8 +8,8 @@
 // after the image. R = 0 is before the program starts.
 //
 // Files: refresh-NNNNN.png, then at the end text.txt (the text screen's 25 rows), audio.wav
-// (16-bit mono at the chip's native rate) and opl.vgm (VGM 1.51). Without a chip both hold
-// silence.
+// (16-bit mono at the chip's native rate) and opl.vgm (VGM 1.51, with a GD3 tag when one is
+// given). Without a chip both hold silence.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,9 @@ class CaptureFrontEnd final : public FrontEnd {
   // `out` must be prepared (OutputDir::Prepare) and outlive the front end.
   CaptureFrontEnd(OutputDir& out, CaptureScript script);
 
+  // The GD3 tag of opl.vgm (the program's name as its title); without one the VGM has none.
+  void TagMusic(formats::Gd3Tag tag) { vgm_tag_ = std::move(tag); }
+
   // The script's keys for refresh 0, before the program starts.
   void PressKeysBeforeTheStart(platform::Machine& machine);
 
@@ -57,6 +60,7 @@ class CaptureFrontEnd final : public FrontEnd {
   CaptureScript script_;
   RefreshWriter images_;
   OplRecorder recorder_;
+  std::optional<formats::Gd3Tag> vgm_tag_;
   uint64_t refresh_ = 0;  // refreshes seen in mode 0x13
 };
 

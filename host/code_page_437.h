@@ -1,16 +1,12 @@
-// Code page 437, the PC's character set, against Unicode.
+// Code page 437 against Unicode, for the text screen and the keys: the one table is in formats/
+// (a tune's description is decoded by it for a file tag too).
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include "formats/code_page_437.h"
 
 namespace host {
 
-// The Unicode character that code page 437 shows for `code` 0x80..0xFF; codes below 0x80 stand
-// for themselves.
-char32_t UnicodeFromCp437(uint8_t code);
-
-// The code page 437 character for a Unicode character, when the code page has it.
-std::optional<uint8_t> Cp437FromUnicode(char32_t code);
+using formats::Cp437FromUnicode;
+using formats::UnicodeFromCp437;
 
 }  // namespace host

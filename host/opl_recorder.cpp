@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "formats/vgm.h"
 #include "formats/wav.h"
 #include "platform/opl2/opl2_timing.h"
 
@@ -16,6 +17,13 @@ namespace {
 
 constexpr uint64_t kTicksTimesClockPerSample =
     uint64_t{platform::opl2::kClocksPerSample} * kVgmTickRate;
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+
+// round(length_ns x rate / 10^9), without overflow for any length up to 2^64 ns.
+uint64_t CountAtRate(uint64_t length_ns, uint64_t rate) {
+  return length_ns / kNsPerSecond * rate +
+         ((length_ns % kNsPerSecond) * rate + kNsPerSecond / 2) / kNsPerSecond;
+}
 
 }  // namespace
 
@@ -45,7 +53,8 @@ void OplRecorder::WriteWav(const std::filesystem::path& path, uint64_t end_ns,
   formats::WriteWav(path, Render(end_ns), rate_hz);
 }
 
-std::vector<uint8_t> OplRecorder::BuildVgmImage(uint64_t end_ns) const {
+std::vector<uint8_t> OplRecorder::BuildVgmImage(uint64_t end_ns,
+                                                const std::optional<formats::Gd3Tag>& tag) const {
   const uint64_t end_sample = SampleAt(end_ns);
   std::vector<VgmWrite> vgm_writes;
   vgm_writes.reserve(writes_.size());
@@ -53,11 +62,45 @@ std::vector<uint8_t> OplRecorder::BuildVgmImage(uint64_t end_ns) const {
     if (w.sample >= end_sample) break;  // not heard in the run's own render either
     vgm_writes.push_back({FirstTickAtOrAfter(w.sample), w.reg, w.value});
   }
-  return formats::BuildVgm(vgm_writes, FirstTickAtOrAfter(end_sample));
+  return formats::BuildVgm(vgm_writes, FirstTickAtOrAfter(end_sample), kYm3812Clock, tag);
 }
 
-void OplRecorder::WriteVgm(const std::filesystem::path& path, uint64_t end_ns) const {
-  formats::WriteBytes(path, BuildVgmImage(end_ns));
+void OplRecorder::WriteVgm(const std::filesystem::path& path, uint64_t end_ns,
+                           const std::optional<formats::Gd3Tag>& tag) const {
+  formats::WriteBytes(path, formats::VgmFileBytes(path, BuildVgmImage(end_ns, tag)));
+}
+
+std::vector<int16_t> OplRecorder::RenderSpan(uint64_t start_ns, uint64_t length_ns,
+                                             uint32_t rate_hz) const {
+  const uint64_t first = SampleAt(start_ns);
+  const uint64_t wanted =
+      CountAtRate(length_ns, rate_hz != 0 ? rate_hz : formats::kNativeRateHeaderHz);
+  // For a resampled output, a little more than the span: the converter's own delay is taken from
+  // the end, and the output cut to its length.
+  constexpr uint64_t kResamplerMargin = 256;
+  const uint64_t native_count =
+      rate_hz == 0 ? wanted
+                   : CountAtRate(length_ns, formats::kNativeRateHeaderHz) + kResamplerMargin;
+  std::vector<int16_t> native = formats::RenderOplWrites(writes_, first + native_count);
+  native.erase(native.begin(), native.begin() + static_cast<std::ptrdiff_t>(first));
+  if (rate_hz == 0) return native;
+  std::vector<int16_t> resampled = formats::ResampleNative(native, rate_hz);
+  resampled.resize(wanted, resampled.empty() ? 0 : resampled.back());
+  return resampled;
+}
+
+std::vector<uint8_t> OplRecorder::VgmImageOfSpan(uint64_t start_ns, uint64_t length_ns,
+                                                 const std::optional<formats::Gd3Tag>& tag) const {
+  const uint64_t first = SampleAt(start_ns);
+  const uint64_t total_ticks = CountAtRate(length_ns, kVgmTickRate);
+  std::vector<VgmWrite> vgm_writes;
+  vgm_writes.reserve(writes_.size());
+  for (const SampleWrite& w : writes_) {
+    const uint64_t tick = w.sample <= first ? 0 : FirstTickAtOrAfter(w.sample - first);
+    if (tick >= total_ticks) break;
+    vgm_writes.push_back({tick, w.reg, w.value});
+  }
+  return formats::BuildVgm(vgm_writes, total_ticks, kYm3812Clock, tag);
 }
 
 }  // namespace host

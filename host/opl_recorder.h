@@ -19,10 +19,15 @@
 // first tick whose native position is not before the write's own, so that it renders back
 // with `oplrender` at the same sample or one later.
 // Output files are written to a temporary name and renamed when complete.
+//
+// A span of the run (a tune from its start, for a given length) is rendered on its own with
+// RenderSpan and VgmImageOfSpan: the writes before the span set the chip up (and land on the
+// span's first sample or tick), and the output is exactly the span's length at its rate.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "formats/opl_render.h"
@@ -47,10 +52,22 @@ class OplRecorder {
   // WAV, 16-bit mono: at the native rate (header 49,716 Hz) when rate_hz is 0, else resampled.
   // Throws AudioError (formats/wav.h) when the file cannot be written.
   void WriteWav(const std::filesystem::path& path, uint64_t end_ns, uint32_t rate_hz = 0) const;
-  // VGM 1.51 with the YM3812 clock 3,579,545 Hz. Throws AudioError.
-  void WriteVgm(const std::filesystem::path& path, uint64_t end_ns) const;
-  // The VGM image itself, as WriteVgm writes it.
-  std::vector<uint8_t> BuildVgmImage(uint64_t end_ns) const;
+  // VGM 1.51 with the YM3812 clock 3,579,545 Hz, with the tag when given; compressed when the
+  // path ends in ".vgz". Throws AudioError.
+  void WriteVgm(const std::filesystem::path& path, uint64_t end_ns,
+                const std::optional<formats::Gd3Tag>& tag = std::nullopt) const;
+  // The VGM image itself, as WriteVgm writes it before any compression.
+  std::vector<uint8_t> BuildVgmImage(
+      uint64_t end_ns, const std::optional<formats::Gd3Tag>& tag = std::nullopt) const;
+
+  // The music from `start_ns` for `length_ns`: round(length x rate) samples at `rate_hz`, or at
+  // the native rate when it is 0 (counted at the WAV header's 49,716 Hz, so that the file lasts
+  // the length by its header). Only the writes recorded are heard, however far the span reaches.
+  std::vector<int16_t> RenderSpan(uint64_t start_ns, uint64_t length_ns, uint32_t rate_hz) const;
+  // The same span as a VGM image: round(length x 44,100) ticks long, the writes before the start
+  // at tick 0.
+  std::vector<uint8_t> VgmImageOfSpan(uint64_t start_ns, uint64_t length_ns,
+                                      const std::optional<formats::Gd3Tag>& tag) const;
 
  private:
   std::vector<formats::SampleWrite> writes_;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/code_page_437.h"
+#include "formats/gzip.h"
 #include "formats/opl_render.h"
 #include "formats/vgm.h"
 
@@ -45,11 +47,11 @@ TEST(VgmTiming, NativePositionIsTheFloorOfExactTime) {
 
 TEST(VgmReader, ReadsWritesAndEveryWaitCommand) {
   const formats::VgmStream s = ParseVgm(Vgm({0x5A, 0x20, 0x01,           // at 0
-                                           0x70, 0x5A, 0xA0, 0x44,     // +1
-                                           0x7F, 0x62, 0x63,           // +16 +735 +882
-                                           0x61, 0x34, 0x12,           // +0x1234
-                                           0x5A, 0xB0, 0x31,           //
-                                           0x66, 0x5A, 0x01, 0x02}));  // after the end
+                                             0x70, 0x5A, 0xA0, 0x44,     // +1
+                                             0x7F, 0x62, 0x63,           // +16 +735 +882
+                                             0x61, 0x34, 0x12,           // +0x1234
+                                             0x5A, 0xB0, 0x31,           //
+                                             0x66, 0x5A, 0x01, 0x02}));  // after the end
   ASSERT_EQ(s.writes.size(), 3u);
   EXPECT_EQ(s.version, 0x151u);
   EXPECT_EQ(s.ym3812_clock, 3'579'545u);
@@ -188,6 +190,82 @@ TEST(VgmWriter, RoundTripKeepsWritesTicksAndHeader) {
   EXPECT_EQ(read32(0x18), 200'000);                            // total samples (44.1 kHz)
   EXPECT_EQ(read32(0x04), static_cast<int>(file.size() - 4));  // end-of-file offset
   EXPECT_EQ(file.back(), 0x66);
+}
+
+// The GD3 tag: every string back as it went in, characters outside the Basic Multilingual Plane
+// included; the data and the end-of-file offset around it stay right.
+TEST(VgmWriter, Gd3TagRoundTrip) {
+  const std::vector<VgmWrite> writes = {{0, 0x01, 0x20}, {7, 0xB0, 0x31}};
+  const formats::Gd3Tag tags[] = {
+      {"Café ☺ ╔═╗\r\nline two", "KyRN '96", "IBM PC", "Velkoran", "1996", "tuneplay", "n"},
+      {"", "", "", "", "", "", ""},
+      {"𝄞 clef", "", "", "", "", "", "last"},
+  };
+  for (const formats::Gd3Tag& tag : tags) {
+    SCOPED_TRACE(tag.title);
+    const std::vector<uint8_t> file = BuildVgm(writes, 100, 3'579'545, tag);
+    const formats::VgmStream s = ParseVgm(file);
+    ASSERT_TRUE(s.tag.has_value());
+    EXPECT_EQ(*s.tag, tag);
+    EXPECT_EQ(s.writes.size(), writes.size());
+    EXPECT_EQ(s.total_ticks, 100u);
+    const uint32_t eof = file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24;
+    EXPECT_EQ(eof, file.size() - 4);
+    EXPECT_EQ(std::memcmp(&file[0x14 + (file[0x14] | file[0x15] << 8)], "Gd3 ", 4), 0);
+  }
+  EXPECT_FALSE(ParseVgm(BuildVgm(writes, 100)).tag.has_value());
+}
+
+// A tag cut short or pointing past the end is not read, and the music still is.
+TEST(VgmReader, DamagedTagIsLeftOutNotFatal) {
+  std::vector<uint8_t> file = BuildVgm(std::vector<VgmWrite>{{0, 0x01, 0x20}}, 10, 3'579'545,
+                                       formats::Gd3Tag{"title", "", "", "", "", "", ""});
+  std::vector<uint8_t> cut(file.begin(), file.end() - 3);
+  std::vector<uint8_t> far = file;
+  far[0x17] = 0x7F;
+  for (const auto& damaged : {cut, far}) {
+    const formats::VgmStream s = ParseVgm(damaged);
+    EXPECT_FALSE(s.tag.has_value());
+    EXPECT_EQ(s.writes.size(), 1u);
+  }
+}
+
+// .vgz: the same stream compressed reads the same; a damaged one is a one-line VgmError.
+TEST(VgmReader, CompressedFiles) {
+  const std::vector<uint8_t> plain =
+      BuildVgm(std::vector<VgmWrite>{{0, 0x01, 0x20}, {900, 0xB0, 0x31}}, 2'000, 3'579'545,
+               formats::Gd3Tag{"t", "g", "", "", "", "", ""});
+  const std::vector<uint8_t> packed = formats::Gzip(plain);
+  ASSERT_TRUE(formats::IsGzip(packed));
+  EXPECT_EQ(formats::Gunzip(packed, 1 << 20), plain);
+  const formats::VgmStream a = ParseVgm(plain);
+  const formats::VgmStream b = ParseVgm(packed);
+  EXPECT_EQ(b.tag, a.tag);
+  EXPECT_EQ(b.total_ticks, a.total_ticks);
+  ASSERT_EQ(b.writes.size(), a.writes.size());
+
+  std::vector<uint8_t> flipped = packed;
+  flipped[packed.size() / 2] ^= 0xFF;
+  std::vector<uint8_t> cut(packed.begin(), packed.begin() + 12);
+  for (const auto& damaged : {flipped, cut}) {
+    try {
+      ParseVgm(damaged);
+      ADD_FAILURE() << "read a damaged .vgz";
+    } catch (const VgmError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("not a readable .vgz: gzip: ", 0), 0u) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(formats::IsVgzPath("song.VGZ"));
+  EXPECT_FALSE(formats::IsVgzPath("song.vgm"));
+  EXPECT_EQ(formats::VgmFileBytes("a.vgz", plain), packed);
+  EXPECT_EQ(formats::VgmFileBytes("a.vgm", plain), plain);
+}
+
+TEST(CodePage437, DecodesTheUpperHalfAndKeepsAscii) {
+  const std::vector<uint8_t> text = {'A', 0x82, 0xC9, 0xCD, 0xBB, 0xE1, 0xFE, 0x0D, 0x0A};
+  EXPECT_EQ(formats::Utf8FromCp437(text), "Aé╔═╗ß■\r\n");
 }
 
 }  // namespace

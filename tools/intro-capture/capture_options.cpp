@@ -61,9 +61,12 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
     } else if (arg == "--heap") {
       if (!take_number(std::numeric_limits<uint32_t>::max(), number)) return false;
       options.heap_size = static_cast<uint32_t>(number);
-    } else if ((arg == "--no-chip" || arg == "--help" || arg == "-h") && !has_inline_value) {
+    } else if ((arg == "--no-chip" || arg == "--help" || arg == "-h" || arg == "--version") &&
+               !has_inline_value) {
       if (arg == "--no-chip") {
         options.has_chip = false;
+      } else if (arg == "--version") {
+        options.version = true;
       } else {
         options.help = true;
       }
@@ -81,7 +84,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       have_out_dir = true;
     }
   }
-  if (!have_out_dir && !options.help) {
+  if (!have_out_dir && !options.help && !options.version) {
     error = "OUTDIR is missing";
     return false;
   }

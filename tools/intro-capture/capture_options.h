@@ -9,9 +9,34 @@
 
 namespace intro_capture {
 
-inline constexpr char kUsage[] =
-    "usage: intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] "
-    "[--refreshes N] OUTDIR";
+inline constexpr char kProgram[] = "intro-capture";
+
+inline constexpr char kHelp[] =
+    "Usage: intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]\n"
+    "                     OUTDIR\n"
+    "Runs the intro on the emulated PC with a virtual clock, as fast as the host can, and writes\n"
+    "what a monitor would show at every vertical retrace in mode 0x13, and its music, to OUTDIR\n"
+    "(created when missing; earlier refresh images there are replaced):\n"
+    "  refresh-NNNNN.png  refresh N (from 1): the frame buffer and the DAC as retrace N begins\n"
+    "  text.txt           the text screen's 25 rows at the end\n"
+    "  audio.wav          the music, 16-bit mono at the chip's native rate (49716 Hz)\n"
+    "  opl.vgm            the chip's register writes as VGM 1.51, with a GD3 tag\n"
+    "\n"
+    "  --key-at R      press Space as refresh R begins (0: before the start)\n"
+    "  --break-at R    press Ctrl-Break as refresh R begins (0: before the start)\n"
+    "  --refreshes N   switch the PC off after N refreshes (default 2000 unless a key or a\n"
+    "                  break ends the intro by itself)\n"
+    "  --no-chip       a PC without an OPL2 chip (the music files hold silence)\n"
+    "  --heap BYTES    the heap the program is given (default the machine's)\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0, or another  the intro's own exit code when it ends by itself (0 after a key,\n"
+    "                 its error code when it cannot start)\n"
+    "  1              an output file could not be written\n"
+    "  2              bad arguments\n"
+    "  124            switched off at the refresh limit (one line on standard error says so)";
 
 inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
 
@@ -23,6 +48,7 @@ struct CaptureOptions {
   std::optional<uint64_t> refreshes;  // as given on the command line
   std::string out_dir;
   bool help = false;
+  bool version = false;
 
   // Refreshes after which the run is switched off: --refreshes when given, else 2,000 unless a
   // key or a break will end the intro by itself.

@@ -5,19 +5,27 @@
 #include <string>
 
 #include "player/play_result.h"
+#include "tools/tuneplay/failure_reason.h"
 
 namespace tuneplay {
 
 inline constexpr int kExitPlayed = 0;
 inline constexpr int kExitNotStarted = 1;  // also: no audio device, an output not written
 inline constexpr int kExitBadArguments = 2;
+inline constexpr int kSignalExitBase = 128;  // 128 + N after signal N in real time
 
 inline int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "tuneplay: %s\n", message.c_str());
   return code;
 }
 
-// "tuneplay: not a RAD tune (result 3)"
+// "tuneplay: missing.rad: No such file or directory (result 5)"
+inline int ResultFailure(const std::string& path, player::PlayResult result, int32_t offset,
+                         int32_t size) {
+  return Fail(kExitNotStarted, FailureText(path, result, offset, size));
+}
+
+// "tuneplay: not a RAD tune (result 3)", where there is no file to name.
 inline int ResultFailure(player::PlayResult result) {
   return Fail(kExitNotStarted, std::string(player::PlayResultText(result)) + " (result " +
                                    std::to_string(result) + ")");

@@ -31,6 +31,8 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
     player.InstallPlayer();
     outcome.result = player.PlayTuneFile(options.file, options.offset, options.size);
     if (outcome.result != player::kTunePlays) return;
+    outcome.start_time = machine.Now();
+    if (taps.started) taps.started();
     watch.Start();
     if (options.loops) {
       // In steps of 1 ms, so that the fade starts right after the last loop's tick; the run
@@ -54,6 +56,8 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
         remaining -= step;
       }
     }
+    outcome.stop_time = machine.Now();
+    if (taps.ended) taps.ended();
   });
   outcome.ticks = player.TicksBegun();
   outcome.end_time = machine.Now();

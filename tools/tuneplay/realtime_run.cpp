@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -38,7 +39,6 @@ constexpr uint16_t kProgramPollMs = 20;
 // The status line is redrawn this often (at most: only when it changed).
 constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
 
-constexpr int kSignalExitBase = 128;
 constexpr int kTerminalGoneExitCode = 1;
 
 // BIOS key words' low byte: the character.
@@ -121,10 +121,19 @@ void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& 
   if (result != player::kTunePlays) return;
   watch.Start();
   FadeOutAfterLoops fade(player, watch, options.loops);
+  // --seconds counts the music played from the tune's start: a pause stops the count.
+  uint64_t played_ms = 0;
   for (;;) {
     board.Publish(ReadStatus(player, watch, options.loops, fade.Fading()));
-    machine.Delay(kProgramPollMs);
+    uint16_t step = kProgramPollMs;
+    if (options.play_ms) {
+      if (played_ms >= *options.play_ms) return;
+      step = static_cast<uint16_t>(std::min<uint64_t>(step, *options.play_ms - played_ms));
+    }
+    machine.Delay(step);
+    if (!player.PlayerPaused) played_ms += step;
     if (stop.Requested() || fade.Finished()) return;
+    if (options.ticks && player.TicksFinished() >= *options.ticks) return;
     uint16_t key = 0;
     while (machine.BiosKeyWaiting(&key)) {
       machine.BiosReadKey();
@@ -252,7 +261,9 @@ int PlayInRealTime(const Options& options) {
   runner.ReportFatalError();
 
   const std::optional<player::PlayResult> result = started.Get();
-  if (result && *result != player::kTunePlays) return ResultFailure(*result);
+  if (result && *result != player::kTunePlays) {
+    return ResultFailure(options.file, *result, options.offset, options.size);
+  }
   if (stop.ExitCode() == StatusFrontEnd::kNoAudioExitCode) {
     return Fail(kExitNotStarted, "no audio device to play on" +
                                      (no_audio_reason.empty() ? "" : " (" + no_audio_reason + ")"));

@@ -4,9 +4,50 @@
 #include <fstream>
 #include <optional>
 
+#include "formats/code_page_437.h"
 #include "player/player.h"
+#include "tools/common/cli.h"
 
 namespace tuneplay {
+
+namespace {
+
+// What the PC's screen shows for the codes 0x01..0x1F (0x00 cannot be in a description).
+constexpr char32_t kControlGlyphs[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+}  // namespace
+
+std::string DescriptionText(std::span<const uint8_t> tune, const player::TuneLayout& layout) {
+  std::string text;
+  if (layout.description == player::kNone) return text;
+  for (uint32_t i = 0; i + 1 < layout.description_size; ++i) {
+    const uint8_t c = tune[layout.description + i];
+    if (c == '\n' || c == '\r' || c == '\t') {
+      text += static_cast<char>(c);
+    } else if (c < 0x20) {
+      formats::AppendUtf8(kControlGlyphs[c], text);
+    } else {
+      formats::AppendUtf8(formats::UnicodeFromCp437(c), text);
+    }
+  }
+  return text;
+}
+
+formats::Gd3Tag TuneTag(const std::string& path, int32_t offset, int32_t size) {
+  formats::Gd3Tag tag;
+  std::vector<uint8_t> tune;
+  if (ReadTuneRange(path, offset, size, tune) == player::kTunePlays) {
+    tag.title = DescriptionText(tune, player::WalkTune(tune));
+  }
+  if (tag.title.empty()) tag.title = std::filesystem::path(path).filename().string();
+  tag.system = "IBM PC with an OPL2 (YM3812)";
+  tag.converter =
+      std::string("tuneplay (") + tools_common::kPackageName + ") " + tools_common::kVersion;
+  return tag;
+}
 
 player::PlayResult ReadTuneRange(const std::string& path, int32_t offset, int32_t size,
                                  std::vector<uint8_t>& bytes) {
@@ -43,23 +84,20 @@ void PrintTuneInfo(std::FILE* out, std::span<const uint8_t> tune,
   if (layout.description == kNone) {
     std::fprintf(out, "description: none\n");
   } else {
-    std::string text;
-    for (uint32_t i = 0; i + 1 < layout.description_size; ++i) {
-      const uint8_t c = tune[layout.description + i];
-      if (c == '\n') {
-        text += "\\n";
-      } else if (c == '\\') {
-        text += "\\\\";
-      } else if (c >= 0x20 && c < 0x7F) {
-        text += static_cast<char>(c);
+    // The text, one indented line for each of its lines (CR LF, LF or CR end one).
+    std::fprintf(out, "description: %u bytes at %u:\n", layout.description_size,
+                 layout.description);
+    const std::string text = DescriptionText(tune, layout);
+    std::string line;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+        if (i < text.size() || !line.empty()) std::fprintf(out, "  %s\n", line.c_str());
+        line.clear();
+        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
       } else {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02x", c);
-        text += hex;
+        line += text[i];
       }
     }
-    std::fprintf(out, "description: %u bytes at %u: \"%s\"\n", layout.description_size,
-                 layout.description, text.c_str());
   }
 
   std::string numbers;

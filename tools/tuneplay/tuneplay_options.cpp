@@ -46,6 +46,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     std::string text;
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--offline") {
+      options.offline = true;
     } else if (arg == "--offset") {
       if (!value(text)) return false;
       if (!ParseInteger<int32_t>(text, 0, std::numeric_limits<int32_t>::max(), options.offset)) {
@@ -82,20 +86,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
       }
       options.loops = loops;
-    } else if (arg == "--log-writes") {
+    } else if (arg == "--log-writes" || arg == "--wav" || arg == "--vgm") {
       if (!value(text)) return false;
       if (text.empty()) {
-        error = "--log-writes wants a path or -";
+        error = arg + " wants a path, or - for standard output";
         return false;
       }
-      options.log_writes = text;
-    } else if (arg == "--wav" || arg == "--vgm") {
-      if (!value(text)) return false;
-      if (text.empty() || text == "-") {
-        error = arg + " wants a file path";
-        return false;
-      }
-      (arg == "--wav" ? options.wav : options.vgm) = text;
+      (arg == "--log-writes" ? options.log_writes
+       : arg == "--wav"      ? options.wav
+                             : options.vgm) = text;
     } else if (arg == "--rate") {
       if (!value(text)) return false;
       uint32_t rate = 0;
@@ -111,16 +110,26 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
-    } else if (options.file.empty()) {
-      options.file = arg;
     } else {
-      error = "only one FILE, not '" + arg + "' as well";
-      return false;
+      options.files.push_back(arg);
     }
   }
-  if (options.help) return true;
-  if (options.file.empty()) {
+  if (options.help || options.version) return true;
+  if (options.files.empty()) {
     error = "no FILE given";
+    return false;
+  }
+  options.file = options.files.front();
+  if (options.files.size() > 1 && !PlaysInRealTime(options)) {
+    error = "several FILEs play only in real time, not with '" + options.files[1] + "' as well";
+    return false;
+  }
+  int to_stdout = 0;
+  for (const auto* output : {&options.log_writes, &options.wav, &options.vgm}) {
+    to_stdout += *output && **output == "-";
+  }
+  if (to_stdout > 1) {
+    error = "only one output can go to standard output (-)";
     return false;
   }
   if (options.rate_hz && !options.wav) {
@@ -135,8 +144,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 }
 
 bool PlaysInRealTime(const Options& options) {
-  return !options.ticks && !options.play_ms && !options.log_writes && !options.wav &&
-         !options.vgm && !options.info;
+  return !options.offline && !options.log_writes && !options.wav && !options.vgm && !options.info;
 }
 
 }  // namespace tuneplay

@@ -1,8 +1,10 @@
 // tuneplay's command line:
-//   tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--loops N]
-//            [--log-writes PATH|-] [--wav PATH [--rate HZ]] [--vgm PATH] [--no-chip] [--info] FILE
-// With none of --ticks, --seconds, --log-writes, --wav, --vgm and --info the tune plays in real
-// time through the default audio device; with any of them it plays offline (virtual clock).
+//   tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--loops N] [--offline]
+//            [--log-writes PATH] [--wav PATH [--rate HZ]] [--vgm PATH] [--no-chip] [--info]
+//            FILE...
+// An output option (--log-writes, --wav, --vgm) or --offline plays offline (virtual clock);
+// otherwise the tunes play in real time through the default audio device. --ticks, --seconds
+// and --loops bound either.
 #pragma once
 
 #include <cstdint>
@@ -12,36 +14,49 @@
 
 namespace tuneplay {
 
-inline constexpr char kUsage[] =
-    "usage: tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--loops N] "
-    "[--log-writes PATH|-] [--wav PATH [--rate HZ]] [--vgm PATH] [--no-chip] [--info] FILE";
+inline constexpr char kProgram[] = "tuneplay";
 
 inline constexpr char kHelp[] =
-    "usage: tuneplay [OPTION]... FILE\n"
-    "Plays a RAD 1.0 tune through the music player on the emulated PC.\n"
+    "Usage: tuneplay [OPTION]... FILE...\n"
+    "Plays RAD 1.0 tunes through the music player on the emulated PC.\n"
     "\n"
-    "Without --ticks, --seconds, --log-writes, --wav, --vgm or --info the tune plays in real\n"
-    "time through the default audio device, with a status line: order position, pattern, line,\n"
-    "speed, time played and one mark per channel. Keys: q or Esc quits, Space pauses.\n"
-    "With any of them it plays offline on a virtual clock, as fast as the host can.\n"
+    "In real time (the default) the tune plays through the default audio device, with a status\n"
+    "line: order entry (real orders only), pattern, line, speed, time played, volume and one\n"
+    "mark per channel. Several FILEs play one after the other. Keys:\n"
+    "  q, Esc        quit             Space        pause / resume\n"
+    "  n, p          next / previous FILE\n"
+    "  +, -          volume up / down (the player's MasterVolume, 0 to 64)\n"
+    "  Right, Left   forward / back 10 s     Up, Down   next / previous order entry\n"
+    "An output option or --offline plays offline instead: on a virtual clock, as fast as the\n"
+    "host can, with no audio device. --ticks, --seconds and --loops bound both modes.\n"
     "\n"
     "  --offset N         the tune's first byte in FILE (default 0)\n"
     "  --size N           the tune's length in bytes; 0 (default): to the end, at most 65528\n"
+    "  --ticks N          end right after the N-th PlayerTick call\n"
+    "  --seconds S        play S seconds from the tune's start (offline default 10); the sound\n"
+    "                     files hold exactly S seconds\n"
     "  --loops N          stop after the order list has looped N times, with a 2 s fade-out\n"
     "                     (a loop: playback moves on to the same or an earlier order entry,\n"
     "                     by a jump marker or past the last entry)\n"
-    "  --ticks N          offline: end right after the N-th PlayerTick call\n"
-    "  --seconds S        offline: play S seconds of emulated time (default 10)\n"
-    "  --log-writes PATH  offline: every OPL register write as TICK REG VALUE (- for stdout)\n"
+    "  --offline          play offline without writing anything (a check that the tune plays)\n"
+    "  --log-writes PATH  offline: every OPL register write as TICK REG VALUE\n"
     "  --wav PATH         offline: the music as a 16-bit mono WAV file\n"
     "  --rate HZ          with --wav: its sample rate (default the chip's 49716 Hz)\n"
-    "  --vgm PATH         offline: the chip writes as a VGM 1.51 file\n"
+    "  --vgm PATH         offline: the chip writes as a VGM 1.51 file with a GD3 tag (the\n"
+    "                     tune's description as its title); PATH ending in .vgz: compressed\n"
     "  --no-chip          a machine without an OPL2 chip\n"
     "  --info             print what the tune's header holds and exit\n"
-    "  --help             this text\n"
+    "  --help             this text          --version   the version\n"
     "\n"
-    "Exit status: 0 played; 1 the tune did not start, no audio device, or an output file could\n"
-    "not be written; 2 bad arguments; 128 + N after signal N in real time.";
+    "PATH - is standard output (one output at most); a device or a FIFO is written in place, a\n"
+    "file appears whole when complete. A tune that does not start leaves no output behind.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the tune played (every FILE, in real time: the last one that was played)\n"
+    "  1    the tune did not start (\"tuneplay: FILE: reason (result N)\"), no audio device,\n"
+    "       or an output could not be written\n"
+    "  2    bad arguments\n"
+    "  128+N  ended by signal N in real time (130 for Ctrl-C)";
 
 // --rate: the WAV's sample rate; without it the chip's native rate (about 49,716 Hz).
 inline constexpr uint32_t kMinRateHz = 1'000;
@@ -56,7 +71,8 @@ inline constexpr uint64_t kDefaultPlayMs = 10'000;
 inline constexpr uint32_t kMaxLoops = 10'000;
 
 struct Options {
-  std::string file;
+  std::vector<std::string> files;  // real time plays them in a row; the rest take one
+  std::string file;                // the first of them
   int32_t offset = 0;
   int32_t size = 0;
   std::optional<uint64_t> ticks;          // end right after the N-th PlayerTick returns
@@ -65,16 +81,18 @@ struct Options {
   std::optional<std::string> log_writes;  // "-" for standard output
   std::optional<std::string> wav;         // the music, rendered by our YM3812
   std::optional<uint32_t> rate_hz;        // the WAV's rate; unset: native
-  std::optional<std::string> vgm;         // the chip writes as VGM 1.51
+  std::optional<std::string> vgm;         // the chip writes as VGM 1.51; .vgz compressed
+  bool offline = false;
   bool has_chip = true;
   bool info = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name. False, with a one-line reason, on a bad one.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
 
-// Whether the options ask for real-time playback: none of the offline mode's options is given.
+// Whether the options ask for real-time playback: no output option, no --offline, no --info.
 bool PlaysInRealTime(const Options& options);
 
 }  // namespace tuneplay

@@ -1,6 +1,8 @@
 // intro-capture end to end: the program run on a temporary folder, its images and text screen.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "formats/vgm.h"
 
 #include <unistd.h>
 
@@ -95,6 +97,14 @@ std::array<uint8_t, 768> WidenedPalette(const std::array<uint8_t, 768>& dac) {
 TEST_F(CaptureTest, StopsAfterTheRefreshesAskedForWithIndexedImages) {
   const Outcome outcome = Capture("--refreshes 40");
   EXPECT_EQ(outcome.exit_code, 124);
+  EXPECT_EQ(outcome.standard_error,
+            "intro-capture: switched off after 40 refreshes (--refreshes); "
+            "the files are in " +
+                dir_.string() + "\n");
+  // The music's tag names the intro.
+  const formats::VgmStream vgm = formats::ReadVgmFile(dir_ / "opl.vgm");
+  ASSERT_TRUE(vgm.tag.has_value());
+  EXPECT_EQ(vgm.tag->title, "KyRN '96 loader intro");
   EXPECT_EQ(Images(), 40u);
   for (const char* name : {"text.txt", "audio.wav", "opl.vgm"}) {
     EXPECT_TRUE(fs::exists(dir_ / name)) << name;
@@ -170,9 +180,36 @@ TEST_F(CaptureTest, BadArgumentsGetOneUsageLineAndExitCode2) {
   for (const char* arguments : cases) {
     const Outcome outcome = Capture(arguments);
     EXPECT_EQ(outcome.exit_code, 2) << arguments;
-    EXPECT_EQ(std::count(outcome.standard_error.begin(), outcome.standard_error.end(), '\n'), 1)
+    EXPECT_EQ(std::count(outcome.standard_error.begin(), outcome.standard_error.end(), '\n'), 2)
         << arguments << ": " << outcome.standard_error;
-    EXPECT_NE(outcome.standard_error.find("usage: intro-capture"), std::string::npos) << arguments;
+    EXPECT_EQ(outcome.standard_error.rfind("intro-capture: ", 0), 0u) << arguments;
+    EXPECT_NE(outcome.standard_error.find("\nTry 'intro-capture --help'.\n"), std::string::npos)
+        << arguments;
+  }
+  EXPECT_FALSE(fs::exists(dir_));
+}
+
+TEST_F(CaptureTest, HelpExplainsEveryExitCodeAndVersionNamesThePackage) {
+  struct Case {
+    std::string argument;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"--help", {"Usage: intro-capture", "--refreshes N", "--key-at R", "124", "Exit status"}},
+      {"--version", {"intro-capture (KyRN '96 intro) "}},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = dir_.string() + ".out";
+    const std::string command =
+        std::string(INTRO_CAPTURE_PATH) + " " + c.argument + " >'" + out.string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.argument;
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(out);
+    for (const std::string& part : c.parts) {
+      EXPECT_NE(text.str().find(part), std::string::npos) << c.argument << ": " << part;
+    }
   }
   EXPECT_FALSE(fs::exists(dir_));
 }

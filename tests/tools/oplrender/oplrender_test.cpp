@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "formats/gzip.h"
 #include "formats/opl_render.h"
 #include "formats/vgm.h"
 
@@ -103,6 +104,56 @@ TEST_F(OplRender, WavAtTheNativeRateOrResampled) {
   }
 }
 
+std::vector<uint8_t> CutInHalf(std::vector<uint8_t> bytes) {
+  bytes.resize(bytes.size() / 2);
+  return bytes;
+}
+
+// A .vgz, from a file or from standard input, renders exactly as the VGM it holds.
+TEST_F(OplRender, CompressedAndPipedInputRenderAlike) {
+  const fs::path vgm = Write("tune.vgm", Tune());
+  const fs::path vgz = Write("tune.vgz", formats::Gzip(Tune()));
+  ASSERT_EQ(Run(vgm.string() + " " + (dir_ / "a.wav").string()), 0);
+  const std::vector<uint8_t> expected = Read(dir_ / "a.wav");
+  std::string error;
+  for (const std::string& args : {vgz.string() + " " + (dir_ / "b.wav").string(),
+                                  "- " + (dir_ / "b.wav").string() + " <" + vgz.string(),
+                                  "- - <" + vgm.string() + " >" + (dir_ / "b.wav").string()}) {
+    EXPECT_EQ(Run(args, &error), 0) << args << ": " << error;
+    EXPECT_EQ(Read(dir_ / "b.wav"), expected) << args;
+  }
+}
+
+// The pipe a user builds: oplrender IN - | sox. sox must read the stream as a whole WAV.
+TEST_F(OplRender, WavDownAPipeIsReadBySox) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";
+  const fs::path vgz = Write("tune.vgz", formats::Gzip(Tune()));
+  const fs::path flac = dir_ / "out.flac";
+  const std::string command = "bash -c 'set -o pipefail; " + std::string(KYRN_OPLRENDER_PATH) +
+                              " " + vgz.string() + " - | sox -t wav - " + flac.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(flac.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  sf_close(file);
+  EXPECT_EQ(info.frames,
+            static_cast<sf_count_t>(formats::RenderVgm(formats::ParseVgm(Tune())).size()));
+}
+
+TEST_F(OplRender, HelpAndVersionGoToStandardOutput) {
+  for (const std::string& args : {std::string("--help"), std::string("--version")}) {
+    const fs::path out = dir_ / "out.txt";
+    std::string error;
+    EXPECT_EQ(Run(args + " >" + out.string(), &error), 0) << args;
+    EXPECT_EQ(error, "");
+    const std::vector<uint8_t> text = Read(out);
+    const std::string shown(text.begin(), text.end());
+    EXPECT_NE(shown.find(args == "--help" ? "Exit status" : "oplrender (KyRN '96 intro) "),
+              std::string::npos)
+        << shown;
+  }
+}
+
 TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
   std::vector<uint8_t> cut = Tune();
   cut.resize(cut.size() - 5);
@@ -114,12 +165,17 @@ TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
     std::string message_part;
   };
   const Case cases[] = {
-      {"", 2, "usage"},
-      {Write("a.vgm", Tune()).string(), 2, "usage"},
+      {"", 2, "IN OUT"},
+      {Write("a.vgm", Tune()).string(), 2, "IN OUT"},
       {"--bogus a b", 2, "unknown option"},
       {"--rate fast a b", 2, "--rate"},
       {"--raw --rate 44100 a b", 2, "native rate"},
-      {(dir_ / "none.vgm").string() + " " + out.string(), 1, "cannot open"},
+      {(dir_ / "none.vgm").string() + " " + out.string(), 1,
+       (dir_ / "none.vgm").string() + ": No such file or directory"},
+      {dir_.string() + " " + out.string(), 1, dir_.string() + ": Is a directory"},
+      {Write("empty.vgm", {}).string() + " " + out.string(), 1, "empty.vgm: not a VGM file"},
+      {Write("cut.vgz", CutInHalf(formats::Gzip(Tune()))).string() + " " + out.string(), 1,
+       "cut.vgz: not a readable .vgz: gzip: the compressed data ends too soon"},
       {Write("cut.vgm", cut).string() + " " + out.string(), 1, "truncated"},
       {Write("text.vgm", not_vgm).string() + " " + out.string(), 1, "not a VGM"},
       {Write("ok.vgm", Tune()).string() + " " + (dir_ / "no" / "out.wav").string(), 1,
@@ -135,6 +191,8 @@ TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
     EXPECT_EQ(error.substr(0, 10), "oplrender:") << c.args;
     if (c.exit_code == 1) {
       EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << c.args << ": " << error;
+    } else {
+      EXPECT_NE(error.find("\nTry 'oplrender --help'.\n"), std::string::npos) << c.args;
     }
     EXPECT_FALSE(fs::exists(out)) << c.args;
     EXPECT_FALSE(fs::exists(dir_ / "out.wav.partial")) << c.args;

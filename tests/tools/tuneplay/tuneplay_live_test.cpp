@@ -120,6 +120,24 @@ TEST_F(TuneplayLiveTest, WithoutATerminalPlaysWithOnePlainLineAndEndsAfterTheLoo
   EXPECT_LT(run.seconds, 6.0);
 }
 
+// --seconds and --ticks bound the real-time mode as they do the offline one.
+TEST_F(TuneplayLiveTest, SecondsAndTicksEndARealTimeRun) {
+  struct Case {
+    std::vector<std::string> args;
+    double seconds;
+  } cases[] = {
+      {{"--seconds", "1.5"}, 1.5}, {{"--ticks", "50"}, 1.0},  // 50 Hz
+  };
+  for (Case& c : cases) {
+    c.args.push_back(tune_);
+    const LiveRun run = Run("dummy", c.args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "tuneplay: playing " + tune_ + "\n");
+    EXPECT_GT(run.seconds, c.seconds - 0.1) << c.args[0];
+    EXPECT_LT(run.seconds, c.seconds + 3.0) << c.args[0];
+  }
+}
+
 // SDL's disk driver writes what the device would play to a file (32-bit float, mono, at the rate
 // asked for, 48 kHz): the music is there, and silence at the end.
 TEST_F(TuneplayLiveTest, TheMusicReachesTheDeviceAndFadesOut) {
@@ -168,10 +186,11 @@ TEST_F(TuneplayLiveTest, NoAudioDeviceSaysSoInOneLine) {
   // A tune that cannot start says why, device or not.
   const LiveRun missing = Run("kyrn-no-such-driver", {(dir_ / "missing.rad").string()});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.err, "tuneplay: file cannot be opened (result 5)\n");
+  EXPECT_EQ(missing.err, "tuneplay: " + (dir_ / "missing.rad").string() +
+                             ": No such file or directory (result 5)\n");
   const LiveRun no_chip = Run("dummy", {"--no-chip", tune_});
   EXPECT_EQ(no_chip.code, 1);
-  EXPECT_EQ(no_chip.err, "tuneplay: no OPL2 chip (result 1)\n");
+  EXPECT_EQ(no_chip.err, "tuneplay: " + tune_ + ": no OPL2 chip (result 1)\n");
   EXPECT_EQ(no_chip.out, "");
 }
 

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "formats/vgm.h"
 #include "tests/player/tune_builder.h"
 #include "tests/support/scratch_dir_test.h"
 
@@ -83,54 +85,67 @@ TEST_F(TuneplayTest, LogsEveryWriteWithItsTick) {
   EXPECT_EQ(lines.back(), "3 f5 00");
 }
 
-TEST_F(TuneplayTest, LogFileAppearsWholeAndWithoutAChipWritesAreStillLogged) {
-  const std::string tune = Write("tiny.rad", TinyTune());
-  const ToolRun run = Run("--no-chip --log-writes " + (dir_ / "log.txt").string() + " " + tune);
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "tuneplay: no OPL2 chip (result 1)\n");
-  const auto lines = Lines(Read(dir_ / "log.txt"));
-  // Detection, the stop in PlayTuneFile (before it reads the file and finds no chip), and the
-  // exit hook's reset.
-  ASSERT_EQ(lines.size(), 6u + 214 + 214);
-  EXPECT_EQ(lines.front(), "0 04 60");
-  EXPECT_EQ(lines.back(), "0 f5 00");
-  EXPECT_TRUE(Others({"tiny.rad", "log.txt"}).empty());
-}
-
-TEST_F(TuneplayTest, ResultMessages) {
+// A tune that does not start leaves none of the outputs behind, whatever stopped it, and says
+// why in one line naming the file.
+TEST_F(TuneplayTest, ATuneThatDoesNotStartWritesNothingAndSaysWhy) {
   Bytes not_rad = TinyTune();
   not_rad[0] = 'X';
   Bytes version = TinyTune();
   version[16] = 0x11;
+  Bytes truncated = TinyTune();
+  truncated.resize(40);
   const std::string not_rad_path = Write("not_rad.rad", not_rad);
   const std::string version_path = Write("version.rad", version);
+  const std::string truncated_path = Write("truncated.rad", truncated);
+  const std::string text = Write("notes.txt", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
   const std::string empty = Write("empty.rad", {});
   const std::string tune = Write("tiny.rad", TinyTune());
+  const std::string missing = (dir_ / "missing.rad").string();
+  const std::string folder = (dir_ / "folder.rad").string();
+  fs::create_directory(folder);
   struct Case {
     std::string args;
     std::string err;
   } cases[] = {
-      {not_rad_path, "tuneplay: not a RAD tune (result 3)\n"},
-      {version_path, "tuneplay: wrong version (result 4)\n"},
-      {(dir_ / "missing.rad").string(), "tuneplay: file cannot be opened (result 5)\n"},
-      {dir_.string(), "tuneplay: file cannot be opened (result 5)\n"},
-      {empty, "tuneplay: bad byte range or file error (result 6)\n"},
-      {"--offset 100000 " + tune, "tuneplay: bad byte range or file error (result 6)\n"},
-      {"--size 70000 " + tune, "tuneplay: bad byte range or file error (result 6)\n"},
-      {"--offset 1 " + tune, "tuneplay: not a RAD tune (result 3)\n"},
-      {"--info " + not_rad_path, "tuneplay: not a RAD tune (result 3)\n"},
-      {"--info " + (dir_ / "missing.rad").string(), "tuneplay: file cannot be opened (result 5)\n"},
+      {missing, missing + ": No such file or directory (result 5)"},
+      {folder, folder + ": Is a directory (result 5)"},
+      {empty, empty + ": the file is empty (result 6)"},
+      {text, text + ": not a RAD tune (result 3)"},
+      {not_rad_path, not_rad_path + ": not a RAD tune (result 3)"},
+      {truncated_path, truncated_path + ": not a RAD tune (result 3)"},
+      {version_path, version_path + ": wrong version (result 4)"},
+      {"--no-chip " + tune, tune + ": no OPL2 chip (result 1)"},
+      {"--offset 100000 " + tune,
+       tune + ": offset 100000 is at or past the end of the file (102 bytes) (result 6)"},
+      {"--offset 100 --size 50 " + tune,
+       tune + ": 50 bytes from offset 100 run past the end of the file (102 bytes) (result 6)"},
+      {"--size 70000 " + tune, tune + ": a tune is at most 65528 bytes, not 70000 (result 6)"},
+      {"--offset 1 " + tune, tune + ": not a RAD tune (result 3)"},
   };
+  ASSERT_EQ(TinyTune().size(), 102u);
+  const std::string outputs = " --wav " + (dir_ / "x.wav").string() + " --vgm " +
+                              (dir_ / "x.vgm").string() + " --log-writes " +
+                              (dir_ / "x.log").string() + " ";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const ToolRun run = Run("--ticks 2 " + c.args);
-    EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, "");
+    for (const std::string& mode : {outputs, std::string(" --offline "), std::string(" --info ")}) {
+      if (mode == " --info " && c.args.rfind("--no-chip", 0) == 0) continue;  // no chip to ask
+      const ToolRun run = Run("--ticks 2" + mode + c.args);
+      EXPECT_EQ(run.code, 1) << mode;
+      EXPECT_EQ(run.err, "tuneplay: " + c.err + "\n") << mode;
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(Others({"not_rad.rad", "version.rad", "truncated.rad", "notes.txt", "empty.rad",
+                        "tiny.rad", "folder.rad"})
+                    .empty());
   }
+  // Standard output, too, stays empty.
+  const ToolRun to_stdout = Run("--log-writes - --no-chip " + tune);
+  EXPECT_EQ(to_stdout.code, 1);
+  EXPECT_EQ(to_stdout.out, "");
 }
 
-TEST_F(TuneplayTest, BadArgumentsAndUnwritableOutput) {
+TEST_F(TuneplayTest, UsageErrorsSayHowToGetHelp) {
   const std::string tune = Write("tiny.rad", TinyTune());
   const std::string cases[] = {
       "",
@@ -140,20 +155,49 @@ TEST_F(TuneplayTest, BadArgumentsAndUnwritableOutput) {
       "--offset -1 " + tune,
       "--seconds -2 " + tune,
       "--bogus " + tune,
-      tune + " " + tune,
-      "--log-writes " + (dir_ / "no_such_folder" / "log.txt").string() + " " + tune,
-      "--log-writes " + dir_.string() + " " + tune,
-      "--rate 44100 " + tune,  // --rate goes with --wav
+      "--offline " + tune + " " + tune,  // several FILEs only in real time
+      "--info " + tune + " " + tune,
+      "--wav - --log-writes - " + tune,  // one output on standard output at most
+      "--rate 44100 " + tune,            // --rate goes with --wav
       "--wav " + (dir_ / "a.wav").string() + " --rate 500 " + tune,
-      "--wav " + (dir_ / "no_such_folder" / "a.wav").string() + " " + tune,
-      "--vgm " + (dir_ / "no_such_folder" / "a.vgm").string() + " " + tune,
+      "--wav '' " + tune,
   };
   for (const std::string& args : cases) {
     SCOPED_TRACE(args);
     const ToolRun run = Run(args);
     EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(run.err.rfind("tuneplay: ", 0), 0u) << run.err;
+    const auto lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0].rfind("tuneplay: ", 0), 0u) << run.err;
+    EXPECT_EQ(lines[1], "Try 'tuneplay --help'.");
     EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(Others({"tiny.rad"}).empty());
+}
+
+TEST_F(TuneplayTest, HelpAndVersion) {
+  const ToolRun help = Run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* part : {"Usage: tuneplay", "--offline", "--vgm", "Exit status", "128+N"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+  const ToolRun version = Run("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("tuneplay (KyRN '96 intro) ", 0), 0u) << version.out;
+}
+
+// An output that cannot be written ends the run before it plays, with the writer's reason.
+TEST_F(TuneplayTest, UnwritableOutputs) {
+  const std::string tune = Write("tiny.rad", TinyTune());
+  for (const char* option : {"--log-writes ", "--wav ", "--vgm "}) {
+    for (const fs::path& path : {dir_ / "no_such_folder" / "out", dir_}) {
+      SCOPED_TRACE(option + path.string());
+      const ToolRun run = Run("--ticks 2 " + std::string(option) + path.string() + " " + tune);
+      EXPECT_EQ(run.code, 1);
+      EXPECT_EQ(run.err.rfind("tuneplay: cannot write " + path.string() + ": ", 0), 0u) << run.err;
+      EXPECT_EQ(Lines(run.err).size(), 1u);
+    }
   }
   EXPECT_TRUE(Others({"tiny.rad"}).empty());
 }
@@ -178,36 +222,126 @@ TEST_F(TuneplayTest, SecondsAndInfo) {
   EXPECT_NE(info.out.find("patterns stored: 1: 0@97\n"), std::string::npos);
 }
 
-// A device or a pipe is written in place, never renamed over (that would replace /dev/null
-// itself); the sound files, which the recorder renames into place, refuse one.
-TEST_F(TuneplayTest, OutputsThatAreNotRegularFiles) {
+// A FIFO is written in place and gets what a file would; standard output too, and a WAV there
+// is whole, its sizes filled in.
+TEST_F(TuneplayTest, OutputsToAFifoOrStandardOutput) {
   const std::string tune = Write("tiny.rad", TinyTune());
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path copy = dir_ / "copy.txt";
-  // The reader copies the pipe to a file until the writer closes it.
-  std::thread reader(
-      [&] { std::system(("cat " + fifo.string() + " > " + copy.string()).c_str()); });
-  const ToolRun logged = Run("--ticks 2 --log-writes " + fifo.string() + " " + tune);
-  // Should tuneplay not have opened the pipe, this open and close ends the reader.
-  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  if (fd >= 0) ::close(fd);
-  reader.join();
-  EXPECT_EQ(logged.code, 0) << logged.err;
-  EXPECT_TRUE(fs::is_fifo(fifo));
-  const auto lines = Lines(Read(copy));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "0 04 60");
-  EXPECT_EQ(lines.back(), "2 f5 00");
-
-  for (const char* option : {"--wav ", "--vgm "}) {
+  for (const std::string option : {"--log-writes", "--wav", "--vgm"}) {
     SCOPED_TRACE(option);
-    const ToolRun refused = Run("--ticks 2 " + std::string(option) + fifo.string() + " " + tune);
-    EXPECT_EQ(refused.code, 2);
-    EXPECT_EQ(refused.err, "tuneplay: cannot write " + fifo.string() + ": not a regular file\n");
+    const fs::path file = dir_ / "file.out";
+    ASSERT_EQ(Run("--ticks 4 " + option + " " + file.string() + " " + tune).code, 0);
+    const std::string expected = Read(file);
+    fs::remove(file);
+    ASSERT_FALSE(expected.empty());
+
+    std::string from_fifo;
+    std::thread reader([&] { from_fifo = Read(fifo); });
+    const ToolRun to_fifo = Run("--ticks 4 " + option + " " + fifo.string() + " " + tune);
+    // Should tuneplay not have opened the pipe, this open and close ends the reader.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    reader.join();
+    EXPECT_EQ(to_fifo.code, 0) << to_fifo.err;
     EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(from_fifo, expected);
+
+    const ToolRun to_stdout = Run("--ticks 4 " + option + " - " + tune);
+    EXPECT_EQ(to_stdout.code, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, expected);
   }
-  EXPECT_TRUE(Others({"tiny.rad", "fifo", "copy.txt"}).empty());
+  EXPECT_TRUE(Others({"tiny.rad", "fifo"}).empty());
+}
+
+// --seconds S: exactly S seconds of sound from the tune's start, by the file's own header, at
+// the native rate or resampled; the VGM's total is S x 44,100 ticks.
+TEST_F(TuneplayTest, SoundFilesLastExactlyTheSecondsAsked) {
+  const std::string tune = Write("tiny.rad", TinyTune());
+  struct Case {
+    std::string args;
+    uint32_t rate;
+    uint32_t samples;
+  } cases[] = {
+      {"--seconds 2", 49'716, 2 * 49'716},
+      {"--seconds 1.5 --rate 44100", 44'100, 66'150},
+      {"--seconds 0.25 --rate 48000", 48'000, 12'000},
+      {"--seconds 0", 49'716, 0},
+  };
+  const auto u32 = [](const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const fs::path wav = dir_ / "x.wav";
+    const fs::path vgm = dir_ / "x.vgm";
+    const ToolRun run =
+        Run(c.args + " --wav " + wav.string() + " --vgm " + vgm.string() + " " + tune);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string wav_bytes = Read(wav);
+    ASSERT_EQ(wav_bytes.size(), 44u + 2 * c.samples);
+    EXPECT_EQ(u32(wav_bytes, 24), c.rate);
+    EXPECT_EQ(u32(wav_bytes, 40), 2 * c.samples);  // the data chunk's size
+    const std::string vgm_bytes = Read(vgm);
+    const double seconds = c.samples / double(c.rate);
+    EXPECT_EQ(u32(vgm_bytes, 0x18), static_cast<uint32_t>(std::lround(seconds * 44'100)));
+  }
+}
+
+// The pipe a user builds: tuneplay --wav - | sox. sox must read the stream as a whole WAV.
+TEST_F(TuneplayTest, WavDownAPipeIsReadBySox) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";
+  const std::string tune = Write("tiny.rad", TinyTune());
+  const fs::path flac = dir_ / "out.flac";
+  const ToolRun run = RunCommand("bash -c 'set -o pipefail; " + std::string(TUNEPLAY_PATH) +
+                                 " --seconds 1 --wav - " + tune + " | sox -t wav - " +
+                                 flac.string() + " && soxi -s " + flac.string() + "'");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "49716\n");
+}
+
+// The VGM's GD3 tag holds the tune's description, decoded from code page 437, as its title;
+// a .vgz is the same file compressed.
+TEST_F(TuneplayTest, VgmTagAndCompressedVgm) {
+  Record record = {0x01, 0x02, 0x10, 0x3F, 0xF4, 0xF4, 0x77, 0x77, 0x00, 0x00, 0x00};
+  const Bytes described = TuneBuilder()
+                              .Flags(0x02)
+                              .Description("Caf\x82 \x01 \xC9\xCD\xBB\r\nline two")
+                              .Instrument(1, record)
+                              .Pattern(0, PatternBuilder().Line(0, {NoteOn(0, 4, 1, 1, 0x1, 5)}))
+                              .Build();
+  const std::string tune = Write("described.rad", described);
+  const fs::path vgm = dir_ / "x.vgm";
+  const fs::path vgz = dir_ / "x.VGZ";
+  ASSERT_EQ(Run("--ticks 10 --vgm " + vgm.string() + " " + tune).code, 0);
+  ASSERT_EQ(Run("--ticks 10 --vgm " + vgz.string() + " " + tune).code, 0);
+  const std::string plain = Read(vgm);
+  const std::string packed = Read(vgz);
+  ASSERT_GE(packed.size(), 2u);
+  EXPECT_EQ(uint8_t(packed[0]), 0x1F);
+  EXPECT_EQ(uint8_t(packed[1]), 0x8B);
+  const auto parse = [](const std::string& bytes) {
+    return formats::ParseVgm(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  };
+  const formats::VgmStream a = parse(plain);
+  const formats::VgmStream b = parse(packed);
+  ASSERT_TRUE(a.tag.has_value());
+  EXPECT_EQ(a.tag->title, "Café ☺ ╔═╗\r\nline two");
+  EXPECT_EQ(a.tag, b.tag);
+  EXPECT_EQ(a.writes.size(), b.writes.size());
+  EXPECT_EQ(a.total_ticks, b.total_ticks);
+
+  const ToolRun info = Run("--info " + tune);
+  EXPECT_NE(info.out.find(":\n  Café ☺ ╔═╗\n  line two\ninstruments"), std::string::npos)
+      << info.out;
+
+  const std::string plain_tune = Write("tiny.rad", TinyTune());
+  ASSERT_EQ(Run("--ticks 2 --vgm " + vgm.string() + " " + plain_tune).code, 0);
+  const std::string untitled = Read(vgm);
+  EXPECT_EQ(parse(untitled).tag->title, "tiny.rad");  // no description: the file's name
 }
 
 TEST_F(TuneplayTest, SoundFiles) {

@@ -1,6 +1,6 @@
-#include "host/code_page_437.h"
+#include "formats/code_page_437.h"
 
-namespace host {
+namespace formats {
 namespace {
 
 // Code page 437, characters 0x80..0xFF.
@@ -32,4 +32,29 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t code) {
   return std::nullopt;
 }
 
-}  // namespace host
+void AppendUtf8(char32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string Utf8FromCp437(std::span<const uint8_t> text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const uint8_t code : text) AppendUtf8(UnicodeFromCp437(code), out);
+  return out;
+}
+
+}  // namespace formats

@@ -1,0 +1,74 @@
+#include "tools/tuneplay/failure_reason.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/pc.h"
+#include "player/player.h"
+
+namespace tuneplay {
+
+namespace {
+
+std::string Reason(int error_number) {
+  return std::strerror(error_number);
+}
+
+// What stops the file being opened for reading, as the host's file system opens it (read-only,
+// never blocking, a regular file only).
+std::string OpenReason(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Reason(errno);
+  struct stat info {};
+  const bool stated = ::fstat(fd, &info) == 0;
+  const int stat_error = errno;
+  ::close(fd);
+  if (!stated) return Reason(stat_error);
+  if (S_ISDIR(info.st_mode)) return Reason(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return std::string(player::PlayResultText(player::kFileNotOpened));
+}
+
+// Which part of the byte range rule (player::TuneFileRange) the file breaks.
+std::string RangeReason(const std::string& path, int32_t offset, int32_t size) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Reason(errno);
+  const int64_t file_size = info.st_size;
+  if (player::TuneFileRange(file_size, offset, size)) {
+    return "the file cannot be read";  // the range is good: a seek, a read or the close failed
+  }
+  const std::string bytes = std::to_string(file_size) + " bytes";
+  if (file_size == 0) return "the file is empty";
+  if (int64_t{size} > int64_t{platform::kMaxHeapBlock}) {
+    return "a tune is at most " + std::to_string(platform::kMaxHeapBlock) + " bytes, not " +
+           std::to_string(size);
+  }
+  if (offset >= file_size) {
+    return "offset " + std::to_string(offset) + " is at or past the end of the file (" + bytes +
+           ")";
+  }
+  if (size == 0) return "nothing to read from offset " + std::to_string(offset);
+  return std::to_string(size) + " bytes from offset " + std::to_string(offset) +
+         " run past the end of the file (" + bytes + ")";
+}
+
+}  // namespace
+
+std::string FailureText(const std::string& path, player::PlayResult result, int32_t offset,
+                        int32_t size) {
+  std::string reason;
+  if (result == player::kFileNotOpened) {
+    reason = OpenReason(path);
+  } else if (result == player::kBadByteRange) {
+    reason = RangeReason(path, offset, size);
+  } else {
+    reason = player::PlayResultText(result);
+  }
+  return path + ": " + reason + " (result " + std::to_string(result) + ")";
+}
+
+}  // namespace tuneplay
