@@ -1,50 +1,73 @@
-// PlayTune over arbitrary bytes with their length, then a few thousand ticks: nothing is read
-// outside the bytes (AddressSanitizer: libFuzzer hands over a block of exactly that size), every
-// tick writes only the registers a tick may write and ends within its bound, and the engine's
-// position stays in range whatever Speed, breaks and jump markers the bytes hold.
+// PlayTune over arbitrary bytes with their length, then ticks in proportion to their length:
+// nothing is read outside the bytes (AddressSanitizer: the engine plays a copy in a heap block
+// of exactly that size), every tick writes only the registers a tick may write and ends within
+// its bound, and the engine's position stays in range whatever Speed, breaks and jump markers
+// the bytes hold.
 //
-// Every tune that walks is also described by tuneplay's --info printer (to a null stream).
+// Every tune that walks is also described by tuneplay's --info printer (to a stream that keeps
+// nothing).
 //
 // The last byte also sets up a master-volume fade (its speed and target), so that fades run
 // together with the tune.
+//
+// The work an input cannot change is left out: the driver's waits on the chip and the chip's
+// register file, which only the synthesis reads (lean_pc.h), and the chip reset of a StopTune after
+// the ticks (the next input's PlayTune makes it, before the copy it played is let go).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <span>
 
+#include "tests/fuzz/lean_pc.h"
 #include "tests/fuzz/tick_watch.h"
 #include "tools/tuneplay/tune_info.h"
 
 namespace {
 
-constexpr int kTicks = 2000;
+constexpr size_t kMaxTicks = 2000;  // 40 s at 50 Hz, what every tune used to get
 
 struct Rig {
   platform::Machine machine;
-  player::Player player{machine};
-  fuzz::TickWatch watch{machine};
+  fuzz::LeanPc pc{machine};
+  player::Player player{pc};
+  fuzz::TickWatch watch{pc};
+  std::unique_ptr<uint8_t[]> tune;  // what the engine plays; stays until the next PlayTune
   Rig() {
     player.InstallPlayer();
+    pc.LeanChip();
     player.PlayerPaused = true;  // the target ticks the engine itself
   }
 };
+
+// A stream that takes --info's text and keeps none of it.
+std::FILE* DiscardingStream() {
+  cookie_io_functions_t discard{};
+  discard.write = [](void*, const char*, size_t size) { return static_cast<ssize_t>(size); };
+  return fopencookie(nullptr, "w", discard);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Rig rig;
   player::Player& player = rig.player;
-  const std::span<const uint8_t> tune(data, size);
+  std::unique_ptr<uint8_t[]> copy(new uint8_t[size]);
+  if (size > 0) std::memcpy(copy.get(), data, size);
+  const std::span<const uint8_t> tune(copy.get(), size);
   player.MasterVolume = 64;
   player.FadeSpeed = 0;
   const player::PlayResult result = player.PlayTune(tune);
+  rig.tune = std::move(copy);  // the tune before this one has been stopped: nothing reads it
   if (result != player::kTunePlays && result != player::kNotRadTune &&
       result != player::kWrongVersion) {
     fuzz::Fail("PlayTune gave a code it cannot give here", result, 0);
   }
-  if (player::WalkTune(tune).status == player::WalkStatus::kOk) {
-    static std::FILE* const null_stream = std::fopen("/dev/null", "w");
-    tuneplay::PrintTuneInfo(null_stream, tune, player::WalkTune(tune));
+  if (const player::TuneLayout layout = player::WalkTune(tune);
+      layout.status == player::WalkStatus::kOk) {
+    static std::FILE* const discard = DiscardingStream();
+    tuneplay::PrintTuneInfo(discard, tune, layout);
   }
   if (result == player::kTunePlays && size > 0) {
     const uint8_t last = data[size - 1];
@@ -58,11 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const unsigned writes = rig.watch.Tick(rig.machine, player, size);
       if (writes != 0) fuzz::Fail("an idle tick wrote the chip", writes, result);
     }
+    return 0;
   }
-  for (int i = 0; result == player::kTunePlays && i < kTicks; ++i) {
-    rig.watch.Tick(rig.machine, player, size);
-  }
+  const size_t ticks = fuzz::TicksFor(size, kMaxTicks);
+  for (size_t i = 0; i < ticks; ++i) rig.watch.Tick(rig.machine, player, size);
   player.FadeSpeed = 0;
-  player.StopTune();  // the bytes go back to libFuzzer: nothing may read them any more
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/machine.h"
 #include "player/opl_tables.h"
 #include "player/player.h"
+#include "tests/fuzz/lean_pc.h"
 
 namespace fuzz {
 
@@ -28,6 +30,14 @@ constexpr std::array<bool, 256> TickRegisters() {
   return allowed;
 }
 
+// The ticks a tune gets: what there is to play grows with what its bytes hold (orders, lines,
+// notes, effects), so its ticks do too, 4 a byte, up to `most`. A pattern takes 64 lines of
+// Speed ticks: a short input reaches deep positions through low Speeds, pattern breaks and order
+// jumps, which the fuzzer finds.
+constexpr size_t TicksFor(size_t tune_size, size_t most) {
+  return tune_size < most / 4 ? tune_size * 4 : most;
+}
+
 [[noreturn]] inline void Fail(const char* what, unsigned a, unsigned b) {
   std::fprintf(stderr, "fuzz check failed: %s (%u, %u)\n", what, a, b);
   std::abort();
@@ -35,8 +45,8 @@ constexpr std::array<bool, 256> TickRegisters() {
 
 class TickWatch {
  public:
-  explicit TickWatch(platform::Machine& machine) {
-    machine.OnOplWrite([this](uint8_t reg, uint8_t, platform::EmuTime) {
+  explicit TickWatch(LeanPc& pc) {
+    pc.OnChipWrite([this](uint8_t reg, uint8_t) {
       if (!in_tick_) return;
       static constexpr std::array<bool, 256> kAllowed = TickRegisters();
       if (!kAllowed[reg]) Fail("a tick wrote a register the player may not write", reg, 0);
