@@ -51,21 +51,41 @@ bool TerminalSpeaksUtf8() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// What the program thread shows the host thread.
+// What the program thread shows the host thread: the status and the FILE that plays.
 class StatusBoard {
  public:
-  void Publish(const Status& status) {
+  void Publish(const Status& status, const std::string& file) {
     std::lock_guard lock(mutex_);
     status_ = status;
+    file_ = file;
   }
-  std::optional<Status> Take() const {
+  std::optional<Status> Take(std::string& file) const {
     std::lock_guard lock(mutex_);
+    file = file_;
     return status_;
   }
 
  private:
   mutable std::mutex mutex_;
   std::optional<Status> status_;
+  std::string file_;
+};
+
+// The FILEs that did not start, one message line each, said once the terminal is given back.
+class Failures {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (std::find(lines_.begin(), lines_.end(), line) == lines_.end()) lines_.push_back(line);
+  }
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // The run ends at the first of these: the program ends, a key or a signal asks for the end.
@@ -110,38 +130,101 @@ class StartResult {
   std::optional<player::PlayResult> result_;
 };
 
-// The little program that runs on the PC: start the tune, then wait, watching the keyboard
-// through the BIOS and the loop count, until something ends it. Returning runs the exit hook.
-void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& watch,
-                 const Options& options, const StopRequest& stop, StatusBoard& board,
-                 StartResult& started) {
-  player.InstallPlayer();
-  const player::PlayResult result = player.PlayTuneFile(options.file, options.offset, options.size);
-  started.Set(result);
-  if (result != player::kTunePlays) return;
+// How the playing of one FILE ended.
+enum class TuneEnd : uint8_t { kBound, kNext, kPrevious, kQuit };
+
+// The volume keys' step of MasterVolume (0..64).
+constexpr uint8_t kVolumeStep = 4;
+constexpr uint8_t kLoudest = 64;
+
+// Plays the tune that has just started until a bound (--seconds, --ticks, the loops' fade), a
+// key or a stop ends it. `volume` is the listener's MasterVolume, kept from tune to tune.
+TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, LoopWatch& watch,
+                        const Options& options, const StopRequest& stop, StatusBoard& board,
+                        const std::string& file, uint8_t& volume) {
+  player.FadeSpeed = 0;  // a fade of the tune before does not go on into this one
+  player.MasterVolume = volume;
   watch.Start();
   FadeOutAfterLoops fade(player, watch, options.loops);
   // --seconds counts the music played from the tune's start: a pause stops the count.
   uint64_t played_ms = 0;
   for (;;) {
-    board.Publish(ReadStatus(player, watch, options.loops, fade.Fading()));
+    board.Publish(ReadStatus(player, watch, options.loops, fade.Fading()), file);
     uint16_t step = kProgramPollMs;
     if (options.play_ms) {
-      if (played_ms >= *options.play_ms) return;
+      if (played_ms >= *options.play_ms) return TuneEnd::kBound;
       step = static_cast<uint16_t>(std::min<uint64_t>(step, *options.play_ms - played_ms));
     }
     machine.Delay(step);
     if (!player.PlayerPaused) played_ms += step;
-    if (stop.Requested() || fade.Finished()) return;
-    if (options.ticks && player.TicksFinished() >= *options.ticks) return;
+    if (stop.Requested()) return TuneEnd::kQuit;
+    if (fade.Finished()) return TuneEnd::kBound;
+    if (options.ticks && watch.TicksPlayed() >= *options.ticks) return TuneEnd::kBound;
     uint16_t key = 0;
     while (machine.BiosKeyWaiting(&key)) {
       machine.BiosReadKey();
-      const uint8_t character = key & 0xFF;
-      if (character == 'q' || character == 'Q' || character == kEscape) return;
-      if (character == kSpace) player.PlayerPaused = !player.PlayerPaused;
+      switch (key & 0xFF) {
+        case 'q':
+        case 'Q':
+        case kEscape:
+          return TuneEnd::kQuit;
+        case kSpace:
+          player.PlayerPaused = !player.PlayerPaused;
+          break;
+        case 'n':
+        case 'N':
+          return TuneEnd::kNext;
+        case 'p':
+        case 'P':
+          return TuneEnd::kPrevious;
+        case '+':
+        case '=':
+          volume = static_cast<uint8_t>(std::min<int>(kLoudest, volume + kVolumeStep));
+          player.MasterVolume = volume;
+          break;
+        case '-':
+        case '_':
+          volume = static_cast<uint8_t>(std::max<int>(0, volume - kVolumeStep));
+          player.MasterVolume = volume;
+          break;
+        default:
+          break;
+      }
     }
   }
+}
+
+// The little program that runs on the PC: start each FILE in turn (n and p move on and back),
+// playing it until something ends it; a FILE that does not start is passed over, its message
+// kept for the end. Returning runs the exit hook.
+void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& watch,
+                 const Options& options, const StopRequest& stop, StatusBoard& board,
+                 StartResult& started, Failures& failures) {
+  player.InstallPlayer();
+  uint8_t volume = kLoudest;
+  bool any_started = false;
+  player::PlayResult last_failure = player::kTunePlays;
+  size_t index = 0;
+  while (index < options.files.size() && !stop.Requested()) {
+    const std::string& file = options.files[index];
+    const player::PlayResult result = player.PlayTuneFile(file, options.offset, options.size);
+    if (result != player::kTunePlays) {
+      failures.Add(FailureText(file, result, options.offset, options.size));
+      last_failure = result;
+      ++index;
+      continue;
+    }
+    if (!any_started) started.Set(player::kTunePlays);
+    any_started = true;
+    const TuneEnd end = PlayStartedTune(machine, player, watch, options, stop, board, file, volume);
+    if (end == TuneEnd::kQuit) return;
+    if (end == TuneEnd::kPrevious) {
+      index = index == 0 ? 0 : index - 1;
+    } else {
+      ++index;
+    }
+  }
+  if (!any_started) started.Set(last_failure);
 }
 
 // tuneplay's face: no picture, the music to the audio device, and with a terminal the status
@@ -180,10 +263,18 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
       ShowStatus(machine, program);
       return;
     }
-    std::printf("tuneplay: playing %s\n", options_.file.c_str());
-    std::fflush(stdout);
+    // One plain line for each FILE as it starts.
+    std::string shown;
     std::unique_lock lock(wake_mutex_);
-    while (!program.Finished() && !stop_.Requested()) woken_.wait_for(lock, kDrawPeriod);
+    while (!program.Finished() && !stop_.Requested()) {
+      std::string file;
+      if (board_.Take(file) && file != shown) {
+        std::printf("tuneplay: playing %s\n", file.c_str());
+        std::fflush(stdout);
+        shown = file;
+      }
+      woken_.wait_for(lock, kDrawPeriod);
+    }
   }
 
   void Wake() override {
@@ -197,8 +288,10 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
     StatusScreen screen(*session_, "tuneplay  " + options_.file);
     const bool utf8 = TerminalSpeaksUtf8();
     std::vector<host::TerminalKey> keys;
+    std::string file;
     while (!program.Finished()) {
-      if (const std::optional<Status> status = board_.Take()) {
+      if (const std::optional<Status> status = board_.Take(file)) {
+        screen.SetTitle("tuneplay  " + file);
         if (!screen.Show(FormatStatus(*status, utf8))) {
           stop_.Request(kTerminalGoneExitCode);
           return;
@@ -251,19 +344,22 @@ int PlayInRealTime(const Options& options) {
   machine.OnSafePoint([&watch] { watch.Observe(); });
   StatusBoard board;
   StartResult started;
+  Failures failures;
 
   int program_exit_code = 0;
   {
     StatusFrontEnd front_end(options, stop, board, started, have_audio);
-    program_exit_code = runner.Run(
-        front_end, [&] { PlayProgram(machine, player, watch, options, stop, board, started); });
+    program_exit_code = runner.Run(front_end, [&] {
+      PlayProgram(machine, player, watch, options, stop, board, started, failures);
+    });
   }
   runner.ReportFatalError();
 
+  // The FILEs that did not start, now that the terminal is the shell's again.
+  const std::vector<std::string> failed = failures.Lines();
+  for (const std::string& line : failed) Fail(kExitNotStarted, line);
   const std::optional<player::PlayResult> result = started.Get();
-  if (result && *result != player::kTunePlays) {
-    return ResultFailure(options.file, *result, options.offset, options.size);
-  }
+  if (result && *result != player::kTunePlays) return kExitNotStarted;
   if (stop.ExitCode() == StatusFrontEnd::kNoAudioExitCode) {
     return Fail(kExitNotStarted, "no audio device to play on" +
                                      (no_audio_reason.empty() ? "" : " (" + no_audio_reason + ")"));
@@ -273,7 +369,7 @@ int PlayInRealTime(const Options& options) {
     return Fail(kExitNotStarted,
                 "the program ended with exit code " + std::to_string(program_exit_code));
   }
-  return kExitPlayed;
+  return failed.empty() ? kExitPlayed : kExitNotStarted;
 }
 
 }  // namespace tuneplay

@@ -24,12 +24,17 @@ Status ReadStatus(const player::Player& player, const LoopWatch& watch,
                   std::optional<uint32_t> loops_wanted, bool fading) {
   const player::ReplayState& replay = player.Replay();
   Status status;
-  status.order_pos = watch.PlayedOrderPos();
-  status.order_count = replay.OrderCount;
-  const size_t entry = size_t{replay.OrderList} + status.order_pos;
-  if (status.order_pos < replay.OrderCount && entry < replay.TuneBase.size() &&
-      (replay.TuneBase[entry] & kJumpMarker) == 0) {
-    status.pattern = replay.TuneBase[entry];
+  const uint16_t played = watch.PlayedOrderPos();
+  // Real orders only: the entries before the one played, and all of them, that are no jump
+  // markers. Only entries inside the tune are read.
+  for (uint16_t i = 0; i < replay.OrderCount; ++i) {
+    const size_t entry = size_t{replay.OrderList} + i;
+    if (entry >= replay.TuneBase.size()) break;
+    const bool real = (replay.TuneBase[entry] & kJumpMarker) == 0;
+    if (!real) continue;
+    ++status.order_count;
+    if (i < played) ++status.order_pos;
+    if (i == played) status.pattern = replay.TuneBase[entry];
   }
   status.line = watch.PlayedLine();
   status.speed = replay.Speed;
@@ -44,18 +49,20 @@ Status ReadStatus(const player::Player& player, const LoopWatch& watch,
   status.loops_wanted = loops_wanted;
   status.fading = fading;
   status.paused = player.PlayerPaused;
+  status.master_volume = player.MasterVolume;
   return status;
 }
 
 std::string FormatStatus(const Status& status, bool utf8) {
   char text[160];
   const uint64_t seconds = status.tenths_played / 10;
-  std::snprintf(
-      text, sizeof text, "order %3u/%u  pattern %2s  line %2u  speed %3u  %llu:%02llu.%llu",
-      status.order_pos, status.order_count,
-      status.pattern ? std::to_string(*status.pattern).c_str() : "--", status.line, status.speed,
-      static_cast<unsigned long long>(seconds / 60), static_cast<unsigned long long>(seconds % 60),
-      static_cast<unsigned long long>(status.tenths_played % 10));
+  std::snprintf(text, sizeof text,
+                "order %3u/%u  pattern %2s  line %2u  speed %3u  %llu:%02llu.%llu  vol %2u",
+                status.order_pos, status.order_count,
+                status.pattern ? std::to_string(*status.pattern).c_str() : "--", status.line,
+                status.speed, static_cast<unsigned long long>(seconds / 60),
+                static_cast<unsigned long long>(seconds % 60),
+                static_cast<unsigned long long>(status.tenths_played % 10), status.master_volume);
   std::string line = text;
   line += "  ";
   for (const ChannelActivity& channel : status.channels) {

@@ -1,12 +1,14 @@
 // The real-time mode's status line: where the tune is, how long it has played, and one mark per
 // channel for its key-on state and loudness.
 //
-//   order  12/50  pattern  3  line 17  speed   2  0:42.3  ▅▂·█····▃  loop 1 of 2  fading
+//   order  12/23  pattern  3  line 17  speed   2  0:42.3  vol 64  ▅▂·█····▃  loop 1 of 2  fading
 //
-// The order position counts from 0, out of the order list's entries; the pattern is that entry's
-// ("--" when there is none); the line is the one last played. Each channel's mark is its carrier
-// volume as last written (MasterVolume and fades included) in eight steps while the key is on,
-// and a dot while it is off. Without UTF-8 the marks are ASCII: "_-=+*#%@" and ".".
+// The order position counts the real orders (entries that name a pattern; jump markers are not
+// counted) from 0, out of the order list's real orders; the pattern is that entry's ("--" when
+// there is none); the line is the one last played; vol is the player's MasterVolume (0..64). Each
+// channel's mark is its carrier volume as last written (MasterVolume and fades included) in eight
+// steps while the key is on, and a dot while it is off. Without UTF-8 the marks are ASCII:
+// "_-=+*#%@" and ".".
 #pragma once
 
 #include <array>
@@ -26,12 +28,13 @@ struct ChannelActivity {
 };
 
 struct Status {
-  uint16_t order_pos = 0;
-  uint16_t order_count = 0;
+  uint16_t order_pos = 0;    // among the real orders
+  uint16_t order_count = 0;  // real orders in the order list
   std::optional<uint8_t> pattern;
   uint8_t line = 0;
   uint8_t speed = 0;
   uint64_t tenths_played = 0;  // tenths of a second of music played (pauses not counted)
+  uint8_t master_volume = 64;
   std::array<ChannelActivity, player::kChannelCount> channels{};
   uint32_t loops = 0;
   std::optional<uint32_t> loops_wanted;

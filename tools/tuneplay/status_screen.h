@@ -14,9 +14,15 @@ class StatusScreen {
   StatusScreen(const host::TerminalSession& session, std::string title)
       : session_(session), title_(std::move(title)) {}
 
-  // Draws the status line (all rows after a change of the terminal's size). False when the
-  // terminal is gone.
+  // Draws the status line (all rows after a change of the terminal's size or of the title). False
+  // when the terminal is gone.
   bool Show(const std::string& status);
+  // A new first row (the next FILE), drawn with the next Show.
+  void SetTitle(std::string title) {
+    if (title == title_) return;
+    title_ = std::move(title);
+    columns_ = 0;
+  }
 
  private:
   const host::TerminalSession& session_;

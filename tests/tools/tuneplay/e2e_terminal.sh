@@ -1,6 +1,7 @@
 # tuneplay in real time in a terminal (tmux, SDL's dummy audio driver): the status line shows
-# and moves on, Space pauses, q and Esc end it with exit status 0, Ctrl-C and SIGTERM with 130
-# and 143; every way out gives the terminal back (the main screen, echo and line editing on).
+# and moves on, Space pauses, - and + move the volume, n goes on to the next FILE and past the
+# last one ends the run, q and Esc end it with exit status 0, Ctrl-C and SIGTERM with 130 and
+# 143; every way out gives the terminal back (the main screen, echo and line editing on).
 # Exit code 77 (skipped) without tmux.
 set -euo pipefail
 
@@ -16,12 +17,15 @@ cleanup() {
 trap cleanup EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # SDL keeps some to exit
 
-# start SESSION: tuneplay in a 100 x 20 pane; afterwards the pane shows its exit status and the
-# terminal modes that matter.
+# start SESSION [FILE...]: tuneplay in a 100 x 20 pane (the intro's tune without FILEs);
+# afterwards the pane shows its exit status and the terminal modes that matter.
 start() {
   local after='echo "exit=$?"; stty -a | tr " ;" "\n\n" | grep -x -e icanon -e -icanon -e echo -e -echo'
-  tmux -L "$socket" new-session -d -s "$1" -x 100 -y 20 \
-    "SDL_AUDIODRIVER=dummy '$TUNEPLAY' '$TUNE'; $after; sleep 60"
+  local session=$1 files="'$TUNE'"
+  shift
+  [ $# -eq 0 ] || files=$(printf "'%s' " "$@")
+  tmux -L "$socket" new-session -d -s "$session" -x 100 -y 20 \
+    "SDL_AUDIODRIVER=dummy '$TUNEPLAY' $files; $after; sleep 60"
 }
 pane() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true; }
 alternate_on() { tmux -L "$socket" display -p -t "$1" '#{alternate_on}'; }
@@ -42,7 +46,7 @@ expect_restored() {  # expect_restored SESSION EXIT_CODE
   [ "$(pane "$1")" = "$expected" ] || fail "$1: after the end the pane shows: $(pane "$1")"
 }
 
-status_line='^order +[0-9]+/50  pattern +[0-9]+  line +[0-9]+  speed +2  [0-9]+:[0-9]{2}\.[0-9]  '
+status_line='^order +[0-9]+/23  pattern +[0-9]+  line +[0-9]+  speed +2  [0-9]+:[0-9]{2}\.[0-9]  vol 64  '
 
 start keys
 wait_for keys "$status_line" 10
@@ -60,9 +64,22 @@ tmux -L "$socket" send-keys -t keys Space
 sleep 0.6
 ! status_of keys | grep -q 'paused' || fail "Space did not resume: $(status_of keys)"
 [ "$(status_of keys)" != "$paused" ] || fail "resumed, yet the status stands still"
+tmux -L "$socket" send-keys -t keys -
+wait_for keys '  vol 60  ' 5
+tmux -L "$socket" send-keys -t keys +
+wait_for keys '  vol 64  ' 5
 tmux -L "$socket" send-keys -t keys q
 expect_restored keys 0
 echo "after q the pane shows:"; pane keys
+
+cp "$TUNE" "$work/second.rad"
+start next "$TUNE" "$work/second.rad"
+wait_for next "$status_line" 10
+pane next | grep -qF "tuneplay  $TUNE" || fail "the first FILE is not named: $(pane next)"
+tmux -L "$socket" send-keys -t next n
+wait_for next "tuneplay  $work/second.rad" 5
+tmux -L "$socket" send-keys -t next n
+expect_restored next 0
 
 start escape
 wait_for escape "$status_line" 10
@@ -82,4 +99,4 @@ player=$(pgrep -P "$shell" | head -n 1)
 kill -TERM "$player"
 expect_restored term 143
 
-echo "tuneplay in a terminal: status line, pause, q, Esc, Ctrl-C and SIGTERM all as expected"
+echo "tuneplay in a terminal: status line, pause, volume, next, q, Esc, Ctrl-C and SIGTERM all as expected"

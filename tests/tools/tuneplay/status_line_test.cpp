@@ -29,9 +29,9 @@ TEST(StatusLineTest, FieldsMarksAndExtras) {
                       {true, 56},
                       {true, 63}};
   EXPECT_EQ(tuneplay::FormatStatus(playing, true),
-            "order  12/50  pattern  3  line 17  speed   2  1:01.5  ·▁▁▂▄▅▇██");
+            "order  12/50  pattern  3  line 17  speed   2  1:01.5  vol 64  ·▁▁▂▄▅▇██");
   EXPECT_EQ(tuneplay::FormatStatus(playing, false),
-            "order  12/50  pattern  3  line 17  speed   2  1:01.5  .__-+*%@@");
+            "order  12/50  pattern  3  line 17  speed   2  1:01.5  vol 64  .__-+*%@@");
 
   Status ending = playing;
   ending.pattern.reset();  // an order list without a pattern at this entry
@@ -40,9 +40,10 @@ TEST(StatusLineTest, FieldsMarksAndExtras) {
   ending.loops_wanted = 2;
   ending.fading = true;
   ending.paused = true;
+  ending.master_volume = 8;
   EXPECT_EQ(tuneplay::FormatStatus(ending, false),
-            "order  12/50  pattern --  line 17  speed   2  1:01.5  .........  loop 2 of 2  fading"
-            "  paused");
+            "order  12/50  pattern --  line 17  speed   2  1:01.5  vol  8  .........  loop 2 of 2"
+            "  fading  paused");
 }
 
 TEST(StatusLineTest, FitsTheColumnsWholeCharactersOnly) {

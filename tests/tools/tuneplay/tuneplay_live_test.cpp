@@ -138,6 +138,23 @@ TEST_F(TuneplayLiveTest, SecondsAndTicksEndARealTimeRun) {
   }
 }
 
+// Several FILEs play one after the other; one that does not start is passed over and named at
+// the end, and the exit status says that not every FILE played.
+TEST_F(TuneplayLiveTest, SeveralFilesPlayInARow) {
+  const std::string second = (dir_ / "second.rad").string();
+  fs::copy_file(tune_, second);
+  const std::string missing = (dir_ / "missing.rad").string();
+  const LiveRun run = Run("dummy", {"--seconds", "0.5", tune_, missing, second});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "tuneplay: playing " + tune_ + "\ntuneplay: playing " + second + "\n");
+  EXPECT_EQ(run.err, "tuneplay: " + missing + ": No such file or directory (result 5)\n");
+  EXPECT_GT(run.seconds, 0.9);
+
+  const LiveRun all = Run("dummy", {"--seconds", "0.3", tune_, second});
+  EXPECT_EQ(all.code, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+}
+
 // SDL's disk driver writes what the device would play to a file (32-bit float, mono, at the rate
 // asked for, 48 kHz): the music is there, and silence at the end.
 TEST_F(TuneplayLiveTest, TheMusicReachesTheDeviceAndFadesOut) {
