@@ -1,0 +1,249 @@
+// The pages in a real headless Chromium, against the native tools.
+//
+//   node web_test.js capture|real-time|tuneplay
+//
+// Environment: SITE (the built site folder), INTRO_CAPTURE, TUNEPLAY, TUNEC (the native tools),
+// TUNE (assets/tune.rad), CHROMIUM (default /usr/bin/chromium). Every page is opened from disk
+// (file://); any uncaught error or console error on a page fails the test.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync, spawnSync } = require('node:child_process');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { Browser } = require('./cdp.js');
+const { decodePng } = require('./png.js');
+
+const site = path.resolve(process.env.SITE || 'build-web/site');
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kyrn-web-test-'));
+const kRefreshHz = 70.086;
+
+function tool(name) {
+  const file = process.env[name];
+  if (!file) throw new Error(`${name} is not set`);
+  return path.resolve(file);
+}
+
+async function openPage(browser, file, fragment = '') {
+  const page = await browser.newPage();
+  await page.goto(`file://${path.join(site, file)}${fragment ? '#' + fragment : ''}`);
+  return page;
+}
+
+async function closePage(browser, page) {
+  assert.deepEqual(page.problems, [], 'errors on the page');
+  await browser.send('Target.closeTarget', { targetId: page.targetId });
+}
+
+// intro-capture's files for one scenario.
+function nativeCapture(args) {
+  const out = path.join(scratch, `capture${args.join('')}`);
+  if (!fs.existsSync(out)) {
+    spawnSync(tool('INTRO_CAPTURE'), [...args, out], { stdio: 'ignore' });
+  }
+  return out;
+}
+
+function nonEmptyLines(text) { return text.split('\n').filter((line) => line.trim() !== ''); }
+
+// Capture mode: the image of refresh R, pixel for pixel, for a few refreshes of each scenario,
+// and the text screen at the end.
+async function testCapture(browser) {
+  const scenarios = [
+    { args: [], refreshes: [1, 2, 137, 700, 2000] },
+    { args: ['--key-at', '250'], refreshes: [250, 251, 260, 'last'] },
+    { args: ['--break-at', '90'], refreshes: [3, 90, 91, 'last'] },
+    { args: ['--no-chip', '--key-at', '40'], refreshes: [39, 41, 'last'] },
+  ];
+  for (const { args, refreshes } of scenarios) {
+    const out = nativeCapture(args);
+    const images = fs.readdirSync(out).filter((name) => name.startsWith('refresh-')).sort();
+    const fragment = [];
+    for (let i = 0; i < args.length; ++i) {
+      if (args[i + 1] !== undefined && !args[i + 1].startsWith('--')) {
+        fragment.push(`${args[i].slice(2)}=${args[++i]}`);
+      } else {
+        fragment.push(args[i].slice(2));
+      }
+    }
+    for (const wanted of refreshes) {
+      const refresh = wanted === 'last' ? images.length : wanted;
+      const label = `capture=${refresh} ${args.join(' ')}`;
+      const page = await openPage(browser, 'index.html', [`capture=${refresh}`, ...fragment].join('&'));
+      await page.waitFor(`document.title === 'refresh ${refresh}'`, 60000, `${label}: the title`);
+      const shot = decodePng(await page.screenshot({ x: 0, y: 0, width: 320, height: 200 }));
+      const expected = decodePng(fs.readFileSync(
+        path.join(out, `refresh-${String(refresh).padStart(5, '0')}.png`)));
+      assert.equal(shot.width, 320);
+      let differing = 0;
+      for (let i = 0; i < expected.rgba.length; i += 4) {
+        if (shot.rgba.compare(expected.rgba, i, i + 3, i, i + 3) !== 0) ++differing;
+      }
+      assert.equal(differing, 0, `${label}: pixels that differ from intro-capture's`);
+      if (wanted === 'last' || args.length === 0) {
+        await page.waitFor('kyrnPage.ended', 60000, `${label}: the end`);
+        const text = await page.evaluate('kyrnPage.text');
+        const expectedText = fs.readFileSync(path.join(out, 'text.txt'), 'latin1');
+        assert.deepEqual(nonEmptyLines(text), nonEmptyLines(expectedText), `${label}: text screen`);
+      }
+      await closePage(browser, page);
+    }
+  }
+
+  // A bad option gets intro-capture's own message.
+  const native = spawnSync(tool('INTRO_CAPTURE'), ['--key-at', 'soon', path.join(scratch, 'bad')],
+    { encoding: 'utf8' });
+  const page = await openPage(browser, 'index.html', 'capture=5&key-at=soon');
+  await page.waitFor('kyrnPage.ended', 20000, 'the end after a bad option');
+  const shown = await page.evaluate('kyrnPage.output');
+  assert.equal(await page.evaluate('kyrnPage.exitCode'), native.status);
+  assert.ok(native.stderr.startsWith(shown[0]), `"${shown[0]}" begins "${native.stderr}"`);
+  await closePage(browser, page);
+}
+
+// Per second from the first sound on: the RMS of native-rate samples (-1..1).
+function levelsPerSecond(samples, rate) {
+  const first = samples.findIndex((value) => value !== 0);
+  const levels = [];
+  for (let at = first; first >= 0 && at + rate <= samples.length; at += rate) {
+    let sum = 0;
+    for (let i = at; i < at + rate; ++i) sum += samples[i] * samples[i];
+    levels.push(Math.sqrt(sum / rate));
+  }
+  return levels;
+}
+
+function wavSamples(file) {
+  const bytes = fs.readFileSync(file);
+  const data = bytes.indexOf('data', 12, 'latin1');
+  const count = bytes.readUInt32LE(data + 4) / 2;
+  const samples = new Float32Array(count);
+  for (let i = 0; i < count; ++i) samples[i] = bytes.readInt16LE(data + 8 + i * 2) / 32768;
+  return { samples, rate: bytes.readUInt32LE(24) };
+}
+
+// Real time: 70 Hz refreshes, the sound's level, a key that fades it out, the farewell.
+async function testRealTime(browser) {
+  const page = await openPage(browser, 'index.html');
+  await page.waitFor('typeof Module === "object" && Module.calledRun', 20000, 'the module');
+  await page.click(400, 300);
+  await page.waitFor('kyrnPage.refresh > 70', 20000, 'the first second of refreshes');
+  const before = await page.evaluate('[performance.now(), kyrnPage.refresh]');
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  const after = await page.evaluate('[performance.now(), kyrnPage.refresh]');
+  const rate = (after[1] - before[1]) / ((after[0] - before[0]) / 1000);
+  assert.ok(Math.abs(rate / kRefreshHz - 1) < 0.02, `${rate.toFixed(2)} refreshes a second`);
+
+  // The worklet's level per second of music against tuneplay's render of the same seconds.
+  const seconds = 4;
+  const levels = await page.waitFor(`kyrnPage.audio.levels.length >= ${seconds} && kyrnPage.audio.levels`,
+    20000, 'four seconds of sound in the worklet');
+  const wav = path.join(scratch, 'tune.wav');
+  execFileSync(tool('TUNEPLAY'), ['--seconds', String(seconds + 2), '--wav', wav, tool('TUNE')]);
+  const { samples, rate: wavRate } = wavSamples(wav);
+  const expected = levelsPerSecond(samples, wavRate);
+  for (let s = 0; s < seconds; ++s) {
+    assert.ok(levels[s] > 0.01, `second ${s}: not silent (${levels[s]})`);
+    assert.ok(Math.abs(levels[s] / expected[s] - 1) < 0.1,
+      `second ${s}: level ${levels[s].toFixed(4)} against tuneplay's ${expected[s].toFixed(4)}`);
+  }
+
+  await page.press(' ', 'Space', ' ');
+  await page.waitFor('kyrnPage.ended', 20000, 'the end after a key');
+  assert.equal(await page.evaluate('kyrnPage.exitCode'), 0);
+  const farewell = nonEmptyLines(fs.readFileSync(path.join(nativeCapture(['--key-at', '250']),
+    'text.txt'), 'latin1'));
+  assert.deepEqual(nonEmptyLines(await page.evaluate('kyrnPage.text')), farewell);
+  assert.ok(await page.evaluate(`document.getElementById('text').textContent.includes(${JSON.stringify(farewell[0])})`),
+    'the farewell shown as text');
+  await closePage(browser, page);
+}
+
+async function chooseFile(page, file) {
+  const { root } = await page.send('DOM.getDocument');
+  const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
+  await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+}
+
+// A tune of one voice made by tunec: one pattern, a note on every fourth line.
+function generatedTune() {
+  const score = path.join(scratch, 'test.score');
+  fs.writeFileSync(score, [
+    'speed 3',
+    'instrument 1 organ',
+    '  carrier   mult 1 level 4  attack 15 decay 2 sustain 4 release 6 hold',
+    '  modulator mult 2 level 30 attack 15 decay 3 sustain 6 release 6',
+    '  feedback 3 fm',
+    'voice 0 organ instrument 1',
+    'order 0 0',
+    'pattern 0 scale',
+    '  organ c4:4 d4:4 e4:4 f4:4 | g4:4 a4:4 b4:4 c5:4 | c5:4 b4:4 a4:4 g4:4 | f4:4 e4:4 d4:4 c4:4 |',
+    '',
+  ].join('\n'));
+  const tune = path.join(scratch, 'test.rad');
+  execFileSync(tool('TUNEC'), [score, tune]);
+  return tune;
+}
+
+// tuneplay.html: a generated tune plays with the status line, Space pauses, q ends it; the WAV
+// is tuneplay's; a text file gives tuneplay's message and result.
+async function testTuneplay(browser) {
+  const tune = generatedTune();
+  const page = await openPage(browser, 'tuneplay.html');
+  await page.waitFor('typeof Module === "object" && Module.calledRun', 20000, 'the module');
+  await chooseFile(page, tune);
+  const statusPattern = /^order +0\/2 +pattern +0 +line +\d+ +speed +3 +0:01\.\d .*[▁▂▃▄▅▆▇█·]{9}$/u;
+  const first = await page.waitFor("kyrnTune.status.includes('0:01.') && kyrnTune.status", 20000,
+    'a second of playing');
+  assert.match(first, statusPattern);
+  await page.press(' ', 'Space', ' ');
+  const paused = await page.waitFor("kyrnTune.status.endsWith('paused') && kyrnTune.status", 5000,
+    'the pause');
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await page.evaluate('kyrnTune.status'), paused, 'time stands still while paused');
+  await page.press('q', 'KeyQ', 'q');
+  await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after q');
+  assert.equal(await page.evaluate('kyrnTune.exitCode'), 0);
+
+  await page.evaluate("document.getElementById('wav').click()");
+  const digest = await page.evaluate(
+    "crypto.subtle.digest('SHA-256', kyrnTune.wav).then((d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join(''))");
+  const wav = path.join(scratch, 'test.wav');
+  execFileSync(tool('TUNEPLAY'), ['--loops', '1', '--wav', wav, tune]);
+  assert.equal(digest, crypto.createHash('sha256').update(fs.readFileSync(wav)).digest('hex'),
+    "the WAV is tuneplay's");
+
+  const text = path.join(scratch, 'notes.rad');
+  fs.writeFileSync(text, 'these are notes, not a tune\n');
+  const native = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', path.basename(text)],
+    { encoding: 'utf8', cwd: scratch });
+  await page.evaluate('kyrnTune.messages = []');
+  await chooseFile(page, text);
+  await page.waitFor('kyrnTune.exitCode !== null && kyrnTune.messages.length >= 2', 5000,
+    'the result for a text file');
+  const messages = await page.evaluate('kyrnTune.messages');
+  assert.match(native.stderr, /\(result 3\)/);
+  assert.equal(messages[0], native.stderr.trim());
+  assert.equal(await page.evaluate('kyrnTune.exitCode'), native.status);
+  await closePage(browser, page);
+}
+
+const parts = { capture: testCapture, 'real-time': testRealTime, tuneplay: testTuneplay };
+
+(async () => {
+  const part = parts[process.argv[2]];
+  if (!part) throw new Error(`usage: node web_test.js ${Object.keys(parts).join('|')}`);
+  const browser = await Browser.launch();
+  try {
+    await part(browser);
+  } finally {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  console.log(`web ${process.argv[2]}: passed`);
+})().catch((error) => {
+  console.error(`web ${process.argv[2]}: ${error.stack || error}`);
+  process.exit(1);
+});

@@ -1,0 +1,75 @@
+#include "web/page_front_end.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "platform/opl2/opl2_timing.h"
+
+namespace web {
+namespace {
+
+constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
+// Sound handed over at once at most: a second. After a longer gap the chip jumps ahead.
+constexpr uint64_t kMostSamplesAtOnce = 49'716;
+
+// The page's side (page_host.js): an RGBA picture of 320 x 200, and native-rate samples.
+EM_JS(void, PageDraw, (const uint8_t* rgba, int refresh),
+      { Module.kyrnHost.draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), refresh); });
+EM_JS(void, PageSound, (const int16_t* samples, int count),
+      { Module.kyrnHost.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
+
+}  // namespace
+
+void PageFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
+  PressScriptedKeys(machine, 0);
+}
+
+void PageFrontEnd::PressScriptedKeys(platform::Machine& machine, uint64_t refresh) {
+  if (capture_->key_at == refresh) machine.PressKey(kSpaceKeyWord);
+  if (capture_->break_at == refresh) machine.PressCtrlBreak();
+}
+
+void PageFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
+  if (machine.VideoMode() != host::kGraphicsMode) return;
+  ++refresh_;
+  frames_.Publish(machine, refresh_);
+  if (!capture_) return;
+  if (capture_->refresh_limit && refresh_ > *capture_->refresh_limit) {
+    machine.PowerOff(kStoppedExitCode);
+  }
+  if (refresh_ == capture_->refresh && frames_.TakeIfNewer(shown_)) Draw(shown_);
+  PressScriptedKeys(machine, refresh_);
+}
+
+void PageFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
+  if (capture_) return;
+  writes_.push_back({platform::opl2::SampleAt(time), reg, value});
+}
+
+void PageFrontEnd::Flush(const platform::Machine& machine) {
+  if (frames_.TakeIfNewer(shown_)) Draw(shown_);
+  chip_.Queue(writes_);
+  writes_.clear();
+  const uint64_t present = platform::opl2::SampleAt(machine.Now());
+  if (present <= chip_.Position()) return;
+  if (present - chip_.Position() > kMostSamplesAtOnce) chip_.JumpTo(present - kMostSamplesAtOnce);
+  samples_.resize(present - chip_.Position());
+  chip_.Render(samples_);
+  PageSound(samples_.data(), static_cast<int>(samples_.size()));
+}
+
+void PageFrontEnd::Draw(const host::Frame& frame) {
+  std::array<uint8_t, 256 * 3> colours;
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = host::WidenDac(frame.dac[i]);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const uint8_t* colour = &colours[frame.pixels[i] * 3];
+    rgba_[i * 4] = colour[0];
+    rgba_[i * 4 + 1] = colour[1];
+    rgba_[i * 4 + 2] = colour[2];
+    rgba_[i * 4 + 3] = 0xFF;
+  }
+  PageDraw(rgba_.data(), static_cast<int>(frame.refresh));
+}
+
+}  // namespace web

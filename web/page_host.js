@@ -1,0 +1,145 @@
+// The pages' own small host for the module (kyrn.js): the picture on a canvas, the chip's sound
+// through an AudioWorklet, the keys, and the module's standard error as lines on the page.
+// Loaded before kyrn.js, which takes `Module` from here.
+'use strict';
+
+// The chip's native rate, clock / 72: the AudioContext runs at it, so the worklet plays the
+// chip's own samples and the browser resamples them for the device.
+const kChipRateHz = 3579545 / 72;
+
+// The worklet's code, handed to the AudioWorklet as a blob (a page opened from disk may not
+// load a worklet from a file). It plays the samples the page sends, in order: it starts once a
+// cushion is queued, keeps the queue short by dropping the oldest when the page runs ahead, and
+// after running dry waits for a cushion again. For the tests it reports the level of the music
+// it played, as an RMS per second from the first sound on.
+function chipWorkletMain() {
+  const kCushion = 6000;    // samples queued before playing starts (about 120 ms)
+  const kMostQueued = 25000;  // about half a second
+  class ChipPlayer extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.chunks = [];
+      this.head = 0;  // samples of chunks[0] already played
+      this.queued = 0;
+      this.playing = false;
+      this.sinceSound = -1;  // samples played since the first that was not silent
+      this.sum = 0;
+      this.perSecond = Math.round(sampleRate);
+      this.port.onmessage = (event) => {
+        this.chunks.push(event.data);
+        this.queued += event.data.length;
+        while (this.chunks.length > 1 &&
+               this.queued - (this.chunks[0].length - this.head) > kMostQueued) {
+          this.queued -= this.chunks[0].length - this.head;
+          this.chunks.shift();
+          this.head = 0;
+        }
+      };
+    }
+    measure(value) {
+      if (this.sinceSound < 0) {
+        if (value === 0) return;
+        this.sinceSound = 0;
+      }
+      this.sum += value * value;
+      if (++this.sinceSound % this.perSecond === 0) {
+        this.port.postMessage(Math.sqrt(this.sum / this.perSecond));
+        this.sum = 0;
+      }
+    }
+    process(inputs, outputs) {
+      const out = outputs[0][0];
+      if (!this.playing && this.queued >= kCushion) this.playing = true;
+      let done = 0;
+      while (this.playing && done < out.length && this.chunks.length > 0) {
+        const chunk = this.chunks[0];
+        const count = Math.min(out.length - done, chunk.length - this.head);
+        for (let i = 0; i < count; ++i) {
+          const value = chunk[this.head + i];
+          out[done + i] = value;
+          this.measure(value);
+        }
+        done += count;
+        this.head += count;
+        this.queued -= count;
+        if (this.head === chunk.length) {
+          this.chunks.shift();
+          this.head = 0;
+        }
+      }
+      if (done < out.length) this.playing = false;
+      out.fill(0, done);
+      return true;
+    }
+  }
+  registerProcessor('kyrn-chip', ChipPlayer);
+}
+
+class ChipAudio {
+  constructor() {
+    this.context = null;
+    this.node = null;
+    this.levels = [];  // the worklet's RMS per second of music played
+  }
+
+  // From a user's gesture: browsers start sound only then.
+  async start() {
+    if (this.context) return this.context.resume();
+    this.context = new AudioContext({ sampleRate: kChipRateHz, latencyHint: 'playback' });
+    const source = `(${chipWorkletMain.toString()})();`;
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    await this.context.audioWorklet.addModule(url);
+    URL.revokeObjectURL(url);
+    this.node = new AudioWorkletNode(this.context, 'kyrn-chip',
+      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+    this.node.port.onmessage = (event) => this.levels.push(event.data);
+    this.node.connect(this.context.destination);
+  }
+
+  // Native-rate samples from the module (a view of its memory: copied here).
+  play(samples) {
+    if (!this.node) return;
+    const floats = new Float32Array(samples.length);
+    for (let i = 0; i < samples.length; ++i) floats[i] = samples[i] / 32768;
+    this.node.port.postMessage(floats, [floats.buffer]);
+  }
+}
+
+// The module calls `handlers` (draw, sound, status, output: its standard output and error, a
+// line at a time; ready: it has loaded). The page never calls into the module while a program
+// waits there: it posts its input as lines ("key CODE SHIFT CTRL ALT", "stop"), which the module
+// takes as its next slice begins (web/page_input.h). Returns the post function.
+function KyrnModule(handlers) {
+  const queue = [];
+  window.Module = {
+    kyrnHost: {
+      ...handlers,
+      // Whole lines that fit in `size` bytes; the rest waits for the next slice.
+      takeInput(size) {
+        let text = '';
+        while (queue.length > 0 && text.length + queue[0].length + 1 <= size) {
+          text += queue.shift() + '\n';
+        }
+        return text;
+      },
+    },
+    print: (line) => handlers.output(line),
+    printErr: (line) => handlers.output(line),
+    onAbort: (what) => handlers.output(`the module stopped: ${what}`),
+    onRuntimeInitialized: () => handlers.ready(),
+  };
+  return (line) => queue.push(line);
+}
+
+// A DOM key as the module takes it.
+function KeyLine(event) {
+  const flag = (held) => (held ? 1 : 0);
+  return `key ${event.code || 'Unidentified'} ${flag(event.shiftKey)} ${flag(event.ctrlKey)} ` +
+    `${flag(event.altKey)}`;
+}
+
+// Keys that stay the browser's own as well: reload, its fullscreen, its tools, its shortcuts.
+function BrowserKeepsKey(event) {
+  const breakKey = event.ctrlKey && (event.code === 'Pause' || event.code === 'Cancel');
+  return event.metaKey || (event.ctrlKey && !breakKey) || /^F(5|11|12)$/.test(event.code);
+}
