@@ -12,7 +12,8 @@ namespace host {
 namespace {
 
 constexpr int kWantedRate = 48'000;
-constexpr int kWantedBufferFrames = 512;  // 10.7 ms at 48 kHz
+// 21.3 ms at 48 kHz: half the wakes of 512 frames, and write-to-sound still under 50 ms.
+constexpr int kWantedBufferFrames = 1024;
 // Native samples rendered per resampler request: 1.3 ms, so the render position never runs far
 // ahead of what the device needs.
 constexpr size_t kBlockSamples = 64;
@@ -116,6 +117,14 @@ long AudioOutput::OnResamplerNeedsInput(void* self, float** data) {
 }
 
 void AudioOutput::Fill(float* out, int frames) {
+  // A callback far later than one buffer after the last: the device ran dry in between.
+  const auto called = std::chrono::steady_clock::now();
+  const auto buffer =
+      std::chrono::nanoseconds(1'000'000'000LL * frames / std::max(1, device_rate_));
+  if (started_ && called - last_callback_ > buffer + buffer / 2) {
+    underruns_.fetch_add(1, std::memory_order_relaxed);
+  }
+  last_callback_ = called;
   {
     std::lock_guard lock(incoming_mutex_);
     taken_.swap(incoming_);
@@ -149,7 +158,9 @@ void AudioOutput::Fill(float* out, int frames) {
   }
   ratio_ = device_rate_ / kNativeRate / (1.0 + correction);
   const long made = src_callback_read(resampler_, ratio_, frames, out);
+  if (made < frames) underruns_.fetch_add(1, std::memory_order_relaxed);
   for (long i = std::max(0L, made); i < frames; ++i) out[i] = 0.0f;
+  rendered_time_.store(platform::opl2::TimeOfSample(chip_.Position()), std::memory_order_relaxed);
 }
 
 void AudioOutput::RenderBlock() {

@@ -8,17 +8,19 @@
 //
 // Latency, by construction: a write made at time t is rendered when the render position reaches
 // t, which trails the real clock by the render delay, and is heard one device buffer after that
-// render: delay + buffer, about 13 + 11 = 24 ms at 48 kHz with 512-frame buffers (the device's
-// own buffering adds what the driver keeps). The render position is locked to the real clock by
-// a small adjustment of the resampling ratio (at most 0.2 % for a real device's clock), so the
-// music's tempo follows the emulated clock and never drifts with the device's clock, the window
-// or the display.
+// render: delay + buffer, about 24 + 21 = 46 ms at 48 kHz with 1,024-frame buffers (the device's
+// own buffering adds what the driver keeps); the larger buffer halves the audio thread's wakes. The
+// render position is locked to the real clock by a small adjustment of the resampling ratio (at
+// most 0.2 % for a real device's clock), so the music's tempo follows the emulated clock and never
+// drifts with the device's clock, the window or the display.
 //
 // Nothing here depends on the window: moving or resizing it cannot starve the audio thread.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +50,13 @@ class AudioOutput {
   int DeviceBufferFrames() const { return device_buffer_frames_; }
   // The write-to-sound latency that the buffering gives, in milliseconds.
   double LatencyMs() const;
+  // Any thread. Device buffers that went out late (the callback came more than half a buffer
+  // after the device needed it) or short (the resampler made too little): each is a gap heard.
+  uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // Any thread: the emulated time up to which the chip has been rendered (0 before the first
+  // buffer). It trails the machine's clock by the render delay.
+  platform::EmuTime RenderedTime() const { return rendered_time_.load(std::memory_order_relaxed); }
+  platform::EmuTime RenderDelay() const { return render_delay_ns_; }
 
  private:
   AudioOutput() = default;
@@ -77,6 +86,9 @@ class AudioOutput {
   std::vector<int16_t> block_;
   std::vector<float> block_float_;
   std::vector<float> mono_;
+  std::chrono::steady_clock::time_point last_callback_{};
+  std::atomic<uint64_t> underruns_{0};
+  std::atomic<platform::EmuTime> rendered_time_{0};
 };
 
 }  // namespace host

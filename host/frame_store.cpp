@@ -38,8 +38,14 @@ ChangedTiles ChangedTiles::All() {
 }
 
 ChangedTiles ChangedTiles::Between(const Frame& before, const Frame& after) {
-  if (before.refresh == 0 || before.video_mode != after.video_mode || before.dac != after.dac) {
-    return All();
+  if (before.refresh == 0 || before.video_mode != after.video_mode) return All();
+  // The program changes a few palette entries from frame to frame: only the pixels that show
+  // one of those change colour.
+  std::array<bool, 256> new_colour{};
+  bool any_new_colour = false;
+  for (int entry = 0; entry < 256; ++entry) {
+    new_colour[entry] = std::memcmp(&before.dac[entry * 3], &after.dac[entry * 3], 3) != 0;
+    any_new_colour = any_new_colour || new_colour[entry];
   }
   ChangedTiles tiles;
   for (int tile_row = 0; tile_row < kDown; ++tile_row) {
@@ -49,6 +55,9 @@ ChangedTiles ChangedTiles::Between(const Frame& before, const Frame& after) {
         const size_t at = static_cast<size_t>(tile_row * kTileRows + row) * kPictureColumns +
                           static_cast<size_t>(tile_column) * kTileColumns;
         changed = std::memcmp(&before.pixels[at], &after.pixels[at], kTileColumns) != 0;
+        for (int i = 0; i < kTileColumns && any_new_colour && !changed; ++i) {
+          changed = new_colour[after.pixels[at + static_cast<size_t>(i)]];
+        }
       }
       tiles.changed_[static_cast<size_t>(tile_row) * kAcross + tile_column] = changed;
       tiles.any_ = tiles.any_ || changed;

@@ -41,13 +41,15 @@ constexpr uint8_t WidenDac(uint8_t value) {
   return static_cast<uint8_t>((value << 2) | (value >> 4));
 }
 
-// What differs between two frames, in tiles of 16 x 8 PC pixels. From one refresh to the next
-// only the stars and the logo's edge move, a small part of the picture; the front ends redraw
-// only the changed tiles. A new palette or mode changes every tile.
+// What differs between two frames, in tiles of 8 x 4 PC pixels. From one refresh to the next
+// only the stars and the logo's edge move, a small part of the picture (tiles of 16 x 8 would
+// take in three times as many pixels around the single-pixel stars); the front ends redraw only
+// the changed tiles. A tile changes when one of its pixels does or shows a palette entry
+// whose colour changed; a new mode changes every tile.
 class ChangedTiles {
  public:
-  static constexpr int kTileColumns = 16;  // PC pixels
-  static constexpr int kTileRows = 8;
+  static constexpr int kTileColumns = 8;  // PC pixels
+  static constexpr int kTileRows = 4;
   static constexpr int kAcross = kPictureColumns / kTileColumns;
   static constexpr int kDown = kPictureRows / kTileRows;
 

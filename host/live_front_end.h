@@ -3,6 +3,8 @@
 // the audio device when there is one.
 #pragma once
 
+#include <atomic>
+
 #include "host/frame_store.h"
 #include "host/front_end.h"
 
@@ -19,6 +21,9 @@ class LiveFrontEnd : public FrontEnd {
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
 
+  // Any thread: the number of the last refresh published (0 before the first).
+  uint64_t LastRefresh() const { return last_refresh_.load(std::memory_order_relaxed); }
+
  protected:
   // Program thread, after each frame: wakes TakeInput's loop. A front end that looks for frames
   // at its own pace overrides it with nothing, which saves a wake (and, for a window, a round
@@ -29,6 +34,7 @@ class LiveFrontEnd : public FrontEnd {
 
  private:
   AudioOutput* audio_ = nullptr;
+  std::atomic<uint64_t> last_refresh_{0};
 };
 
 }  // namespace host

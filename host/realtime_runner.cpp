@@ -20,6 +20,24 @@ constexpr auto kDrainMargin = std::chrono::milliseconds(20);
 
 void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
+// With KYRN_RUN_REPORT set, a run ends with one line on standard error for long runs (the soak
+// test): the refreshes shown, the host's clock, where the audio has been rendered to and the
+// buffers that went out late.
+void ReportRun(const LiveFrontEnd& front_end, const platform::Machine& machine,
+               const AudioOutput* audio) {
+  if (std::getenv("KYRN_RUN_REPORT") == nullptr) return;
+  const double host_seconds = static_cast<double>(machine.Now()) / 1e9;
+  std::fprintf(stderr, "run: refreshes %llu, host clock %.6f s",
+               static_cast<unsigned long long>(front_end.LastRefresh()), host_seconds);
+  if (audio != nullptr) {
+    std::fprintf(stderr, ", audio rendered to %.6f s, render delay %.6f s, underruns %llu",
+                 static_cast<double>(audio->RenderedTime()) / 1e9,
+                 static_cast<double>(audio->RenderDelay()) / 1e9,
+                 static_cast<unsigned long long>(audio->Underruns()));
+  }
+  std::fprintf(stderr, "\n");
+}
+
 }  // namespace
 
 RealTimeRunner::RealTimeRunner(SignalHandler on_signal)
@@ -64,6 +82,7 @@ int RealTimeRunner::Run(LiveFrontEnd& front_end, std::function<void()> main) {
     running_.store(&machine);
     ProgramThread program(machine, std::move(main), [&front_end] { front_end.Wake(); });
     front_end.TakeInput(machine, program);
+    ReportRun(front_end, machine, audio_.get());
     exit_code = program.Join();
     running_.store(nullptr);
   }

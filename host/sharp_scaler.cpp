@@ -43,8 +43,12 @@ void SharpScaler::Configure(int source_width, int source_height, int target_widt
   source_height_ = source_height;
   columns_ = Taps(source_width, target_width);
   rows_ = Taps(source_height, target_height);
-  whole_columns_ =
+  column_reach_ = Reach(columns_, source_width);
+  row_reach_ = Reach(rows_, source_height);
+  const bool whole =
+      source_width > 0 && target_width % source_width == 0 &&
       std::all_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight == 0; });
+  whole_factor_ = whole ? target_width / source_width : 0;
   row_a_.resize(columns_.size());
   row_b_.resize(columns_.size());
 }
@@ -53,20 +57,41 @@ void SharpScaler::Scale(const uint32_t* source, uint32_t* target, int pitch) con
   ScaleRegion(source, target, pitch, {0, 0, source_width_, source_height_});
 }
 
-SharpScaler::Span SharpScaler::Touching(const std::vector<Tap>& taps, int from, int to) {
-  // Both indices of the taps grow with the target index.
-  Span span;
-  const int count = static_cast<int>(taps.size());
-  while (span.first < count && taps[static_cast<size_t>(span.first)].second < from) ++span.first;
-  span.end = span.first;
-  while (span.end < count && taps[static_cast<size_t>(span.end)].first < to) ++span.end;
+std::vector<SharpScaler::Span> SharpScaler::Reach(const std::vector<Tap>& taps, int source) {
+  // Both indices of the taps grow with the target index, so each source index is read by one
+  // run of target indices.
+  std::vector<Span> reach(static_cast<size_t>(std::max(0, source)), Span{0, 0});
+  std::vector<bool> seen(reach.size(), false);
+  for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+    for (const int index :
+         {taps[static_cast<size_t>(i)].first, taps[static_cast<size_t>(i)].second}) {
+      Span& span = reach[static_cast<size_t>(index)];
+      if (!seen[static_cast<size_t>(index)]) span = {i, i + 1};
+      span.end = i + 1;
+      seen[static_cast<size_t>(index)] = true;
+    }
+  }
+  return reach;
+}
+
+SharpScaler::Span SharpScaler::Touching(const std::vector<Span>& reach, int from, int to) {
+  Span span{0, 0};
+  bool any = false;
+  for (int index = std::max(0, from); index < std::min(to, static_cast<int>(reach.size()));
+       ++index) {
+    const Span& one = reach[static_cast<size_t>(index)];
+    if (one.end <= one.first) continue;
+    span.first = any ? std::min(span.first, one.first) : one.first;
+    span.end = any ? std::max(span.end, one.end) : one.end;
+    any = true;
+  }
   return span;
 }
 
 Rect SharpScaler::ScaleRegion(const uint32_t* source, uint32_t* target, int pitch,
                               const Rect& changed) const {
-  const Span across = Touching(columns_, changed.x, changed.x + changed.width);
-  const Span down = Touching(rows_, changed.y, changed.y + changed.height);
+  const Span across = Touching(column_reach_, changed.x, changed.x + changed.width);
+  const Span down = Touching(row_reach_, changed.y, changed.y + changed.height);
   if (across.end <= across.first || down.end <= down.first) return {};
   const size_t width = static_cast<size_t>(across.end - across.first);
   const Tap* columns = columns_.data() + across.first;
@@ -74,8 +99,13 @@ Rect SharpScaler::ScaleRegion(const uint32_t* source, uint32_t* target, int pitc
   auto scale_row = [&](int row, std::vector<uint32_t>& out) {
     const uint32_t* in = source + static_cast<size_t>(row) * source_width_;
     uint32_t* to = out.data();
-    if (whole_columns_) {
-      for (size_t x = 0; x < width; ++x) to[x] = 0xFF000000u | in[columns[x].first];
+    if (whole_factor_ > 0) {  // runs of plain copies
+      for (int x = across.first; x < across.end;) {
+        const int pixel = x / whole_factor_;
+        const uint32_t value = 0xFF000000u | in[pixel];
+        const int stop = std::min(across.end, (pixel + 1) * whole_factor_);
+        for (; x < stop; ++x) to[x - across.first] = value;
+      }
       return;
     }
     for (size_t x = 0; x < width; ++x) {
@@ -106,10 +136,16 @@ Rect SharpScaler::ScaleRegion(const uint32_t* source, uint32_t* target, int pitc
       scale_row(tap.second, row_b_);
       row_in_b = tap.second;
     }
-    const uint32_t* a = row_a_.data();
-    const uint32_t* b = row_b_.data();
-    const uint32_t weight = tap.weight;
-    for (size_t x = 0; x < width; ++x) out[x] = Blend(a[x], b[x], weight);
+    // Channel by channel as bytes, as Blend does per pixel, so that the compiler uses 16-bit
+    // lanes; the alpha bytes are 0xFF in both rows and stay so.
+    const auto* a = reinterpret_cast<const uint8_t*>(row_a_.data());
+    const auto* b = reinterpret_cast<const uint8_t*>(row_b_.data());
+    auto* to = reinterpret_cast<uint8_t*>(out);
+    const uint16_t weight = static_cast<uint16_t>(tap.weight);
+    const uint16_t keep = static_cast<uint16_t>(256 - tap.weight);
+    for (size_t i = 0; i < width * 4; ++i) {
+      to[i] = static_cast<uint8_t>((a[i] * keep + b[i] * weight) >> 8);
+    }
   }
   return {across.first, down.first, across.end - across.first, down.end - down.first};
 }

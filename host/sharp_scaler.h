@@ -44,14 +44,18 @@ class SharpScaler {
     uint32_t weight = 0;  // of `second`, 0..256
   };
   static std::vector<Tap> Taps(int source, int target);
-  // The target indices [first, end) whose taps read a source index in [from, to).
-  static Span Touching(const std::vector<Tap>& taps, int from, int to);
+  // Per source index: the target indices [first, end) whose taps read it.
+  static std::vector<Span> Reach(const std::vector<Tap>& taps, int source);
+  // The target indices whose taps read a source index in [from, to).
+  static Span Touching(const std::vector<Span>& reach, int from, int to);
 
   int source_width_ = 0;
   int source_height_ = 0;
-  bool whole_columns_ = false;  // a whole factor across: every target column copies one pixel
+  int whole_factor_ = 0;  // a whole factor across (else 0): every target column copies one pixel
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
+  std::vector<Span> column_reach_;
+  std::vector<Span> row_reach_;
   mutable std::vector<uint32_t> row_a_;
   mutable std::vector<uint32_t> row_b_;
 };

@@ -13,6 +13,10 @@ constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // U+2580: upper foreground,
 constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // U+2584: lower foreground, upper background
 constexpr char kFullBlock[] = "\xE2\x96\x88";       // U+2588: all foreground
 constexpr char kSpace[] = " ";                      // all background
+// A 24-bit colour this close to another (in every channel, of 255) passes for it: a cell keeps
+// what it shows, or takes the colour the terminal already has, instead of a new sequence. Two
+// DAC steps; from one frame to the next most changed cells differ by about that much.
+constexpr int kKeepDistance = 8;
 // The 256-colour palette's cube levels.
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
@@ -193,7 +197,28 @@ std::string TerminalPicture::Render(const Frame& frame) {
         cell.upper = cell.lower = Nearest256Colour(0);
       }
       Cell& shown = shown_[static_cast<size_t>(row) * layout_.columns + column];
-      if (!redraw_all_ && cell == shown) continue;
+      auto close = [this](uint32_t a, uint32_t b) {
+        if (colours_ == TerminalColours::k256) return a == b;
+        for (int shift = 0; shift < 24; shift += 8) {
+          if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) >
+              kKeepDistance) {
+            return false;
+          }
+        }
+        return true;
+      };
+      if (!redraw_all_ && close(cell.upper, shown.upper) && close(cell.lower, shown.lower)) {
+        continue;
+      }
+      if (have_colours && !redraw_all_) {  // a whole redraw shows the exact colours
+        for (uint32_t* half : {&cell.upper, &cell.lower}) {
+          if (close(*half, foreground)) {
+            *half = foreground;
+          } else if (close(*half, background)) {
+            *half = background;
+          }
+        }
+      }
       shown = cell;
       if (cursor_row == row && cursor_column < column) {
         out += "\x1b[";  // forward on the same row

@@ -2,6 +2,7 @@
 // changed cells are written, and the 256-colour mapping.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -188,7 +189,8 @@ TEST(TerminalPicture, LargerThanThePictureEveryCellStillSamplesAPixel) {
 }
 
 // Frame after frame of moving stars and a palette change, in both colour modes: whatever glyphs
-// and colour reuse the output chooses, the terminal ends up showing what a full redraw shows.
+// and colour reuse the output chooses, the terminal ends up showing what a full redraw shows
+// (in 24-bit colour, to within the distance at which a colour passes for another: 8 of 255).
 TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
   for (const TerminalColours colours : {TerminalColours::kTrueColour, TerminalColours::k256}) {
     SCOPED_TRACE(colours == TerminalColours::k256 ? "256 colours" : "24-bit");
@@ -215,7 +217,17 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
       fresh.SetLayout(layout);
       ScreenModel full;
       full.Read(fresh.Render(frame));
-      ASSERT_EQ(screen.Cells(), full.Cells()) << "after frame " << step;
+      ASSERT_EQ(screen.Cells().size(), full.Cells().size());
+      const int tolerance = colours == TerminalColours::k256 ? 0 : 8;
+      for (const auto& [where, cell] : full.Cells()) {
+        const ScreenModel::Cell shown = screen.At(where.first, where.second);
+        for (const auto& [a, b] : {std::pair{shown.upper, cell.upper}, {shown.lower, cell.lower}}) {
+          for (int shift = 0; shift < 24; shift += 8) {
+            ASSERT_LE(std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)), tolerance)
+                << "after frame " << step << " at " << where.first << "," << where.second;
+          }
+        }
+      }
     }
   }
 }

@@ -1,0 +1,66 @@
+// What changed between two frames, in tiles: pixels, palette entries on screen, the mode.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/frame_store.h"
+
+namespace host {
+namespace {
+
+Frame Picture() {
+  Frame frame;
+  frame.refresh = 1;
+  frame.video_mode = kGraphicsMode;
+  for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = i % 320 < 160 ? 1 : 2;
+  return frame;
+}
+
+std::vector<Rect> Between(const Frame& before, const Frame& after) {
+  return ChangedTiles::Between(before, after).Rects();
+}
+
+TEST(ChangedTiles, PixelsAndPaletteEntriesOnScreenMarkTheirTiles) {
+  const Frame before = Picture();
+  struct Case {
+    const char* what;
+    void (*change)(Frame&);
+    std::vector<Rect> expected;
+  };
+  const Case cases[] = {
+      {"nothing", [](Frame&) {}, {}},
+      {"one pixel", [](Frame& f) { f.pixels[17 * 320 + 33] = 9; }, {{32, 16, 8, 4}}},
+      {"the last pixel", [](Frame& f) { f.pixels[199 * 320 + 319] = 9; }, {{312, 196, 8, 4}}},
+      {"two neighbours join", [](Frame& f) { f.pixels[7] = f.pixels[8] = 9; }, {{0, 0, 16, 4}}},
+      {"two rows apart",
+       [](Frame& f) { f.pixels[3 * 320] = f.pixels[4 * 320] = 9; },
+       {{0, 0, 8, 4}, {0, 4, 8, 4}}},
+      {"an entry nobody shows", [](Frame& f) { f.dac[7 * 3] = 40; }, {}},
+      {"the left half's colour", [](Frame& f) { f.dac[1 * 3 + 2] = 40; },
+       [] {
+         std::vector<Rect> rows;
+         for (int y = 0; y < 200; y += 4) rows.push_back({0, y, 160, 4});
+         return rows;
+       }()},
+  };
+  for (const Case& c : cases) {
+    Frame after = before;
+    ++after.refresh;
+    c.change(after);
+    EXPECT_EQ(Between(before, after), c.expected) << c.what;
+  }
+}
+
+TEST(ChangedTiles, AFirstFrameOrANewModeChangesEverything) {
+  const Frame before = Picture();
+  Frame text = before;
+  text.video_mode = 0x03;
+  for (const auto& [from, to] : {std::pair{Frame{}, before}, std::pair{before, text}}) {
+    const ChangedTiles tiles = ChangedTiles::Between(from, to);
+    ASSERT_EQ(tiles.Rects().size(), 50u);
+    EXPECT_EQ(tiles.Rects()[0], (Rect{0, 0, 320, 4}));
+  }
+}
+
+}  // namespace
+}  // namespace host
