@@ -4,7 +4,7 @@
 # first (same folder, FUZZ_BUILD or build-fuzz). At the end, per target: executions (all its
 # workers), executions a second per worker, the coverage and size of the corpus it kept
 # (replayed once by the target alone) and the crashes found. A crash leaves its input in
-# FOLDER/crashes/<target>/, the campaign goes on, and the script fails at the end.
+# FOLDER/crashes/<target>/, its worker starts again, and the script fails at the end.
 #   tests/fuzz/campaign.sh SECONDS TARGET:WORKERS...
 #   tests/fuzz/campaign.sh 1800 fuzz_play_tune:3 fuzz_play_tune_file:2 fuzz_vgm_reader:1
 set -euo pipefail
@@ -18,20 +18,31 @@ scripts/run-fuzz build "${names[@]}" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# One worker: runs the target until the end of the campaign; after a crash (kept in crashes/)
+# it starts again for the time that is left, from the corpus that all workers share.
+worker() {
+  local target=$1 log_base=$2 deadline=$3 run=0 left
+  while left=$((deadline - $(date +%s))) && [ "$left" -gt 0 ]; do
+    run=$((run + 1))
+    "$build/tests/fuzz/$target" "$build/corpus/$target" "tests/fuzz/corpus/$target" \
+      -max_total_time="$left" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$build/crashes/$target/" >"$log_base.$run.log" 2>&1 || true
+  done
+}
+
+deadline=$(($(date +%s) + seconds))
 pids=()
 for spec in "$@"; do
   target=${spec%%:*}
   workers=${spec##*:}
-  mkdir -p "$build/corpus/$target" "$build/crashes/$target" "$build/campaign"
-  # -fork: WORKERS child processes, their finds merged into the corpus; a crash is kept and the
-  # campaign goes on, so one finding does not end the target's share of the run.
-  "$build/tests/fuzz/$target" "$build/corpus/$target" "tests/fuzz/corpus/$target" \
-    -fork="$workers" -ignore_crashes=1 -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=4096 -artifact_prefix="$build/crashes/$target/" \
-    >"$build/campaign/$target.log" 2>&1 &
-  pids+=($!)
+  mkdir -p "$build/corpus/$target" "$build/crashes/$target" "$build/campaign/$target"
+  rm -f "$build/campaign/$target"/*.log
+  for ((w = 1; w <= workers; ++w)); do
+    worker "$target" "$build/campaign/$target/worker$w" "$deadline" &
+    pids+=($!)
+  done
 done
-for pid in "${pids[@]}"; do wait "$pid" || true; done
+for pid in "${pids[@]}"; do wait "$pid"; done
 
 status=0
 total=0
@@ -39,10 +50,11 @@ printf '%-20s %7s %13s %11s %10s %8s %8s %8s\n' target workers executions exec/s
 for spec in "$@"; do
   target=${spec%%:*}
   workers=${spec##*:}
-  # The fork driver's last progress line: "#EXECUTIONS: cov: C ft: F corp: N exec/s R ...".
-  last=$(grep -E '^#[0-9]+: cov:' "$build/campaign/$target.log" | tail -1)
-  execs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$last")
-  execs=${execs:-0}
+  execs=0
+  for log in "$build/campaign/$target"/*.log; do
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    execs=$((execs + ${n:-0}))
+  done
   total=$((total + execs))
   replay=$("$build/tests/fuzz/$target" "$build/corpus/$target" -runs=0 2>&1 | grep INITED | tail -1)
   cov=$(grep -Eo 'cov: [0-9]+' <<<"$replay" | grep -Eo '[0-9]+')

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpus, tests/fuzz/corpus/<target>/: our own tiny inputs, built
-byte by byte here (tunes, VGM files, scores, command lines). Run it again after changing it."""
+byte by byte here (tunes, VGM files, scores, command lines), and the inputs of open findings,
+tests/fuzz/findings/<target>/. Run it again after changing it."""
 import os
 import struct
 
@@ -108,12 +109,21 @@ COMMAND_LINES = {
 }
 
 
+# What the fuzz targets found and the code still does, kept out of the seed corpus (run-fuzz
+# would stop on them) until it is fixed; then they move into COMMAND_LINES and the others.
+#   empty_file_name: tuneplay "" tune.rad, an empty FILE name taken as the first FILE (and
+#   tuneplay "" alone as the only one): accepted, where it should be a usage error.
+FINDINGS = {
+    ("fuzz_command_lines", "empty_file_name"): b"\x00tune.rad",
+}
+
+
 def play_tune_file_seed(offset, size, control, contents):
     return struct.pack("<iiB", offset, size, control) + contents
 
 
-def write(target, name, data):
-    folder = os.path.join(HERE, "corpus", target)
+def write(target, name, data, kind="corpus"):
+    folder = os.path.join(HERE, kind, target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data if isinstance(data, bytes) else data.encode())
@@ -135,3 +145,5 @@ with open(os.path.join(HERE, "..", "..", "assets", "tune", "tune.score"), "rb") 
     write("fuzz_tunec_score", "intro_tune.score", score.read())
 for name, data in COMMAND_LINES.items():
     write("fuzz_command_lines", name, data)
+for (target, name), data in FINDINGS.items():
+    write(target, name, data, kind="findings")
