@@ -369,7 +369,11 @@ void SdlWindow::ToggleFullscreen() {
 }
 
 void SdlWindow::SaveScreenshot() const {
-  if (frame_.video_mode != kGraphicsMode) return;
+  // One line on standard error either way: the user pressed a key and sees nothing else happen.
+  if (frame_.video_mode != kGraphicsMode) {
+    std::fprintf(stderr, "intro: Ctrl+F5: no picture to save in text mode\n");
+    return;
+  }
   formats::IndexedImage image;
   image.width = kPictureColumns;
   image.height = kPictureRows;
@@ -378,17 +382,26 @@ void SdlWindow::SaveScreenshot() const {
   image.aspect = formats::kMonitorPixelAspect;
   std::string error;
   std::vector<uint8_t> png;
-  if (!formats::EncodeIndexedPng(image, png, error)) return;
+  if (!formats::EncodeIndexedPng(image, png, error)) {
+    std::fprintf(stderr, "intro: Ctrl+F5: could not encode the picture: %s\n", error.c_str());
+    return;
+  }
   // The first free name in the current folder (lstat: a dangling symlink is not free); written
-  // through the safe writer. A failure is silent, like the rest of the host.
+  // through the safe writer.
   for (int number = 1; number < 10'000; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "kyrn-intro-%04d.png", number);
     struct stat existing;
     if (::lstat(name, &existing) == 0) continue;
-    formats::WriteFileSafely(name, png, error);
+    if (formats::WriteFileSafely(name, png, error)) {
+      std::fprintf(stderr, "intro: Ctrl+F5: saved the picture as %s\n", name);
+    } else {
+      std::fprintf(stderr, "intro: Ctrl+F5: could not save %s: %s\n", name, error.c_str());
+    }
     return;
   }
+  std::fprintf(stderr,
+               "intro: Ctrl+F5: kyrn-intro-0001.png to kyrn-intro-9999.png are all taken here\n");
 }
 
 std::unique_ptr<LiveFrontEnd> OpenWindow(const WindowOptions& options) {

@@ -24,7 +24,8 @@ sleep 0.5
 wait_for "$intro" 10
 [ "$waited_code" -eq 0 ] || fail "exit code $waited_code after a key"
 [ "$(cat "$work/out")" = "$farewell" ] || fail "standard output: $(cat "$work/out")"
-[ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "intro: Ctrl+F5: saved the picture as kyrn-intro-0001.png" ] ||
+  fail "standard error: $(cat "$work/err")"
 
 # Closing the window counts as a key.
 SDL_AUDIODRIVER=dummy "$INTRO" >"$work/out" 2>"$work/err" &
@@ -36,4 +37,16 @@ wait_for "$intro" 10
 [ "$waited_code" -eq 0 ] || fail "exit code $waited_code after closing the window"
 [ "$(cat "$work/out")" = "$farewell" ] || fail "standard output: $(cat "$work/out")"
 [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
-echo "window: screenshot, key and close all as expected"
+
+# No audio device: the intro plays on silently and says so in one line.
+SDL_AUDIODRIVER=no-such-driver "$INTRO" >"$work/out" 2>"$work/err" &
+intro=$!
+"$X_SEND" "$title" wait || fail "no window appeared without an audio device"
+sleep 1
+"$X_SEND" "$title" key space
+wait_for "$intro" 10
+[ "$waited_code" -eq 0 ] || fail "exit code $waited_code without an audio device"
+[ "$(cat "$work/out")" = "$farewell" ] || fail "standard output: $(cat "$work/out")"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^intro: no audio device' "$work/err" ||
+  fail "without an audio device, standard error: $(cat "$work/err")"
+echo "window: screenshot, key, close and no audio device all as expected"
