@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when they are missing.
-# Usage: scripts/deps.sh [build|test]   (test adds the tools the end-to-end tests use)
+# Usage: scripts/deps.sh [build|test|web]   (test adds the tools the end-to-end tests use, and
+# the web pages' tools; web adds emscripten and chromium)
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
@@ -8,7 +9,11 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev xvfb xauth tmux lintian desktop-file-utils dpkg-dev
-    fakeroot man-db groff-base bash-completion ffmpeg)
+    fakeroot man-db groff-base bash-completion ffmpeg sox)
+fi
+# The web pages (scripts/build-web) and their tests in a headless browser; test builds them too.
+if [ "${1:-build}" = web ] || [ "${1:-build}" = test ]; then
+  packages+=(emscripten node-acorn nodejs chromium)
 fi
 
 missing=()

@@ -3,8 +3,9 @@
 //   node web_test.js capture|real-time|tuneplay
 //
 // Environment: SITE (the built site folder), INTRO_CAPTURE, TUNEPLAY, TUNEC (the native tools),
-// TUNE (assets/tune.rad), CHROMIUM (default /usr/bin/chromium). Every page is opened from disk
-// (file://); any uncaught error or console error on a page fails the test.
+// TUNE (assets/tune.rad), CHROMIUM (default /usr/bin/chromium; without it the test is skipped,
+// exit 77). Every page is opened from disk (file://); any uncaught error or console error on a
+// page fails the test.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -235,7 +236,12 @@ const parts = { capture: testCapture, 'real-time': testRealTime, tuneplay: testT
 (async () => {
   const part = parts[process.argv[2]];
   if (!part) throw new Error(`usage: node web_test.js ${Object.keys(parts).join('|')}`);
-  const browser = await Browser.launch();
+  const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+  if (!fs.existsSync(chromium)) {
+    console.log(`web ${process.argv[2]}: skipped, no ${chromium}`);
+    process.exit(77);
+  }
+  const browser = await Browser.launch({ executable: chromium });
   try {
     await part(browser);
   } finally {
