@@ -216,4 +216,42 @@ TEST_F(OplRecorderFiles, UnwritablePathThrowsAndLeavesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
+// A span (a tune from its start): the writes before it set the chip up and are heard from its
+// first sample, the sound is the run's own from there, and the length is exact at every rate.
+TEST(OplRecorder, SpanStartsAtItsStartAndLastsItsLength) {
+  OplRecorder recorder;
+  const opl2_test::Voice voice{.fnum = 0x244, .block = 4};
+  platform::Opl2Chip probe;
+  opl2_test::WriteVoice(probe, 0, voice);
+  for (int reg = 0x20; reg < 0xF6; ++reg) recorder.Record(reg, probe.Register(reg), 100'000'000);
+  const uint64_t start_ns = 500'000'000;
+  recorder.Record(0xB0, 0x20 | (voice.block << 2) | (voice.fnum >> 8), start_ns);
+  constexpr uint64_t kSecond = 1'000'000'000;
+
+  const std::vector<int16_t> span = recorder.RenderSpan(start_ns, kSecond, 0);
+  ASSERT_EQ(span.size(), 49'716u);  // a second by the WAV header's rate
+  const std::vector<int16_t> whole = recorder.Render(start_ns + kSecond);
+  const uint64_t first = platform::opl2::SampleAt(start_ns);
+  ASSERT_LE(whole.size() - first, span.size());
+  EXPECT_TRUE(std::equal(whole.begin() + first, whole.end(), span.begin()));
+  EXPECT_GT(opl2_test::MaxAbs({span.begin(), span.begin() + 500}), 1'000);
+
+  struct Case {
+    uint64_t length_ns;
+    uint32_t rate;
+    size_t samples;
+  };
+  for (const Case& c : {Case{kSecond, 44'100, 44'100}, Case{kSecond / 4, 48'000, 12'000},
+                        Case{1'500'000'000, 22'050, 33'075}, Case{0, 0, 0}}) {
+    EXPECT_EQ(recorder.RenderSpan(start_ns, c.length_ns, c.rate).size(), c.samples) << c.rate;
+  }
+
+  const formats::VgmStream vgm = formats::ParseVgm(
+      recorder.VgmImageOfSpan(start_ns, kSecond, formats::Gd3Tag{"title", "", "", "", "", "", ""}));
+  EXPECT_EQ(vgm.total_ticks, 44'100u);
+  ASSERT_FALSE(vgm.writes.empty());
+  EXPECT_EQ(vgm.writes.back().tick, 0u);  // the set-up and the key-on on the span's first tick
+  EXPECT_EQ(vgm.tag->title, "title");
+}
+
 }  // namespace
