@@ -46,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!tuneplay::ParseOptions(args, options, error)) {
     CheckRefusal("tuneplay", error, line_end);
-  } else if (!options.help) {
-    if (options.file.empty()) Fail("tuneplay", "accepted without a FILE");
+  } else if (!options.help && !options.version) {
+    // An empty argument is a FILE like any other (the open names it and fails, as cat and ls
+    // do); what counts is that one is there and that the single-tune modes take the first.
+    if (options.files.empty()) Fail("tuneplay", "accepted without a FILE");
+    if (options.file != options.files.front()) Fail("tuneplay", "the FILE is not the first one");
     if (options.offset < 0 || options.size < 0) Fail("tuneplay", "a negative offset or size");
     if (options.ticks && options.play_ms) Fail("tuneplay", "both --ticks and --seconds");
     if (options.play_ms && *options.play_ms > 86'400'000) Fail("tuneplay", "over a day");
@@ -57,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   error.clear();
   if (!intro_capture::ParseCaptureOptions(args, capture, error)) {
     CheckRefusal("intro-capture", error, line_end);
-  } else if (!capture.help && capture.out_dir.empty()) {
+  } else if (!capture.help && !capture.version && capture.out_dir.empty()) {
     Fail("intro-capture", "accepted without an OUTDIR");
   }
 

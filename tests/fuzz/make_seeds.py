@@ -106,16 +106,16 @@ COMMAND_LINES = {
     "capture_key": b"--key-at=12\x00--heap\x00100000\x00out",
     "help": b"--help",
     "intro_window": b"--scale\x004\x00--square-pixels\x00--mute",
+    # Found by the fuzzer: an empty first FILE (tuneplay "" tune.rad) once failed the target's
+    # own check, written for one FILE; and --version, which needs no FILE or OUTDIR.
+    "empty_file_name": b"\x00tune.rad",
+    "version": b"--version",
 }
 
 
 # What the fuzz targets found and the code still does, kept out of the seed corpus (run-fuzz
 # would stop on them) until it is fixed; then they move into COMMAND_LINES and the others.
-#   empty_file_name: tuneplay "" tune.rad, an empty FILE name taken as the first FILE (and
-#   tuneplay "" alone as the only one): accepted, where it should be a usage error.
-FINDINGS = {
-    ("fuzz_command_lines", "empty_file_name"): b"\x00tune.rad",
-}
+FINDINGS = {}
 
 
 def play_tune_file_seed(offset, size, control, contents):
