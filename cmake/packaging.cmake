@@ -41,6 +41,7 @@ foreach(program IN LISTS KYRN_PROGRAMS)
            "${KYRN_PACKAGE_NAME}: unstripped-binary-or-object [usr/bin/${program}]\n")
   elseif(CMAKE_STRIP)
     install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+      --remove-section=.comment --remove-section=.note
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
       COMMAND_ERROR_IS_FATAL ANY)")
   endif()
