@@ -137,7 +137,10 @@ async function testRealTime(browser) {
   const rate = (after[1] - before[1]) / ((after[0] - before[0]) / 1000);
   assert.ok(Math.abs(rate / kRefreshHz - 1) < 0.02, `${rate.toFixed(2)} refreshes a second`);
 
-  // The worklet's level per second of music against tuneplay's render of the same seconds.
+  // The worklet plays the chip's own samples, at its native rate, and their level per second
+  // of music matches tuneplay's render of the same seconds.
+  const contextRate = await page.evaluate('kyrnPage.audio.context.sampleRate');
+  assert.ok(Math.abs(contextRate - 3579545 / 72) < 1, `the AudioContext runs at ${contextRate} Hz`);
   const seconds = 4;
   const levels = await page.waitFor(`kyrnPage.audio.levels.length >= ${seconds} && kyrnPage.audio.levels`,
     20000, 'four seconds of sound in the worklet');
@@ -147,7 +150,7 @@ async function testRealTime(browser) {
   const expected = levelsPerSecond(samples, wavRate);
   for (let s = 0; s < seconds; ++s) {
     assert.ok(levels[s] > 0.01, `second ${s}: not silent (${levels[s]})`);
-    assert.ok(Math.abs(levels[s] / expected[s] - 1) < 0.1,
+    assert.ok(Math.abs(levels[s] / expected[s] - 1) < 0.05,
       `second ${s}: level ${levels[s].toFixed(4)} against tuneplay's ${expected[s].toFixed(4)}`);
   }
 
