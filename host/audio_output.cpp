@@ -12,8 +12,10 @@ namespace host {
 namespace {
 
 constexpr int kWantedRate = 48'000;
-// 21.3 ms at 48 kHz: half the wakes of 512 frames, and write-to-sound still under 50 ms.
-constexpr int kWantedBufferFrames = 1024;
+// 10.7 ms at 48 kHz. 1,024 frames would halve the audio thread's wakes, but the render delay
+// grows with the buffer: audio-latency measured 40 ms to the device plus 21 ms to the ear, over
+// the 50 ms that a key's sound may take.
+constexpr int kWantedBufferFrames = 512;
 // Native samples rendered per resampler request: 1.3 ms, so the render position never runs far
 // ahead of what the device needs.
 constexpr size_t kBlockSamples = 64;

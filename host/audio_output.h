@@ -8,8 +8,8 @@
 //
 // Latency, by construction: a write made at time t is rendered when the render position reaches
 // t, which trails the real clock by the render delay, and is heard one device buffer after that
-// render: delay + buffer, about 24 + 21 = 46 ms at 48 kHz with 1,024-frame buffers (the device's
-// own buffering adds what the driver keeps); the larger buffer halves the audio thread's wakes. The
+// render: delay + buffer, about 13 + 11 = 24 ms at 48 kHz with 512-frame buffers (the device's
+// own buffering adds what the driver keeps). The
 // render position is locked to the real clock by a small adjustment of the resampling ratio (at
 // most 0.2 % for a real device's clock), so the music's tempo follows the emulated clock and never
 // drifts with the device's clock, the window or the display.
