@@ -26,7 +26,7 @@ _kyrn_programs() {
       ;;
     kyrn-intro-capture | kyrn-intro-record)
       case $prev in
-        --key-at | --break-at | --heap | --refreshes | --seconds | --fps | --size) return ;;
+        --key-at | --break-at | --heap | --refreshes | --scale | --crf | --fps) return ;;
       esac
       ;;
   esac
@@ -49,7 +49,7 @@ _kyrn_programs() {
       if ((files == 0)); then _filedir '@(vgm|vgz)'; else _filedir; fi
       ;;
     kyrn-intro-capture) _filedir -d ;;
-    kyrn-intro-record) _filedir ;;
+    kyrn-intro-record) _filedir '@(mkv|mp4|webm)' ;;
   esac
 } &&
   complete -F _kyrn_programs kyrn-intro kyrn-intro-capture kyrn-intro-record tuneplay oplrender

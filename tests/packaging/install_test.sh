@@ -63,7 +63,7 @@ completion_dir=$share/bash-completion/completions
 loader=/usr/share/bash-completion/bash_completion
 if [ -r "$loader" ]; then
   mkdir "$work/files" "$work/files/run"
-  touch "$work/files/"{song.rad,song.RAD,chip.vgm,chip.vgz,notes.txt,take.wav}
+  touch "$work/files/"{song.rad,song.RAD,chip.vgm,chip.vgz,notes.txt,take.wav,intro.mkv}
   # complete LINE: the words bash offers at the end of LINE, in the files folder.
   complete_line() {
     local command=${1%% *}
@@ -73,7 +73,7 @@ if [ -r "$loader" ]; then
       read -ra COMP_WORDS <<<"$COMP_LINE"; [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
       COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
       _kyrn_programs "$3" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-      printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' \
+      ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' \
       _ "$loader" "$completion_dir" "$command" "$1")
   }
   check() {
@@ -87,11 +87,14 @@ if [ -r "$loader" ]; then
     [ "$got" = "--version " ] || fail "completing '$program --ver' offers '$got'"
   done
   check "tuneplay " "run song.RAD song.rad "
+  check "tuneplay --offset " ""
   check "tuneplay --wav " "run take.wav "
   check "tuneplay --vgm " "chip.vgm run "
   check "oplrender " "chip.vgm chip.vgz run "
-  check "oplrender chip.vgm " "chip.vgm chip.vgz notes.txt run song.RAD song.rad take.wav "
+  check "oplrender chip.vgm " "chip.vgm chip.vgz intro.mkv notes.txt run song.RAD song.rad take.wav "
   check "kyrn-intro-capture " "run "
+  check "kyrn-intro-record --fps " ""
+  check "kyrn-intro-record " "intro.mkv run "
   check "kyrn-intro --sq" "--square-pixels "
 fi
 echo "install: $(echo $PROGRAMS | wc -w) programs with pages, the desktop entry, icons, completion"
