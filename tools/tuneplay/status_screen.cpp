@@ -7,7 +7,9 @@ namespace tuneplay {
 namespace {
 constexpr char kClearScreen[] = "\x1b[2J";
 constexpr char kClearToLineEnd[] = "\x1b[K";
-constexpr char kKeys[] = "q or Esc: quit   Space: pause   n/p: next/previous file   +/-: volume";
+constexpr char kKeys[] =
+    "q or Esc: quit   Space: pause   n/p: next/previous file   +/-: volume   "
+    "Left/Right: 10 s   Up/Down: order";
 
 std::string MoveTo(int row) {
   return "\x1b[" + std::to_string(row) + ";1H";

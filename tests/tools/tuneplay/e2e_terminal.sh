@@ -68,6 +68,18 @@ tmux -L "$socket" send-keys -t keys -
 wait_for keys '  vol 60  ' 5
 tmux -L "$socket" send-keys -t keys +
 wait_for keys '  vol 64  ' 5
+order_of() { status_of "$1" | sed -E 's/^order +([0-9]+)\/.*/\1/'; }
+tmux -L "$socket" send-keys -t keys Right
+wait_for keys '  0:1[0-9]\.[0-9]  vol' 5
+tmux -L "$socket" send-keys -t keys Left
+wait_for keys '  0:0[0-9]\.[0-9]  vol' 5
+before=$(order_of keys)
+tmux -L "$socket" send-keys -t keys Up
+sleep 0.3
+[ "$(order_of keys)" -gt "$before" ] || fail "Up did not move on an order entry: $(status_of keys)"
+tmux -L "$socket" send-keys -t keys Down
+sleep 0.3
+[ "$(order_of keys)" -eq "$before" ] || fail "Down did not go back an entry: $(status_of keys)"
 tmux -L "$socket" send-keys -t keys q
 expect_restored keys 0
 echo "after q the pane shows:"; pane keys
@@ -99,4 +111,4 @@ player=$(pgrep -P "$shell" | head -n 1)
 kill -TERM "$player"
 expect_restored term 143
 
-echo "tuneplay in a terminal: status line, pause, volume, next, q, Esc, Ctrl-C and SIGTERM all as expected"
+echo "tuneplay in a terminal: status line, pause, volume, seeking, next, q, Esc, Ctrl-C and SIGTERM all as expected"
