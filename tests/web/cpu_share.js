@@ -32,28 +32,51 @@ function children() {
   return parents;
 }
 
-// CPU ticks used so far by `root` and every process below it that is still running.
+// A Chromium process's kind (--type=renderer, gpu-process, utility ...), else its name.
+function kind(pid) {
+  try {
+    // Chromium rewrites its command line as one string, so the options are looked for in it.
+    const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
+    const type = /--type=(\S+)/.exec(line);
+    const utility = /--utility-sub-type=(\S+)/.exec(line);
+    if (type) return type[1] + (utility ? ` (${utility[1]})` : '');
+    return path.basename(line.split(/[\0 ]/)[0]);
+  } catch (error) {
+    return 'ended';
+  }
+}
+
+// CPU ticks used so far by `root` and every process below it that is still running, by kind.
 function treeTicks(root) {
   const processes = children();
-  let total = 0;
+  const byKind = new Map();
   const pending = [root];
   while (pending.length > 0) {
     const pid = pending.pop();
     const entry = processes.get(pid);
-    if (entry) total += entry.ticks;
+    if (entry) byKind.set(`${kind(pid)} ${pid}`, entry.ticks);
     for (const [child, info] of processes) if (info.parent === pid) pending.push(child);
   }
-  return total;
+  return byKind;
 }
 
+// The tree's share of one core, and each process's.
 async function measure(root) {
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const before = treeTicks(root);
   const started = process.hrtime.bigint();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const ticks = treeTicks(root) - before;
+  const after = treeTicks(root);
   const elapsed = Number(process.hrtime.bigint() - started) / 1e9;
-  return (100 * ticks / kClockTicks / elapsed).toFixed(1);
+  const share = (ticks) => (100 * ticks / kClockTicks / elapsed).toFixed(1);
+  let total = 0;
+  const parts = [];
+  for (const [name, ticks] of after) {
+    const used = ticks - (before.get(name) || 0);
+    total += used;
+    if (used > 0) parts.push(`${name.replace(/ \d+$/, '')} ${share(used)} %`);
+  }
+  return `${share(total)} % of one core over ${seconds} s (${parts.join(', ')})`;
 }
 
 (async () => {
@@ -66,13 +89,12 @@ async function measure(root) {
     await page.click(400, 300);
     const share = await measure(browser.pid);
     const refresh = await page.evaluate('kyrnPage.refresh');
-    console.log(`headless Chromium, whole tree: ${share} % of one core over ${seconds} s ` +
-      `(refresh ${refresh})`);
+    console.log(`headless Chromium, whole tree: ${share}, at refresh ${refresh}`);
     await browser.close();
   } else if (mode === 'native') {
     const intro = spawn(target, ['--mute'], { stdio: 'ignore' });
     const share = await measure(intro.pid);
-    console.log(`native intro window: ${share} % of one core over ${seconds} s`);
+    console.log(`native intro window: ${share}`);
     intro.kill('SIGTERM');
   } else {
     throw new Error('usage: node cpu_share.js page SITE | native INTRO');
