@@ -36,6 +36,11 @@ constexpr double kFineLagSeconds = 0.004;
 constexpr double kCoarseCorrectionPerSecond = 2.0;
 constexpr double kMaxCoarseCorrection = 0.1;
 constexpr double kLagSmoothing = 0.05;
+// The lock's memory of the device's clock error: the lag integrated over time (per second of lag
+// and second of time), so that the render position settles where it belongs instead of a steady
+// lag that makes up the error (SDL's dummy driver's 6 % would need 30 ms). Overdamped with the
+// fine correction above.
+constexpr double kClockErrorPerSecondSquared = 0.05;
 // Full scale of the chip's 16-bit output.
 constexpr float kSampleScale = 1.0f / 32768.0f;
 
@@ -119,11 +124,11 @@ long AudioOutput::OnResamplerNeedsInput(void* self, float** data) {
 }
 
 void AudioOutput::Fill(float* out, int frames) {
-  // A callback far later than one buffer after the last: the device ran dry in between.
+  // A callback more than two buffers after the last: the device ran dry in between.
   const auto called = std::chrono::steady_clock::now();
   const auto buffer =
       std::chrono::nanoseconds(1'000'000'000LL * frames / std::max(1, device_rate_));
-  if (started_ && called - last_callback_ > buffer + buffer / 2) {
+  if (started_ && called - last_callback_ > 2 * buffer) {
     underruns_.fetch_add(1, std::memory_order_relaxed);
   }
   last_callback_ = called;
@@ -158,6 +163,11 @@ void AudioOutput::Fill(float* out, int frames) {
     correction += std::copysign(std::min(beyond * kCoarseCorrectionPerSecond, kMaxCoarseCorrection),
                                 lag_seconds);
   }
+  const double buffer_seconds = static_cast<double>(frames) / std::max(1, device_rate_);
+  clock_error_ =
+      std::clamp(clock_error_ + lag_seconds * kClockErrorPerSecondSquared * buffer_seconds,
+                 -kMaxCoarseCorrection, kMaxCoarseCorrection);
+  correction += clock_error_;
   ratio_ = device_rate_ / kNativeRate / (1.0 + correction);
   const long made = src_callback_read(resampler_, ratio_, frames, out);
   if (made < frames) underruns_.fetch_add(1, std::memory_order_relaxed);

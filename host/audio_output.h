@@ -50,8 +50,8 @@ class AudioOutput {
   int DeviceBufferFrames() const { return device_buffer_frames_; }
   // The write-to-sound latency that the buffering gives, in milliseconds.
   double LatencyMs() const;
-  // Any thread. Device buffers that went out late (the callback came more than half a buffer
-  // after the device needed it) or short (the resampler made too little): each is a gap heard.
+  // Any thread. Device buffers that went out late (the callback came more than two buffers after
+  // the last) or short (the resampler made too little): each is a gap heard.
   uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
   // Any thread: the emulated time up to which the chip has been rendered (0 before the first
   // buffer). It trails the machine's clock by the render delay.
@@ -83,6 +83,7 @@ class AudioOutput {
   bool started_ = false;
   double smoothed_lag_ns_ = 0;
   double ratio_ = 1.0;
+  double clock_error_ = 0;  // the device clock's error as the lock has learnt it
   std::vector<int16_t> block_;
   std::vector<float> block_float_;
   std::vector<float> mono_;

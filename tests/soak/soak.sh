@@ -64,7 +64,7 @@ check() {  # check NAME RSS_START RSS_END EXIT_CODE REPORT_FILE FAREWELL_TEXT
         if (f[i] == "underruns") underruns = f[i + 1]
       }
       if (refreshes == "" || audio == "") { print "no report"; exit }
-      video_drift = host - refreshes * period
+      video_drift = host - (refreshes - 1) * period  # refresh 1 begins at power-on
       audio_drift = host - delay - audio
       printf "refresh drift %.2f ms, audio drift %.2f ms, underruns %d", video_drift * 1e3, audio_drift * 1e3, underruns
       if (grown > 1024) printf "; FAILED: memory grew by more than 1 MB"
