@@ -2,6 +2,14 @@
 // cutting to a narrow terminal without splitting a UTF-8 character.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
+#include "platform/machine.h"
+#include "player/player.h"
+#include "tests/player/tune_builder.h"
+#include "tests/tools/tuneplay/fading_tune.h"
+#include "tools/tuneplay/loop_watch.h"
 #include "tools/tuneplay/status_line.h"
 
 namespace tuneplay_live_test {
@@ -44,6 +52,34 @@ TEST(StatusLineTest, FieldsMarksAndExtras) {
   EXPECT_EQ(tuneplay::FormatStatus(ending, false),
             "order  12/50  pattern --  line 17  speed   2  1:01.5  vol  8  .........  loop 2 of 2"
             "  fading  paused");
+}
+
+// The order position and count are the real orders': jump markers are neither counted nor
+// shown, on the real player as it plays (each pattern breaks on its line 0: two ticks an entry).
+TEST(StatusLineTest, CountsRealOrdersOnly) {
+  using namespace player_test;
+  const Bytes tune = TuneBuilder()
+                         .Flags(0x01)
+                         .Orders({0, kJumpTo | 2, 1, kJumpTo | 0})
+                         .Pattern(0, PatternBuilder().Line(0, {NoteOn(0, 4, 1, 0, kBreak, 0)}))
+                         .Pattern(1, PatternBuilder().Line(0, {NoteOn(0, 4, 5, 0, kBreak, 0)}))
+                         .Build();
+  platform::Machine machine;
+  player::Player player(machine);
+  tuneplay::LoopWatch watch(player);
+  machine.OnSafePoint([&] { watch.Observe(); });
+  std::set<std::tuple<int, int, int>> seen;  // order position, order count, pattern
+  machine.Run([&] {
+    player.InstallPlayer();
+    ASSERT_EQ(player.PlayTune(tune), player::kTunePlays);
+    watch.Start();
+    while (watch.TicksPlayed() < 20) {
+      machine.Delay(1);
+      const Status status = tuneplay::ReadStatus(player, watch, std::nullopt, false);
+      seen.insert({status.order_pos, status.order_count, status.pattern.value_or(255)});
+    }
+  });
+  EXPECT_EQ(seen, (std::set<std::tuple<int, int, int>>{{0, 2, 0}, {1, 2, 1}}));
 }
 
 TEST(StatusLineTest, FitsTheColumnsWholeCharactersOnly) {
