@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "formats/safe_output.h"
@@ -187,7 +188,8 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
   c.time_base = frame_time;
   c.framerate = av_inv_q(frame_time);
   c.sample_aspect_ratio = {1, 1};
-  c.thread_count = 0;  // as many as the host has
+  // One per core up to 8: more makes x264 no faster here and only holds more frames in memory.
+  c.thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   AVDictionary* settings = nullptr;
   if (archive) {
     c.width = kVideoColumns * options.scale;
