@@ -26,6 +26,7 @@
 #include "tools/tuneplay/fade_out.h"
 #include "tools/tuneplay/loop_watch.h"
 #include "tools/tuneplay/messages.h"
+#include "tools/tuneplay/seeker.h"
 #include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/status_screen.h"
 
@@ -138,94 +139,12 @@ enum class TuneEnd : uint8_t { kBound, kNext, kPrevious, kQuit };
 constexpr uint8_t kVolumeStep = 4;
 constexpr uint8_t kLoudest = 64;
 
-// Seeking. The program runs the player's timer handler itself, from its main line with
-// interrupts off, as a DOS program would with INT 8, tick after tick without waiting: the player
-// and its replay come to exactly the state that playing those ticks gives, at the speed of the
-// host; the chip gets their writes at once (notes sound on from the registers as they then
-// stand). Back is the tune started again and run forward to the tick wanted.
-constexpr double kSeekSeconds = 10.0;
-constexpr uint16_t kTimerVectorOffset = 8 * 4;
 // BIOS key words' high byte for the cursor keys, whose low byte is 0 (or 0xE0 from the grey
 // cursor block).
 constexpr uint8_t kUpScan = 0x48;
 constexpr uint8_t kDownScan = 0x50;
 constexpr uint8_t kLeftScan = 0x4B;
 constexpr uint8_t kRightScan = 0x4D;
-// At most this many ticks looking for the next order entry: 256 entries of 64 lines at Speed 255
-// would be more, but no tune that moves on at all takes this long (an hour at 50 Hz).
-constexpr uint64_t kMaxSeekTicks = 50 * 3'600;
-
-class Seeker {
- public:
-  Seeker(platform::Machine& machine, player::Player& player, LoopWatch& watch,
-         const Options& options, const std::string& file)
-      : machine_(machine), player_(player), watch_(watch), options_(options), file_(file) {}
-
-  // The tune has just started (again).
-  void Started() { entry_starts_.assign(1, {watch_.PlayedOrderPos(), 0}); }
-  // After each wait: keeps where each order entry that played began.
-  void Note() {
-    if (watch_.PlayedOrderPos() != entry_starts_.back().order_pos) {
-      entry_starts_.push_back({watch_.PlayedOrderPos(), watch_.TicksPlayed()});
-    }
-  }
-  uint64_t SecondsTicks() const {
-    return static_cast<uint64_t>(std::llround(kSeekSeconds * TickRate(player_)));
-  }
-
-  // Runs `count` ticks now; fewer when the tune stops or a tick does not come.
-  void RunTicks(uint64_t count) {
-    const auto entry = machine_.Memory(0, kTimerVectorOffset, 4);
-    const platform::CodeAddress handler{static_cast<uint16_t>(entry[0] | (entry[1] << 8)),
-                                        static_cast<uint16_t>(entry[2] | (entry[3] << 8))};
-    for (uint64_t i = 0; i < count && player_.TunePlaying(); ++i) {
-      const uint64_t before = player_.TicksFinished();
-      machine_.DisableInterrupts();
-      machine_.Call(handler);
-      machine_.EnableInterrupts();
-      if (player_.TicksFinished() == before) return;
-      watch_.Observe();
-      Note();
-    }
-  }
-  void RunUntilNextEntry() {
-    const uint16_t from = watch_.PlayedOrderPos();
-    const size_t entries = entry_starts_.size();
-    for (uint64_t i = 0; i < kMaxSeekTicks && watch_.PlayedOrderPos() == from &&
-                         entry_starts_.size() == entries && player_.TunePlaying();
-         ++i) {
-      RunTicks(1);
-    }
-  }
-  // The tune from its start again, run forward to `ticks`. False when it no longer starts.
-  bool Restart(uint64_t ticks, uint8_t volume) {
-    if (player_.PlayTuneFile(file_, options_.offset, options_.size) != player::kTunePlays) {
-      return false;
-    }
-    player_.FadeSpeed = 0;
-    player_.MasterVolume = volume;
-    watch_.Start();
-    Started();
-    RunTicks(ticks);
-    return true;
-  }
-  // Where the entry before the one that plays began (0 for the first).
-  uint64_t PreviousEntryStart() const {
-    return entry_starts_.size() >= 2 ? entry_starts_[entry_starts_.size() - 2].ticks : 0;
-  }
-
- private:
-  struct EntryStart {
-    uint16_t order_pos;
-    uint64_t ticks;  // TicksPlayed when it began
-  };
-  platform::Machine& machine_;
-  player::Player& player_;
-  LoopWatch& watch_;
-  const Options& options_;
-  const std::string& file_;
-  std::vector<EntryStart> entry_starts_;
-};
 
 // Plays the tune that has just started until a bound (--seconds, --ticks, the loops' fade), a
 // key or a stop ends it. `volume` is the listener's MasterVolume, kept from tune to tune.
