@@ -2,33 +2,26 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
-
 #include "host/frame_store.h"
 #include "platform/vga_timing.h"
 
 namespace host {
 
 std::filesystem::path NewRecordingName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "intro-%Y%m%d-%H%M%S", &local);
-  for (int n = 1;; ++n) {
-    std::string name = stamp;
-    if (n > 1) name += '-' + std::to_string(n);
-    name += ".mkv";
+  for (int number = 1; number <= kMaxRecordingNumber; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kyrn-intro-%04d.mkv", number);
     struct stat seen {};
-    if (::lstat(name.c_str(), &seen) != 0) return name;  // lstat: a dangling link is not free
+    if (::lstat(name, &seen) != 0) return name;  // lstat: a dangling link is not free
   }
+  return {};
 }
 
 VideoRecording::VideoRecording(std::function<std::filesystem::path()> name_file,
                                std::function<void(const std::string&)> report)
     : name_file_(name_file ? std::move(name_file) : NewRecordingName),
       report_(report ? std::move(report) : [](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "intro: Ctrl+Alt+F5: %s\n", line.c_str());
       }) {
   worker_ = std::thread([this] { Work(); });
 }
@@ -121,6 +114,10 @@ void VideoRecording::Handle(Event& event) {
     case Event::Kind::kStart: {
       chip_.RenderUpTo(at);  // the chip goes on from here; what came before is not recorded
       file_ = name_file_();
+      if (file_.empty()) {
+        report_("kyrn-intro-0001.mkv to kyrn-intro-9999.mkv are all taken here");
+        return;
+      }
       writer_ = std::make_unique<formats::VideoWriter>();
       formats::VideoOptions options;
       options.origin = event.refresh;

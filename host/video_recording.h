@@ -32,8 +32,8 @@ namespace host {
 
 class VideoRecording {
  public:
-  // `name_file` gives the file for a new recording (default: the first free
-  // intro-YYYYMMDD-HHMMSS[-N].mkv in the current folder); `report` takes the lines for stderr.
+  // `name_file` gives the file for a new recording (default: NewRecordingName); `report` takes
+  // the lines (default: "intro: Ctrl+Alt+F5: LINE" on stderr, the window's key).
   explicit VideoRecording(std::function<std::filesystem::path()> name_file = {},
                           std::function<void(const std::string&)> report = {});
   // Ends a recording still running at the last refresh seen and waits for the file.
@@ -90,8 +90,9 @@ class VideoRecording {
   std::thread worker_;
 };
 
-// The first free name of the form intro-YYYYMMDD-HHMMSS.mkv (then -2, -3 ...) in the current
-// folder, by the host's local time.
+// The first free name kyrn-intro-0001.mkv ... kyrn-intro-9999.mkv in the current folder (the
+// window's screenshots are kyrn-intro-NNNN.png); empty when all are taken.
+inline constexpr int kMaxRecordingNumber = 9'999;
 std::filesystem::path NewRecordingName();
 
 }  // namespace host
