@@ -65,7 +65,9 @@ Resolved Resolve(const fs::path& path) {
     resolved.kind = Kind::kInPlace;
   } else {
     resolved.kind = Kind::kRefused;
-    resolved.reason = S_ISDIR(mode) ? "it is a folder" : "it is not a file, a device or a FIFO";
+    // The operating system's own words for a folder; a socket has none that fit.
+    resolved.reason = S_ISDIR(mode) ? std::generic_category().message(EISDIR)
+                                    : "Not a regular file, a device or a FIFO";
   }
   return resolved;
 }

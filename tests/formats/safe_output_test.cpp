@@ -253,9 +253,9 @@ TEST_F(SafeOutputTest, FoldersSocketsAndMissingFoldersAreRefusedWithOneLine) {
     std::string reason;
   };
   const Case cases[] = {
-      {dir_ / "folder", "it is a folder"},
-      {dir_ / "link-to-folder", "it is a folder"},
-      {socket_path, "it is not a file, a device or a FIFO"},
+      {dir_ / "folder", "Is a directory"},
+      {dir_ / "link-to-folder", "Is a directory"},
+      {socket_path, "Not a regular file, a device or a FIFO"},
       {dir_ / "no-such-folder" / "out.wav", "No such file or directory"},
       {dir_ / "file" / "out.wav", "Not a directory"},
   };
