@@ -172,7 +172,9 @@ void AudioOutput::Fill(float* out, int frames) {
   const long made = src_callback_read(resampler_, ratio_, frames, out);
   if (made < frames) underruns_.fetch_add(1, std::memory_order_relaxed);
   for (long i = std::max(0L, made); i < frames; ++i) out[i] = 0.0f;
-  rendered_time_.store(platform::opl2::TimeOfSample(chip_.Position()), std::memory_order_relaxed);
+  render_lag_ns_.store(static_cast<int64_t>(target) -
+                           static_cast<int64_t>(platform::opl2::TimeOfSample(chip_.Position())),
+                       std::memory_order_relaxed);
 }
 
 void AudioOutput::RenderBlock() {

@@ -53,9 +53,9 @@ class AudioOutput {
   // Any thread. Device buffers that went out late (the callback came more than two buffers after
   // the last) or short (the resampler made too little): each is a gap heard.
   uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
-  // Any thread: the emulated time up to which the chip has been rendered (0 before the first
-  // buffer). It trails the machine's clock by the render delay.
-  platform::EmuTime RenderedTime() const { return rendered_time_.load(std::memory_order_relaxed); }
+  // Any thread: at the last device buffer, how far the render position was behind where it
+  // belongs (the machine's clock less the render delay), in nanoseconds; negative: ahead.
+  int64_t RenderLagNs() const { return render_lag_ns_.load(std::memory_order_relaxed); }
   platform::EmuTime RenderDelay() const { return render_delay_ns_; }
 
  private:
@@ -89,7 +89,7 @@ class AudioOutput {
   std::vector<float> mono_;
   std::chrono::steady_clock::time_point last_callback_{};
   std::atomic<uint64_t> underruns_{0};
-  std::atomic<platform::EmuTime> rendered_time_{0};
+  std::atomic<int64_t> render_lag_ns_{0};
 };
 
 }  // namespace host

@@ -21,8 +21,12 @@ class LiveFrontEnd : public FrontEnd {
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
 
-  // Any thread: the number of the last refresh published (0 before the first).
+  // Any thread: the number of the last refresh published (0 before the first), and the machine's
+  // clock when it was (a retrace's observers run on time or a little late, never early).
   uint64_t LastRefresh() const { return last_refresh_.load(std::memory_order_relaxed); }
+  platform::EmuTime LastRefreshTime() const {
+    return last_refresh_time_.load(std::memory_order_relaxed);
+  }
 
  protected:
   // Program thread, after each frame: wakes TakeInput's loop. A front end that looks for frames
@@ -35,6 +39,7 @@ class LiveFrontEnd : public FrontEnd {
  private:
   AudioOutput* audio_ = nullptr;
   std::atomic<uint64_t> last_refresh_{0};
+  std::atomic<platform::EmuTime> last_refresh_time_{0};
 };
 
 }  // namespace host

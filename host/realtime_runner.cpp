@@ -10,6 +10,7 @@
 #include "host/audio_output.h"
 #include "host/host_machine.h"
 #include "host/program_thread.h"
+#include "platform/vga_timing.h"
 
 namespace host {
 namespace {
@@ -21,18 +22,22 @@ constexpr auto kDrainMargin = std::chrono::milliseconds(20);
 void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
 // With KYRN_RUN_REPORT set, a run ends with one line on standard error for long runs (the soak
-// test): the refreshes shown, the host's clock, where the audio has been rendered to and the
-// buffers that went out late.
+// test): the refreshes shown and how late the last one was, how far the audio's render position
+// was from where it belongs, and the buffers that went out late.
 void ReportRun(const LiveFrontEnd& front_end, const platform::Machine& machine,
                const AudioOutput* audio) {
   if (std::getenv("KYRN_RUN_REPORT") == nullptr) return;
-  const double host_seconds = static_cast<double>(machine.Now()) / 1e9;
-  std::fprintf(stderr, "run: refreshes %llu, host clock %.6f s",
-               static_cast<unsigned long long>(front_end.LastRefresh()), host_seconds);
+  const uint64_t refresh = front_end.LastRefresh();
+  const double shown = static_cast<double>(front_end.LastRefreshTime()) / 1e9;
+  const double due =
+      refresh == 0 ? 0.0 : static_cast<double>(platform::VgaTiming::RetraceStart(refresh)) / 1e9;
+  std::fprintf(stderr,
+               "run: host clock %.6f s, refreshes %llu, the last shown at %.6f s, due %.6f s",
+               static_cast<double>(machine.Now()) / 1e9, static_cast<unsigned long long>(refresh),
+               shown, due);
   if (audio != nullptr) {
-    std::fprintf(stderr, ", audio rendered to %.6f s, render delay %.6f s, underruns %llu",
-                 static_cast<double>(audio->RenderedTime()) / 1e9,
-                 static_cast<double>(audio->RenderDelay()) / 1e9,
+    std::fprintf(stderr, ", audio lag %.3f ms, underruns %llu",
+                 static_cast<double>(audio->RenderLagNs()) / 1e6,
                  static_cast<unsigned long long>(audio->Underruns()));
   }
   std::fprintf(stderr, "\n");

@@ -58,19 +58,18 @@ check() {  # check NAME RSS_START RSS_END EXIT_CODE REPORT_FILE FAREWELL_TEXT
       n = split(line, f, /[ ,]+/)
       for (i = 1; i <= n; ++i) {
         if (f[i] == "refreshes") refreshes = f[i + 1]
-        if (f[i] == "clock") host = f[i + 1]
-        if (f[i] == "to") audio = f[i + 1]
-        if (f[i] == "delay") delay = f[i + 1]
+        if (f[i] == "at") shown = f[i + 1]
+        if (f[i] == "due") due = f[i + 1]
+        if (f[i] == "lag") lag = f[i + 1] / 1e3
         if (f[i] == "underruns") underruns = f[i + 1]
       }
-      if (refreshes == "" || audio == "") { print "no report"; exit }
-      video_drift = host - (refreshes - 1) * period  # refresh 1 begins at power-on
-      audio_drift = host - delay - audio
-      printf "refresh drift %.2f ms, audio drift %.2f ms, underruns %d", video_drift * 1e3, audio_drift * 1e3, underruns
+      if (refreshes == "" || lag == "") { print "no report"; exit }
+      video_drift = shown - due
+      printf "last refresh %.2f ms after it was due, audio %.2f ms behind where it belongs, underruns %d", video_drift * 1e3, lag * 1e3, underruns
       if (grown > 1024) printf "; FAILED: memory grew by more than 1 MB"
       if (underruns != 0) printf "; FAILED: underruns"
-      if (video_drift < -period || video_drift > period) printf "; FAILED: refreshes off the host clock"
-      if (audio_drift < -period || audio_drift > period) printf "; FAILED: audio off the host clock"
+      if (video_drift < 0 || video_drift > period) printf "; FAILED: refreshes off the host clock"
+      if (lag < -period || lag > period) printf "; FAILED: audio off the host clock"
     }')
   echo "$name: $verdict"
   [[ $verdict != *FAILED* && $verdict != "no report" ]] || failures=$((failures + 1))
