@@ -149,7 +149,9 @@ void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& progr
       if (next_look <= now) next_look = now + kRetryWait;
       Upload(changed);
     } else if (now >= next_look) {
-      next_look = now + kRetryWait;
+      // Too early, or the program shows no frames (paused, ending): look again soon, and once a
+      // refresh has passed without one, only at the monitor's pace.
+      next_look = now + (now - frame_.published > kRefreshPeriod * 2 ? kRefreshPeriod : kRetryWait);
     }
     if (dirty_) changed = ChangedTiles::All();
     if (changed.Any()) Draw(changed);
