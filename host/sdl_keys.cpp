@@ -122,6 +122,9 @@ SdlKeyAction ActionForSdlKey(SDL_Keycode keycode, SDL_Scancode scancode, uint16_
       scancode == SDL_SCANCODE_F11) {
     return {Kind::kToggleFullscreen};
   }
+  // Ctrl+Shift+F5 too: an X server with console switching takes Ctrl+Alt+F5 for console 5 and
+  // never hands it to the window.
+  if (ctrl && (alt || shift) && scancode == SDL_SCANCODE_F5) return {Kind::kToggleRecording};
   if (ctrl && scancode == SDL_SCANCODE_F5) return {Kind::kScreenshot};
   // The Break key: Ctrl+Pause, or the code some keyboards send for it alone.
   if ((ctrl && scancode == SDL_SCANCODE_PAUSE) || keycode == SDLK_CANCEL) {

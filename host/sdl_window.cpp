@@ -125,6 +125,16 @@ void SdlWindow::Wake() {
   SDL_PushEvent(&event);
 }
 
+void SdlWindow::OnRefresh(platform::Machine& machine, uint64_t refresh) {
+  LiveFrontEnd::OnRefresh(machine, refresh);
+  recording_.OnRefresh(machine, refresh);
+}
+
+void SdlWindow::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
+  LiveFrontEnd::OnOplWrite(reg, value, time);
+  recording_.OnOplWrite(reg, value, time);
+}
+
 void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& program) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_look = Clock::now();
@@ -192,6 +202,9 @@ void SdlWindow::HandleEvent(const SDL_Event& event, platform::Machine& machine) 
           return;
         case SdlKeyAction::Kind::kScreenshot:
           if (event.key.repeat == 0) SaveScreenshot();
+          return;
+        case SdlKeyAction::Kind::kToggleRecording:
+          if (event.key.repeat == 0) recording_.Toggle();
           return;
       }
       return;

@@ -11,8 +11,10 @@
 // costs a fraction of the two textured passes.
 //
 // Keys go to the PC as BIOS key words, except the host's own: Alt+Enter and F11 toggle desktop
-// fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder. Ctrl+Break is a
-// Ctrl-Break. Closing the window counts as a key (Escape), so the intro fades out and ends.
+// fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder, Ctrl+Alt+F5
+// starts and stops recording every refresh and the sound to a lossless .mkv there
+// (host/video_recording.h). Ctrl+Break is a Ctrl-Break. Closing the window counts as a key
+// (Escape), so the intro fades out and ends.
 #pragma once
 
 #include <SDL.h>
@@ -24,6 +26,7 @@
 
 #include "host/live_front_end.h"
 #include "host/sharp_scaler.h"
+#include "host/video_recording.h"
 #include "host/window.h"
 
 namespace host {
@@ -40,6 +43,9 @@ class SdlWindow final : public LiveFrontEnd {
   void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
   // Any thread: the program's end (or something else worth a look) is there.
   void Wake() override;
+  // Program thread: the frame and the chip's writes, also to the recording while one runs.
+  void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
+  void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
 
  protected:
   // The window looks for frames at the monitor's pace on its own (a wait with a timeout to the
@@ -75,6 +81,7 @@ class SdlWindow final : public LiveFrontEnd {
   Frame frame_;
   bool dirty_ = true;          // the whole window needs drawing again (exposed, resized, reset)
   bool surface_fresh_ = true;  // the window surface has not shown a picture since it was made
+  VideoRecording recording_;   // Ctrl+Alt+F5: what is shown and heard, to kyrn-intro-NNNN.mkv
 };
 
 }  // namespace host

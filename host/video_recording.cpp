@@ -21,7 +21,7 @@ VideoRecording::VideoRecording(std::function<std::filesystem::path()> name_file,
                                std::function<void(const std::string&)> report)
     : name_file_(name_file ? std::move(name_file) : NewRecordingName),
       report_(report ? std::move(report) : [](const std::string& line) {
-        std::fprintf(stderr, "intro: Ctrl+Alt+F5: %s\n", line.c_str());
+        std::fprintf(stderr, "intro: %s\n", line.c_str());
       }) {
   worker_ = std::thread([this] { Work(); });
 }

@@ -33,7 +33,7 @@ namespace host {
 class VideoRecording {
  public:
   // `name_file` gives the file for a new recording (default: NewRecordingName); `report` takes
-  // the lines (default: "intro: Ctrl+Alt+F5: LINE" on stderr, the window's key).
+  // the lines (default: "intro: LINE" on stderr, as the window reports).
   explicit VideoRecording(std::function<std::filesystem::path()> name_file = {},
                           std::function<void(const std::string&)> report = {});
   // Ends a recording still running at the last refresh seen and waits for the file.

@@ -9,7 +9,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev xvfb xauth tmux lintian desktop-file-utils dpkg-dev
-    fakeroot man-db groff-base bash-completion ffmpeg sox)
+    fakeroot man-db groff-base bash-completion ffmpeg sox xdotool)
 fi
 # The web pages (scripts/build-web) and their tests in a headless browser; test builds them too.
 if [ "${1:-build}" = web ] || [ "${1:-build}" = test ]; then
