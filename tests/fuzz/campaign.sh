@@ -13,7 +13,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 seconds=$1
 shift
 names=()
-for spec in "$@"; do names+=("${spec%%:*}"); done
+for slot in "$@"; do names+=("${slot%%:*}"); done
 scripts/run-fuzz build "${names[@]}" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -32,9 +32,9 @@ worker() {
 
 deadline=$(($(date +%s) + seconds))
 pids=()
-for spec in "$@"; do
-  target=${spec%%:*}
-  workers=${spec##*:}
+for slot in "$@"; do
+  target=${slot%%:*}
+  workers=${slot##*:}
   mkdir -p "$build/corpus/$target" "$build/crashes/$target" "$build/campaign/$target"
   rm -f "$build/campaign/$target"/*.log
   for ((w = 1; w <= workers; ++w)); do
@@ -47,9 +47,9 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 status=0
 total=0
 printf '%-20s %7s %13s %11s %10s %8s %8s %8s\n' target workers executions exec/s/core cov ft corpus crashes
-for spec in "$@"; do
-  target=${spec%%:*}
-  workers=${spec##*:}
+for slot in "$@"; do
+  target=${slot%%:*}
+  workers=${slot##*:}
   execs=0
   for log in "$build/campaign/$target"/*.log; do
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
