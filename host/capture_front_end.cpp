@@ -18,24 +18,27 @@ constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
 CaptureFrontEnd::CaptureFrontEnd(OutputDir& out, CaptureScript script)
     : out_(out), script_(script), images_(out) {}
 
-void CaptureFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
-  PressScriptedKeys(machine, 0);
+uint64_t CaptureScript::CountRefresh(platform::Machine& machine, uint64_t& seen) const {
+  if (machine.VideoMode() != kGraphicsMode) return 0;
+  ++seen;
+  if (refresh_limit && seen > *refresh_limit) machine.PowerOff(kStoppedExitCode);
+  return seen;
 }
 
-void CaptureFrontEnd::PressScriptedKeys(platform::Machine& machine, uint64_t refresh) {
-  if (script_.key_at == refresh) machine.PressKey(kSpaceKeyWord);
-  if (script_.break_at == refresh) machine.PressCtrlBreak();
+void CaptureScript::PressKeys(platform::Machine& machine, uint64_t refresh) const {
+  if (key_at == refresh) machine.PressKey(kSpaceKeyWord);
+  if (break_at == refresh) machine.PressCtrlBreak();
+}
+
+void CaptureFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
+  script_.PressKeys(machine, 0);
 }
 
 void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
-  if (machine.VideoMode() != kGraphicsMode) return;
-  ++refresh_;
-  if (script_.refresh_limit && refresh_ > *script_.refresh_limit) {
-    machine.PowerOff(kStoppedExitCode);
-  }
+  if (script_.CountRefresh(machine, refresh_) == 0) return;
   if (images_.Failed()) machine.PowerOff(kOutputFailedExitCode);
   images_.Add(refresh_, machine.FrameBuffer(), machine.DacSnapshot());
-  PressScriptedKeys(machine, refresh_);
+  script_.PressKeys(machine, refresh_);
 }
 
 void CaptureFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {

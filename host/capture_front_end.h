@@ -24,14 +24,23 @@
 namespace host {
 
 struct CaptureScript {
+  static constexpr int kStoppedExitCode = 124;  // the run reached its refresh limit
+
   std::optional<uint64_t> key_at;         // Space at this refresh
   std::optional<uint64_t> break_at;       // Ctrl-Break at this refresh
   std::optional<uint64_t> refresh_limit;  // switched off after this many refreshes
+
+  // At the start of a retrace: counts it in `seen` when the display is in mode 0x13 and returns
+  // its refresh number, or 0 for a retrace outside mode 0x13. Past the limit the machine is
+  // switched off (kStoppedExitCode).
+  uint64_t CountRefresh(platform::Machine& machine, uint64_t& seen) const;
+  // The script's keys for `refresh` (0: before the program starts), after its picture is taken.
+  void PressKeys(platform::Machine& machine, uint64_t refresh) const;
 };
 
 class CaptureFrontEnd final : public FrontEnd {
  public:
-  static constexpr int kStoppedExitCode = 124;     // the run reached its refresh limit
+  static constexpr int kStoppedExitCode = CaptureScript::kStoppedExitCode;
   static constexpr int kOutputFailedExitCode = 1;  // an image could not be written
 
   // `out` must be prepared (OutputDir::Prepare) and outlive the front end.
@@ -54,8 +63,6 @@ class CaptureFrontEnd final : public FrontEnd {
   bool Finish(const platform::Machine& machine, std::string& error);
 
  private:
-  void PressScriptedKeys(platform::Machine& machine, uint64_t refresh);
-
   OutputDir& out_;
   CaptureScript script_;
   RefreshWriter images_;

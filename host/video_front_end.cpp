@@ -3,18 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "host/frame_store.h"
 #include "host/program_thread.h"
 #include "platform/opl2/opl2_timing.h"
 #include "platform/vga_timing.h"
 
 namespace host {
-namespace {
-
-constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' ', as the capture's
-
-}  // namespace
-
 void RunningChip::Record(uint8_t reg, uint8_t value, platform::EmuTime time) {
   const platform::SampleWrite write{platform::opl2::SampleAt(time), reg, value};
   chip_.Queue({&write, 1});
@@ -37,20 +30,11 @@ VideoFrontEnd::VideoFrontEnd(formats::VideoWriter& writer, CaptureScript script,
     : writer_(writer), script_(script), progress_(std::move(progress)) {}
 
 void VideoFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
-  PressScriptedKeys(machine, 0);
-}
-
-void VideoFrontEnd::PressScriptedKeys(platform::Machine& machine, uint64_t refresh) {
-  if (script_.key_at == refresh) machine.PressKey(kSpaceKeyWord);
-  if (script_.break_at == refresh) machine.PressCtrlBreak();
+  script_.PressKeys(machine, 0);
 }
 
 void VideoFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
-  if (machine.VideoMode() != kGraphicsMode) return;
-  ++refresh_;
-  if (script_.refresh_limit && refresh_ > *script_.refresh_limit) {
-    machine.PowerOff(kStoppedExitCode);
-  }
+  if (script_.CountRefresh(machine, refresh_) == 0) return;
   // The sound up to this retrace is complete: every write before it has been made.
   const platform::EmuTime now = platform::VgaTiming::RetraceStart(refresh);
   if (!writer_.AddSound(chip_.RenderUpTo(now), error_) ||
@@ -58,7 +42,7 @@ void VideoFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
     machine.PowerOff(kOutputFailedExitCode);
   }
   if (progress_) progress_(refresh_);
-  PressScriptedKeys(machine, refresh_);
+  script_.PressKeys(machine, refresh_);
 }
 
 void VideoFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {

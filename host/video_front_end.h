@@ -54,8 +54,6 @@ class VideoFrontEnd final : public FrontEnd {
   bool Finish(const platform::Machine& machine, std::string& error);
 
  private:
-  void PressScriptedKeys(platform::Machine& machine, uint64_t refresh);
-
   formats::VideoWriter& writer_;
   CaptureScript script_;
   std::function<void(uint64_t)> progress_;
