@@ -1,21 +1,10 @@
 #include "tools/intro-capture/capture_options.h"
 
-#include <charconv>
 #include <limits>
 
+#include "tools/common/numbers.h"
+
 namespace intro_capture {
-
-namespace {
-
-// A whole decimal number of 0..max, nothing else around it.
-bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  const char* end = text.data() + text.size();
-  const auto [rest, status] = std::from_chars(text.data(), end, value);
-  return status == std::errc() && rest == end && value <= max;
-}
-
-}  // namespace
 
 std::optional<uint64_t> CaptureOptions::RefreshLimit() const {
   if (refreshes) return refreshes;
@@ -46,7 +35,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         }
         value = args[++i];
       }
-      if (!ParseNumber(value, max, number)) {
+      if (!tools_common::ParseWholeNumber(value, 0, max, number)) {
         error = "bad value for " + arg + ": '" + value + "'";
         return false;
       }

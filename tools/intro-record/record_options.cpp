@@ -1,20 +1,10 @@
 #include "tools/intro-record/record_options.h"
 
-#include <charconv>
 #include <limits>
 
+#include "tools/common/numbers.h"
+
 namespace intro_record {
-namespace {
-
-// A whole decimal number of min..max, nothing else around it.
-bool ParseNumber(const std::string& text, uint64_t min, uint64_t max, uint64_t& value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  const char* end = text.data() + text.size();
-  const auto [rest, status] = std::from_chars(text.data(), end, value);
-  return status == std::errc() && rest == end && value >= min && value <= max;
-}
-
-}  // namespace
 
 std::optional<uint64_t> RecordOptions::RefreshLimit() const {
   if (refreshes) return refreshes;
@@ -46,7 +36,7 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
         }
         value = args[++i];
       }
-      if (!ParseNumber(value, min, max, number)) {
+      if (!tools_common::ParseWholeNumber(value, min, max, number)) {
         error = "bad value for " + arg + ": '" + value + "'";
         return false;
       }
