@@ -14,21 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir_test.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-class VideoWriterTest : public testing::Test {
+class VideoWriterTest : public test_support::ScratchDirTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("video_writer_test_" + std::to_string(::getpid()));
+    ScratchDirTest::SetUp();
     fs::create_directories(dir_ / "tmp");
     // The writer's scratch file goes where the test can see it.
     const char* old = std::getenv("TMPDIR");
@@ -41,8 +36,7 @@ class VideoWriterTest : public testing::Test {
     } else {
       ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
     }
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    ScratchDirTest::TearDown();
   }
 
   // `frames` refreshes of a moving pattern from refresh 2 on, with a rising tone under them.
@@ -67,10 +61,9 @@ class VideoWriterTest : public testing::Test {
                                 " -of default=noprint_wrappers=1 " + file.string() + " >" +
                                 out.string();
     EXPECT_EQ(std::system(command.c_str()), 0);
-    return ReadFile(out);
+    return Read(out);
   }
 
-  fs::path dir_;
   std::string old_tmpdir_;
 };
 
@@ -119,7 +112,7 @@ TEST_F(VideoWriterTest, ADroppedWriterLeavesThePathAsItWas) {
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
   }
   EXPECT_FALSE(fs::exists(fresh));
-  EXPECT_EQ(ReadFile(older), "an older file");
+  EXPECT_EQ(Read(older), "an older file");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir_)) {
     left.push_back(entry.path().filename().string());

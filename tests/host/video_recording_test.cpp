@@ -18,34 +18,19 @@
 #include "platform/opl2/opl2_timing.h"
 #include "platform/vga_timing.h"
 #include "tests/platform/pc_helpers.h"
+#include "tests/support/scratch_dir_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-class VideoRecordingTest : public testing::Test {
+class VideoRecordingTest : public test_support::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("video_recording_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   std::string Shell(const std::string& command) {
     const fs::path out = dir_ / ".stdout";
     EXPECT_EQ(std::system((command + " >" + out.string()).c_str()), 0) << command;
-    return ReadFile(out);
+    return Read(out);
   }
-  fs::path dir_;
 };
 
 // The picture at a refresh: what the test's program drew, and the DAC it set, then.
