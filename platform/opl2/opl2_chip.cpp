@@ -25,6 +25,10 @@ constexpr uint8_t kTimerControl = 0x04;
 
 // Tremolo: a triangle of 210 steps up and down, each step 64 samples.
 constexpr uint16_t kTremoloPeriod = 210 * 64;
+// The tremolo and the vibrato change only on samples whose number (from power-on) is a multiple
+// of this: the tremolo's triangle moves in whole steps of 64 samples, its attenuation in 128 or
+// 512 of them, and the vibrato in 1024.
+constexpr uint64_t kLfoStepSamples = 64;
 // Vibrato: the F-number's top three bits times this factor (1.3 fixed point), by the top three
 // bits of the vibrato counter; the shallow depth halves it.
 constexpr std::array<int8_t, 8> kVibratoFactor = {8, 4, 0, -4, -8, -4, 0, 4};
@@ -75,8 +79,6 @@ void Opl2Chip::Reset() {
   envelope_counter_ = 0;
   keys_changed_ = false;
   noise_ = 1;
-  tremolo_counter_ = 0;
-  vibrato_counter_ = 0;
   tremolo_ = 0;
   vibrato_ = 0;
   timers_.Reset();
@@ -128,9 +130,11 @@ void Opl2Chip::WriteRegister(uint8_t reg, uint8_t value) {
     Channel& c = channels_[reg - 0xC0];
     const int feedback = (value >> 1) & 7;
     c.feedback_shift = feedback ? 10 - feedback : 0;
+    c.feedback_mask = feedback ? ~0 : 0;
     c.additive = value & 1;
   } else if (reg == 0xBD) {
     SetRhythmKeys(value);
+    UpdateLfos();  // the depths take effect from the next sample
   } else if (reg == 0x02 || reg == 0x03) {
     timers_.Write(reg, value, samples_generated_);  // the next overflow stays where it was
   } else if (reg == 0x01 || reg == 0x08) {
@@ -269,14 +273,18 @@ void Opl2Chip::Generate(std::span<int16_t> out) {
 
 int16_t Opl2Chip::NextSample() {
   if (keys_changed_) ApplyKeys();
-  ++envelope_counter_;
-  StepLfosAndNoise();
+  const uint32_t envelope_counter = ++envelope_counter_;
+  StepNoise();
+  if ((samples_generated_ & (kLfoStepSamples - 1)) == 0) UpdateLfos();
 
   const bool rhythm = registers_[0xBD] & 0x20;
   const int melodic_channels = rhythm ? kRhythmFirstChannel : 9;
+  const int16_t* output = tables_->output.data();
   int32_t sum = 0;
-  for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch);
-  if (rhythm) sum += RhythmChannels();
+  for (int ch = 0; ch < melodic_channels; ++ch) {
+    sum += MelodicChannel(ch, envelope_counter, output);
+  }
+  if (rhythm) sum += RhythmChannels(envelope_counter, output);
 
   if (++samples_generated_ == timer1_overflow_) OnTimer1Overflow();
   return DacRoundTrip(sum);
@@ -308,14 +316,17 @@ void Opl2Chip::ApplyKeys() {
   }
 }
 
-void Opl2Chip::StepLfosAndNoise() {
+void Opl2Chip::StepNoise() {
   // Noise: 23-bit LFSR, taps at bits 22, 8, 7 and 0 of the previous state.
   noise_ <<= 1;
   noise_ =
       (noise_ & 0xFFFFFF) | (((noise_ >> 23) ^ (noise_ >> 9) ^ (noise_ >> 8) ^ (noise_ >> 1)) & 1);
+}
 
-  const uint32_t tremolo_step = tremolo_counter_;
-  tremolo_counter_ = tremolo_step >= kTremoloPeriod - 1 ? 0 : tremolo_step + 1;
+// The tremolo and vibrato of the sample about to be made, samples_generated_, with the depths
+// of register BD as they are now.
+void Opl2Chip::UpdateLfos() {
+  const uint32_t tremolo_step = static_cast<uint32_t>(samples_generated_ % kTremoloPeriod);
   // Triangle: up for 105 x 64 samples, then down; depth 1 keeps two more bits.
   const uint32_t triangle =
       tremolo_step < kTremoloPeriod / 2 ? tremolo_step : kTremoloPeriod + 63 - tremolo_step;
@@ -328,8 +339,7 @@ void Opl2Chip::StepLfosAndNoise() {
   }
 
   const int32_t vibrato =
-      kVibratoFactor[(vibrato_counter_ >> 10) & 7] >> ((registers_[0xBD] & 0x40) ? 0 : 1);
-  ++vibrato_counter_;
+      kVibratoFactor[(samples_generated_ >> 10) & 7] >> ((registers_[0xBD] & 0x40) ? 0 : 1);
   if (vibrato != vibrato_) {
     vibrato_ = vibrato;
     for (int op = 0; op < 18; ++op) {
@@ -339,19 +349,19 @@ void Opl2Chip::StepLfosAndNoise() {
 }
 
 // Hot path: once per operator and sample.
-[[gnu::always_inline]] inline void Opl2Chip::StepOperator(Operator& op) {
+[[gnu::always_inline]] inline void Opl2Chip::StepOperator(Operator& op, uint32_t envelope_counter) {
   op.phase += op.phase_step;
   // The rate's step falls on this sample when the counter's low bits are all 0.
-  if ((envelope_counter_ & op.step_mask) == 0) StepEnvelope(op);
+  if ((envelope_counter & op.step_mask) == 0) StepEnvelope(op, envelope_counter);
 }
 
-void Opl2Chip::StepEnvelope(Operator& op) {
+void Opl2Chip::StepEnvelope(Operator& op, uint32_t envelope_counter) {
   if (op.stage_check) {
     op.stage_check = false;
     AdvanceStage(op);
-    if ((envelope_counter_ & op.step_mask) != 0) return;
+    if ((envelope_counter & op.step_mask) != 0) return;
   }
-  const uint32_t step = (envelope_counter_ >> op.step_shift) & 7;
+  const uint32_t step = (envelope_counter >> op.step_shift) & 7;
   const int increment = (op.step_increments >> (4 * step)) & 0x0F;
   if (increment == 0) return;
   if (op.stage == Stage::kAttack) {
@@ -370,45 +380,38 @@ void Opl2Chip::StepEnvelope(Operator& op) {
   RefreshAttenuation(op);
 }
 
-int32_t Opl2Chip::OperatorOutput(const Operator& op, uint32_t phase) const {
-  const uint32_t wave = op.waveform[phase & (opl2::kWaveformLength - 1)];
-  const uint32_t total = (wave & ~opl2::kNegativeHalf) + op.attenuation_x4;
-  const int32_t magnitude = tables_->exponent_x4[total & 0xFF] >> (total >> 8);
-  return (wave & opl2::kNegativeHalf) ? -magnitude : magnitude;
+// The waveform's log-sine attenuation plus the operator's, through the exponent, signed.
+[[gnu::always_inline]] inline int32_t Opl2Chip::OperatorOutput(const int16_t* output,
+                                                               const Operator& op, uint32_t phase) {
+  return output[op.waveform[phase & (opl2::kWaveformLength - 1)] + op.attenuation_x4];
 }
 
-int32_t Opl2Chip::MelodicChannel(int ch) {
+// Hot path: once per melodic channel and sample.
+[[gnu::always_inline]] inline int32_t Opl2Chip::MelodicChannel(int ch, uint32_t envelope_counter,
+                                                               const int16_t* output) {
   Channel& c = channels_[ch];
   Operator& modulator = operators_[2 * ch];
   Operator& carrier = operators_[2 * ch + 1];
-  c.feedback[0] = c.feedback[1];
-  c.feedback[1] = c.modulator_out;
-  StepOperator(modulator);
-  StepOperator(carrier);
+  StepOperator(modulator, envelope_counter);
+  StepOperator(carrier, envelope_counter);
 
-  const int32_t self_mod =
-      c.feedback_shift ? (c.feedback[0] + c.feedback[1]) >> c.feedback_shift : 0;
-  const int32_t mod_out = OperatorOutput(modulator, (modulator.phase >> 10) + self_mod);
-  c.modulator_out = mod_out;
+  const int32_t previous = c.modulator_out[0];
+  const int32_t self_mod = ((previous + c.modulator_out[1]) >> c.feedback_shift) & c.feedback_mask;
+  c.modulator_out[1] = previous;
+  c.modulator_out[0] = OperatorOutput(output, modulator, (modulator.phase >> 10) + self_mod);
   // The OPL2 uses the modulator's output of the previous sample, both to modulate the
-  // carrier (connection 0) and in the sum (connection 1).
-  const int32_t previous_mod = c.feedback[1] >> 1;
-  if (c.additive) {
-    const int32_t sum = previous_mod + (OperatorOutput(carrier, carrier.phase >> 10) >> 1);
-    return std::clamp(sum, -32768, 32767);
-  }
-  return OperatorOutput(carrier, (carrier.phase >> 10) + previous_mod) >> 1;
+  // carrier (connection 0) and in the sum (connection 1). Each output is at most 4 x 2042 in
+  // magnitude, so the sum of two halves needs no clamp.
+  const int32_t previous_mod = previous >> 1;
+  if (c.additive) return previous_mod + (OperatorOutput(output, carrier, carrier.phase >> 10) >> 1);
+  return OperatorOutput(output, carrier, (carrier.phase >> 10) + previous_mod) >> 1;
 }
 
-int32_t Opl2Chip::RhythmChannels() {
+int32_t Opl2Chip::RhythmChannels(uint32_t envelope_counter, const int16_t* output) {
   // All three channels step first: the hi-hat, snare and cymbal phases come from bits of the
   // hi-hat (channel 7 modulator) and cymbal (channel 8 carrier) phase generators.
-  for (int ch = kRhythmFirstChannel; ch < 9; ++ch) {
-    Channel& c = channels_[ch];
-    c.feedback[0] = c.feedback[1];
-    c.feedback[1] = c.modulator_out;
-    StepOperator(operators_[2 * ch]);
-    StepOperator(operators_[2 * ch + 1]);
+  for (int op = 2 * kRhythmFirstChannel; op < 18; ++op) {
+    StepOperator(operators_[op], envelope_counter);
   }
   const uint32_t hihat_phase = operators_[14].phase >> 10;
   const uint32_t cymbal_phase = operators_[17].phase >> 10;
@@ -421,27 +424,30 @@ int32_t Opl2Chip::RhythmChannels() {
   // modulator from the output, and the modulation is this sample's.
   Channel& bd = channels_[6];
   const int32_t self_mod =
-      bd.feedback_shift ? (bd.feedback[0] + bd.feedback[1]) >> bd.feedback_shift : 0;
+      ((bd.modulator_out[0] + bd.modulator_out[1]) >> bd.feedback_shift) & bd.feedback_mask;
   const Operator& bd_mod = operators_[12];
   const Operator& bd_car = operators_[13];
-  const int32_t bd_mod_out = OperatorOutput(bd_mod, (bd_mod.phase >> 10) + self_mod);
-  bd.modulator_out = bd_mod_out;
+  const int32_t bd_mod_out = OperatorOutput(output, bd_mod, (bd_mod.phase >> 10) + self_mod);
+  bd.modulator_out[1] = bd.modulator_out[0];
+  bd.modulator_out[0] = bd_mod_out;
   const int32_t carrier_mod = bd.additive ? 0 : bd_mod_out >> 1;
-  int32_t sum = 2 * (OperatorOutput(bd_car, (bd_car.phase >> 10) + carrier_mod) >> 1);
+  int32_t sum = 2 * (OperatorOutput(output, bd_car, (bd_car.phase >> 10) + carrier_mod) >> 1);
+  // Channels 7 and 8 keep their last melodic modulator output, which shifts through their
+  // feedback history.
+  for (int ch = 7; ch < 9; ++ch) channels_[ch].modulator_out[1] = channels_[ch].modulator_out[0];
 
   // Hi-hat (channel 7 modulator) and snare (channel 7 carrier).
   const uint32_t hihat = (phase_bit << 9) | (0xD0 >> (2 * (noise_bit ^ phase_bit)));
   const uint32_t snare = (0x100u << ((hihat_phase >> 8) & 1)) ^ (noise_bit << 8);
-  int32_t ch7 =
-      (OperatorOutput(operators_[14], hihat) >> 1) + (OperatorOutput(operators_[15], snare) >> 1);
-  sum += 2 * std::clamp(ch7, -32768, 32767);
+  // As in a melodic channel, two halved outputs need no clamp.
+  sum += 2 * ((OperatorOutput(output, operators_[14], hihat) >> 1) +
+              (OperatorOutput(output, operators_[15], snare) >> 1));
 
   // Tom-tom (channel 8 modulator, its own phase, no feedback) and cymbal (channel 8 carrier).
   const Operator& tom = operators_[16];
   const uint32_t cymbal = 0x100 | (phase_bit << 9);
-  int32_t ch8 =
-      (OperatorOutput(tom, tom.phase >> 10) >> 1) + (OperatorOutput(operators_[17], cymbal) >> 1);
-  sum += 2 * std::clamp(ch8, -32768, 32767);
+  sum += 2 * ((OperatorOutput(output, tom, tom.phase >> 10) >> 1) +
+              (OperatorOutput(output, operators_[17], cymbal) >> 1));
   return sum;
 }
 

@@ -99,10 +99,12 @@ class Opl2Chip {
   };
 
   struct Channel {
-    int32_t feedback[2] = {0, 0};  // the modulator's output one and two samples back
-    int32_t modulator_out = 0;     // this sample's modulator output
-    int feedback_shift = 0;        // 10 - FB, or 0 for no feedback
-    bool additive = false;         // connection 1
+    // The modulator's output one ([0]) and two ([1]) samples back: its feedback, and what
+    // reaches the carrier or the output.
+    int32_t modulator_out[2] = {0, 0};
+    int32_t feedback_shift = 0;  // 10 - FB, or 0 for no feedback
+    int32_t feedback_mask = 0;   // ~0 with feedback, 0 without
+    bool additive = false;       // connection 1
   };
 
   // Register fields of operator `op` (0..17, two per channel: 2 * channel + 0 modulator, + 1
@@ -117,16 +119,17 @@ class Opl2Chip {
 
   int16_t NextSample();
   void ApplyKeys();
-  void StepLfosAndNoise();
-  void StepOperator(Operator& op);
-  void StepEnvelope(Operator& op);
+  void StepNoise();
+  void UpdateLfos();
+  void StepOperator(Operator& op, uint32_t envelope_counter);
+  void StepEnvelope(Operator& op, uint32_t envelope_counter);
   static void CheckStageNextSample(Operator& op);
   static void AdvanceStage(Operator& op);
   void RefreshAttenuation(Operator& op) const;
   static void SelectEnvelopeRate(Operator& op);
-  int32_t OperatorOutput(const Operator& op, uint32_t phase) const;
-  int32_t MelodicChannel(int ch);
-  int32_t RhythmChannels();
+  static int32_t OperatorOutput(const int16_t* output, const Operator& op, uint32_t phase);
+  int32_t MelodicChannel(int ch, uint32_t envelope_counter, const int16_t* output);
+  int32_t RhythmChannels(uint32_t envelope_counter, const int16_t* output);
   void OnTimer1Overflow();
 
   const opl2::Tables* tables_;  // shared, read-only
@@ -138,11 +141,9 @@ class Opl2Chip {
   uint32_t envelope_counter_ = 0;   // counts samples from 1; drives the envelope rates
   bool keys_changed_ = false;
 
-  uint32_t noise_ = 1;            // 23-bit LFSR (bit 23 is its output)
-  uint16_t tremolo_counter_ = 0;  // 0 .. 210 x 64 - 1
-  uint16_t vibrato_counter_ = 0;  // 8 steps of 1024 samples
-  uint32_t tremolo_ = 0;          // current tremolo attenuation, envelope steps
-  int32_t vibrato_ = 0;           // current vibrato factor, 1.3 fixed point
+  uint32_t noise_ = 1;    // 23-bit LFSR (bit 23 is its output)
+  uint32_t tremolo_ = 0;  // current tremolo attenuation, envelope steps
+  int32_t vibrato_ = 0;   // current vibrato factor, 1.3 fixed point
 
   Opl2Timers timers_;
   // When timer 1 next overflows (in samples_generated_), for CSM; Opl2Timers::kNever if stopped.

@@ -61,6 +61,12 @@ Tables BuildTables() {
     t.waveforms[3][i] = (i & 0x100) ? quietest : magnitude;  // rising quarters only
   }
 
+  for (int i = 0; i < kOutputTableSize; ++i) {
+    const int total = i & (kNegativeHalf - 1);
+    const int magnitude = t.exponent_x4[total & 0xFF] >> (total >> 8);
+    t.output[i] = static_cast<int16_t>((i & kNegativeHalf) ? -magnitude : magnitude);
+  }
+
   for (int rate = 0; rate < 64; ++rate) {
     // The counter is compared as a 5.11 fixed-point number after a shift by rate / 4.
     const uint32_t shift = rate / 4;

@@ -9,7 +9,11 @@ namespace platform::opl2 {
 
 constexpr int kWaveformLength = 1024;       // one period: 10 bits of phase
 constexpr int kWaveformCount = 4;           // sine, half sine, absolute sine, quarter sine (pulse)
-constexpr uint16_t kNegativeHalf = 0x8000;  // waveform entry flag: negate the output
+constexpr uint16_t kNegativeHalf = 0x2000;  // waveform entry flag: negate the output
+// Index space of Tables::output: a waveform entry (log-sine attenuation up to 2137, with the
+// kNegativeHalf flag) plus an operator's attenuation times 4 (up to 0x1000). The sum stays
+// below kNegativeHalf, so the flag passes through the addition untouched.
+constexpr int kOutputTableSize = 2 * kNegativeHalf;
 
 // How one envelope rate (0..63) advances: the generator steps when the sample counter's low
 // `counter_mask` bits are all 0; the step's size is nibble ((counter >> counter_shift) & 7) of
@@ -26,8 +30,13 @@ struct Tables {
   // Exponent table times 4 (the chip's 10-bit mantissa with its implied leading one, shifted so
   // that a right shift by the whole part is all that is left): 4 round(1024 2^((255 - i) / 256)).
   std::array<uint16_t, 256> exponent_x4;
-  // The four waveforms as attenuations (log-sine entries), bit 15 set on the negative half.
+  // The four waveforms as attenuations (log-sine entries), kNegativeHalf set on the negative
+  // half.
   std::array<std::array<uint16_t, kWaveformLength>, kWaveformCount> waveforms;
+  // An operator's signed output by waveform entry plus attenuation (x 4): the exponent and the
+  // sign in one look-up, +-(exponent_x4[i & 0xFF] >> (i >> 8)) for i the index without its
+  // kNegativeHalf flag.
+  std::array<int16_t, kOutputTableSize> output;
   std::array<EnvelopeRate, 64> envelope_rates;
 };
 
