@@ -75,6 +75,39 @@ TEST_F(StarfieldTest, NearerStarsAreBrighter) {
   }
 }
 
+// The projection and the grey are worked out without dividing; these check them against the
+// 16-bit divisions for every coordinate a star can hold, at every depth it can hold (1..255:
+// InitStars sets those and MoveStars keeps Z there).
+TEST_F(StarfieldTest, EveryCoordinateAtEveryDepthProjectsAsThe16BitDivision) {
+  for (int z = 1; z <= 255; ++z) {
+    for (int first = -32'768; first <= 32'767; first += intro::kStarCount) {
+      for (int i = 0; i < intro::kStarCount; ++i) {
+        const auto c = static_cast<int16_t>(first + i);  // the last block wraps to the first
+        program_.Stars[i] = {c, c, static_cast<int16_t>(z)};
+      }
+      program_.ProjectStars();
+      for (int i = 0; i < intro::kStarCount; ++i) {
+        const int16_t c = program_.Stars[i].X;
+        const auto product = static_cast<int16_t>(c * 320);
+        const auto quotient = static_cast<int16_t>(product / z);
+        ASSERT_EQ(program_.StarPositions[i].SX, static_cast<uint16_t>(quotient + 160))
+            << c << " at " << z;
+        ASSERT_EQ(program_.StarPositions[i].SY, static_cast<uint16_t>(quotient + 100))
+            << c << " at " << z;
+      }
+    }
+  }
+}
+
+TEST_F(StarfieldTest, EveryDepthGivesTheGreyOf4096OverZ) {
+  for (int z = 1; z <= 255; ++z) {
+    SetAllStars({0, 0, static_cast<int16_t>(z)});
+    program_.ProjectStars();
+    program_.PlotStars();
+    EXPECT_EQ(Pixel(160, 100), std::clamp(4096 / z, 16, 63)) << "Z = " << z;
+  }
+}
+
 TEST_F(StarfieldTest, OnlyPlacesInsideTheScreenAreDrawnAndColumnAndRowZeroNever) {
   struct Case {
     uint16_t sx, sy;
