@@ -119,8 +119,11 @@ SafeOutput::~SafeOutput() {
 }
 
 std::string SafeOutput::Failure(int error_number) const {
-  if (is_stdout_) return "cannot write to standard output: " + Reason(error_number);
-  return "cannot write " + shown_path_ + ": " + Reason(error_number);
+  return Failure(Reason(error_number));
+}
+
+std::string SafeOutput::Failure(std::string_view reason) const {
+  return (is_stdout_ ? std::string("standard output") : shown_path_) + ": " + std::string(reason);
 }
 
 bool SafeOutput::Open(const fs::path& path, std::string& error) {
@@ -140,7 +143,7 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
       error = Failure(resolved.error_number);
       return false;
     case Kind::kRefused:
-      error = "cannot write " + shown_path_ + ": " + resolved.reason;
+      error = Failure(resolved.reason);
       return false;
     case Kind::kInPlace: {
       // No O_CREAT and no O_TRUNC: the node is there and stays what it is.
@@ -152,7 +155,7 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
       struct stat opened {};
       if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
         ::close(fd);
-        error = "cannot write " + shown_path_ + ": it was replaced while being opened";
+        error = Failure("it was replaced while being opened");
         return false;
       }
       return OpenStream(fd, error);
@@ -225,7 +228,7 @@ void SafeOutput::Write(std::span<const uint8_t> bytes) {
 
 bool SafeOutput::Commit(std::string& error) {
   if (!open_) {
-    error = "cannot write " + shown_path_ + ": it was not opened";
+    error = Failure("it was not opened");
     return false;
   }
   // The first failure is the one reported. Standard output is a plain stdio stream, whose error

@@ -6,7 +6,9 @@
 //   - a character or block device, a FIFO, or "-" (standard output): written in place as a
 //     stream, never renamed over and never removed;
 //   - anything else (a folder, a socket): refused.
-// A failure removes the temporary file and gives one line: "cannot write PATH: REASON".
+// A failure removes the temporary file and gives one line, "PATH: REASON" with the operating
+// system's reason ("out/x.wav: No such file or directory"; "standard output: Broken pipe" for
+// "-"), which a tool prints after its name.
 //
 //   formats::SafeOutput out;
 //   if (!out.Open(path, error)) return false;
@@ -60,7 +62,9 @@ class SafeOutput {
 
   bool OpenStream(int fd, std::string& error);
   void Abandon();
+  // "PATH: REASON", the one-line form of every failure.
   std::string Failure(int error_number) const;
+  std::string Failure(std::string_view reason) const;
 
   std::string shown_path_;           // as the caller named it, for messages
   std::filesystem::path target_;     // the regular file the rename replaces

@@ -80,7 +80,7 @@ struct VideoWriter::State {
   }
 
   bool Fail(const std::string& reason, std::string& error) const {
-    error = "cannot write " + shown + ": " + reason;
+    error = shown + ": " + reason;
     return false;
   }
   bool Fail(const std::string& what, int code, std::string& error) const {

@@ -46,7 +46,7 @@ bool VideoContainerFor(const std::filesystem::path& path, VideoContainer& contai
 class VideoWriter {
  public:
   // Opens the output through the safe writer and sets up the encoders. False, with one line
-  // "cannot write PATH: REASON".
+  // "PATH: REASON".
   bool Open(const std::filesystem::path& path, const VideoOptions& options, std::string& error);
   ~VideoWriter();
   VideoWriter();

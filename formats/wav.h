@@ -40,7 +40,7 @@ void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native
 std::vector<uint8_t> RawImage(std::span<const int16_t> samples);
 // Signed 16-bit little-endian mono samples and nothing else. Throws AudioError.
 void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples);
-// `bytes` as they are. Throws AudioError, whose what() is "cannot write PATH: REASON".
+// `bytes` as they are. Throws AudioError, whose what() is "PATH: REASON".
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace formats

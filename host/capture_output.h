@@ -22,7 +22,7 @@ class OutputDir {
   bool Prepare(const std::filesystem::path& path, std::string& error);
 
   // Writes `name` in the folder through formats/safe_output.h: under a temporary name, then
-  // renamed into place. False, with "cannot write PATH: REASON".
+  // renamed into place. False, with "PATH: REASON".
   bool WriteFile(const std::string& name, std::span<const uint8_t> bytes, std::string& error);
 
   // refresh-NNNNN.png: the frame buffer with the DAC as its palette, 5:6 pixel aspect.

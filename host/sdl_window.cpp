@@ -411,7 +411,7 @@ void SdlWindow::SaveScreenshot() const {
     if (formats::WriteFileSafely(name, png, error)) {
       std::fprintf(stderr, "intro: Ctrl+F5: saved the picture as %s\n", name);
     } else {
-      std::fprintf(stderr, "intro: Ctrl+F5: could not save %s: %s\n", name, error.c_str());
+      std::fprintf(stderr, "intro: %s\n", error.c_str());  // "NAME: REASON"
     }
     return;
   }

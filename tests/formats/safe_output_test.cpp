@@ -224,7 +224,7 @@ TEST_F(SafeOutputTest, AFailedOrAbandonedWriteLeavesTheOldFileAndNoTemporary) {
     }
     EXPECT_FALSE(committed);
     if (*c.reason != '\0') {
-      EXPECT_EQ(error, "cannot write " + path.string() + ": " + c.reason);
+      EXPECT_EQ(error, path.string() + ": " + c.reason);
     }
     EXPECT_EQ(Read(path), "old contents");
     EXPECT_EQ(Lstat(path).st_mode & 07777, 0640u);
@@ -264,7 +264,7 @@ TEST_F(SafeOutputTest, FoldersSocketsAndMissingFoldersAreRefusedWithOneLine) {
     SCOPED_TRACE(c.path);
     std::string error;
     EXPECT_FALSE(formats::WriteFileSafely(c.path, Bytes("x"), error));
-    EXPECT_EQ(error, "cannot write " + c.path.string() + ": " + c.reason);
+    EXPECT_EQ(error, c.path.string() + ": " + c.reason);
   }
   EXPECT_EQ(Names(), before);
   EXPECT_EQ(Names(dir_ / "folder"), std::vector<std::string>{"inside.txt"});
@@ -341,7 +341,7 @@ TEST_F(SafeOutputTest, ADeviceIsWrittenInPlaceAndStaysADevice) {
       EXPECT_TRUE(written) << error;
     } else {
       EXPECT_FALSE(written);
-      EXPECT_EQ(error, "cannot write " + node.string() + ": " + c.reason);
+      EXPECT_EQ(error, node.string() + ": " + c.reason);
     }
     const struct stat after = Lstat(node);
     EXPECT_TRUE(S_ISCHR(after.st_mode));

@@ -129,7 +129,7 @@ TEST_F(VideoWriterTest, RefusesPicturesOutOfOrder) {
   const std::array<uint8_t, 768> dac{};
   ASSERT_TRUE(writer.AddPicture(5, pixels, dac, error)) << error;
   EXPECT_FALSE(writer.AddPicture(5, pixels, dac, error));  // the same refresh twice
-  EXPECT_EQ(error, "cannot write " + (dir_ / "a.mkv").string() + ": a picture out of order");
+  EXPECT_EQ(error, (dir_ / "a.mkv").string() + ": a picture out of order");
 }
 
 }  // namespace

@@ -292,8 +292,11 @@ TEST_F(RecordTest, BadOutputsGiveOneLineAndLeaveNothing) {
   fs::create_directories(dir_ / "bad" / "folder.mkv");
   const std::vector<BadOutput> cases = {
       {"unknown extension", "bad/intro.avi", 2, "must end in .mkv, .mp4 or .webm"},
-      {"missing folder", "bad/missing/intro.mkv", 1, "cannot write"},
-      {"a folder", "bad/folder.mkv", 1, "cannot write"},
+      {"missing folder", "bad/missing/intro.mkv", 1,
+       "intro-record: " + (dir_ / "bad/missing/intro.mkv").string() +
+           ": No such file or directory\n"},
+      {"a folder", "bad/folder.mkv", 1,
+       "intro-record: " + (dir_ / "bad/folder.mkv").string() + ": Is a directory\n"},
   };
   for (const BadOutput& c : cases) {
     SCOPED_TRACE(c.name);

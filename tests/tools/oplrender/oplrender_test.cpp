@@ -179,7 +179,7 @@ TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
       {Write("cut.vgm", cut).string() + " " + out.string(), 1, "truncated"},
       {Write("text.vgm", not_vgm).string() + " " + out.string(), 1, "not a VGM"},
       {Write("ok.vgm", Tune()).string() + " " + (dir_ / "no" / "out.wav").string(), 1,
-       "cannot write"},
+       "oplrender: " + (dir_ / "no" / "out.wav").string() + ": No such file or directory\n"},
       {Write("long.vgm", formats::BuildVgm({}, uint64_t{44'100} * 3'600 * 13)).string() + " " +
            out.string(),
        1, "13 hours"},

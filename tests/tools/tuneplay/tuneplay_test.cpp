@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "formats/vgm.h"
 #include "tests/player/tune_builder.h"
@@ -191,12 +192,15 @@ TEST_F(TuneplayTest, HelpAndVersion) {
 TEST_F(TuneplayTest, UnwritableOutputs) {
   const std::string tune = Write("tiny.rad", TinyTune());
   for (const char* option : {"--log-writes ", "--wav ", "--vgm "}) {
-    for (const fs::path& path : {dir_ / "no_such_folder" / "out", dir_}) {
+    const std::pair<fs::path, const char*> outputs[] = {
+        {dir_ / "no_such_folder" / "out", "No such file or directory"},
+        {dir_, "Is a directory"},
+    };
+    for (const auto& [path, reason] : outputs) {
       SCOPED_TRACE(option + path.string());
       const ToolRun run = Run("--ticks 2 " + std::string(option) + path.string() + " " + tune);
       EXPECT_EQ(run.code, 1);
-      EXPECT_EQ(run.err.rfind("tuneplay: cannot write " + path.string() + ": ", 0), 0u) << run.err;
-      EXPECT_EQ(Lines(run.err).size(), 1u);
+      EXPECT_EQ(run.err, "tuneplay: " + path.string() + ": " + reason + "\n");
     }
   }
   EXPECT_TRUE(Others({"tiny.rad"}).empty());
