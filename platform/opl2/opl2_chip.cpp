@@ -56,13 +56,20 @@ constexpr int SlotOfOffset(int offset) {
 
 // The YM3014 keeps a 10-bit mantissa with a 3-bit exponent: values below 512 in magnitude
 // pass exactly, each doubling above that drops one more low bit (rounding towards -infinity).
+// The bits kept, by the magnitude's bits above its low nine (the exponent).
+constexpr std::array<int32_t, 64> kDacKeptBits = [] {
+  std::array<int32_t, 64> kept{};
+  for (uint32_t high = 0; high < kept.size(); ++high)
+    kept[high] = ~((1 << std::bit_width(high)) - 1);
+  return kept;
+}();
+
 int16_t DacRoundTrip(int32_t value) {
+  // The sum is clamped before the DAC, and the clamped values pass as they are.
   if (value < -32768) return -32768;
   if (value > 32767) return 32767;
-  const uint32_t magnitude_bits = static_cast<uint32_t>(value ^ (value >> 31));
-  const int bits = std::bit_width(magnitude_bits);  // 0..15
-  const int dropped = std::max(bits - 9, 0);
-  return static_cast<int16_t>(value & ~((1 << dropped) - 1));
+  const uint32_t magnitude_bits = static_cast<uint32_t>(value ^ (value >> 31));  // 0..32767
+  return static_cast<int16_t>(value & kDacKeptBits[magnitude_bits >> 9]);
 }
 
 }  // namespace
@@ -74,11 +81,14 @@ Opl2Chip::Opl2Chip() : tables_(&opl2::GetTables()), timers_(kTimer1SamplesPerSte
 void Opl2Chip::Reset() {
   registers_.fill(0);
   operators_ = {};
+  lanes_ = {};
+  envelope_due_ = {};
   channels_ = {};
   samples_generated_ = 0;
   envelope_counter_ = 0;
   keys_changed_ = false;
   noise_ = 1;
+  noise_samples_ = 0;
   tremolo_ = 0;
   vibrato_ = 0;
   timers_.Reset();
@@ -175,7 +185,7 @@ void Opl2Chip::UpdateOperator(int index) {
 
   op.tremolo_mask = (r20 & 0x80) ? 0xFF : 0;
   op.vibrato = r20 & 0x40;
-  op.phase_step = PhaseStep(index, op.vibrato ? vibrato_ : 0);
+  lanes_.phase_step[index] = PhaseStep(index, op.vibrato ? vibrato_ : 0);
 
   // Total level in 0.75 dB steps (8 envelope steps), plus the key scale level: 6 dB/octave
   // is the ROM value in 0.75 dB steps; register values 1 and 2 give 3 and 1.5 dB/octave.
@@ -204,18 +214,19 @@ void Opl2Chip::UpdateOperator(int index) {
   // EG type 1 holds the sustain level; type 0 goes on at the release rate.
   op.rate[static_cast<int>(Stage::kSustain)] = (r20 & 0x20) ? 0 : effective(r80 & 0x0F);
   op.rate[static_cast<int>(Stage::kRelease)] = effective(r80 & 0x0F);
-  CheckStageNextSample(op);
+  CheckStageNextSample(index);
   RefreshAttenuation(op);
 }
 
 void Opl2Chip::RefreshAttenuation(Operator& op) const {
   if (op.envelope > kEnvelopeQuiet) {
     op.attenuation_x4 = kSilentAttenuationX4;
-    return;
+  } else {
+    const uint32_t attenuation =
+        std::min<uint32_t>(op.envelope + op.level + (tremolo_ & op.tremolo_mask), kEnvelopeMax);
+    op.attenuation_x4 = static_cast<uint16_t>(attenuation << 2);
   }
-  const uint32_t attenuation =
-      std::min<uint32_t>(op.envelope + op.level + (tremolo_ & op.tremolo_mask), kEnvelopeMax);
-  op.attenuation_x4 = static_cast<uint16_t>(attenuation << 2);
+  op.output = tables_->output.data() + op.attenuation_x4;
 }
 
 // The envelope's stage changes once its attenuation reaches the stage's end: full volume ends
@@ -223,28 +234,37 @@ void Opl2Chip::RefreshAttenuation(Operator& op) const {
 // The chip looks at the start of every sample, with the registers as they are then; as the
 // attenuation, stage and sustain level change only when the envelope steps, at a key event or
 // at a register write, only the sample after one of these needs to look.
-void Opl2Chip::CheckStageNextSample(Operator& op) {
-  op.stage_check = true;
-  op.step_mask = 0;  // takes the next sample into StepEnvelope
+void Opl2Chip::CheckStageNextSample(int op) {
+  operators_[op].stage_check = true;
+  SetStepBits(op, 0);  // takes the next sample into StepEnvelope
 }
 
-void Opl2Chip::AdvanceStage(Operator& op) {
+void Opl2Chip::SetStepBits(int index, uint8_t bits) {
+  Operator& op = operators_[index];
+  envelope_due_[op.step_bits] &= ~(1u << index);
+  op.step_bits = bits;
+  envelope_due_[bits] |= 1u << index;
+}
+
+void Opl2Chip::AdvanceStage(int index) {
+  Operator& op = operators_[index];
   if (op.stage == Stage::kAttack && op.envelope == 0) op.stage = Stage::kDecay;
   if (op.stage == Stage::kDecay && op.envelope >= op.sustain_level) op.stage = Stage::kSustain;
-  SelectEnvelopeRate(op);
+  SelectEnvelopeRate(index);
 }
 
-void Opl2Chip::SelectEnvelopeRate(Operator& op) {
+void Opl2Chip::SelectEnvelopeRate(int index) {
+  Operator& op = operators_[index];
   const uint8_t rate = op.rate[static_cast<int>(op.stage)];
   const opl2::EnvelopeRate& r = opl2::GetTables().envelope_rates[rate];
   op.stage_rate = rate;
   op.step_shift = r.counter_shift;
   if (op.stage != Stage::kAttack && op.envelope == kEnvelopeMax) {
     // Silent and only able to rise: nothing changes until the next key on.
-    op.step_mask = ~0u;
+    SetStepBits(index, 32);
     op.step_increments = 0;
   } else {
-    op.step_mask = r.counter_mask;
+    SetStepBits(index, static_cast<uint8_t>(std::countr_one(r.counter_mask)));
     op.step_increments = r.increments;
   }
 }
@@ -271,20 +291,20 @@ void Opl2Chip::Generate(std::span<int16_t> out) {
   for (int16_t& sample : out) sample = NextSample();
 }
 
-int16_t Opl2Chip::NextSample() {
+[[gnu::always_inline]] inline int16_t Opl2Chip::NextSample() {
   if (keys_changed_) ApplyKeys();
   const uint32_t envelope_counter = ++envelope_counter_;
-  StepNoise();
-  if ((samples_generated_ & (kLfoStepSamples - 1)) == 0) UpdateLfos();
+  if ((samples_generated_ & (kLfoStepSamples - 1)) == 0) {
+    CatchUpNoise(samples_generated_);
+    UpdateLfos();
+  }
+  StepOperators(envelope_counter);
 
   const bool rhythm = registers_[0xBD] & 0x20;
   const int melodic_channels = rhythm ? kRhythmFirstChannel : 9;
-  const int16_t* output = tables_->output.data();
   int32_t sum = 0;
-  for (int ch = 0; ch < melodic_channels; ++ch) {
-    sum += MelodicChannel(ch, envelope_counter, output);
-  }
-  if (rhythm) sum += RhythmChannels(envelope_counter, output);
+  for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch);
+  if (rhythm) sum += RhythmChannels();
 
   if (++samples_generated_ == timer1_overflow_) OnTimer1Overflow();
   return DacRoundTrip(sum);
@@ -292,7 +312,8 @@ int16_t Opl2Chip::NextSample() {
 
 void Opl2Chip::ApplyKeys() {
   keys_changed_ = false;
-  for (Operator& op : operators_) {
+  for (int index = 0; index < 18; ++index) {
+    Operator& op = operators_[index];
     const bool down = op.key_sources != 0;
     if (op.key_sources & kKeyCsm) {
       op.key_sources &= ~kKeyCsm;  // the CSM key lasts one sample: look again at the next
@@ -304,7 +325,7 @@ void Opl2Chip::ApplyKeys() {
       // Key on: the phase restarts and the attack begins; the two fastest attack rates
       // reach full volume at once.
       op.stage = Stage::kAttack;
-      op.phase = 0;
+      lanes_.phase[index] = 0;
       if (op.rate[static_cast<int>(Stage::kAttack)] >= 62) {
         op.envelope = 0;
         RefreshAttenuation(op);
@@ -312,15 +333,17 @@ void Opl2Chip::ApplyKeys() {
     } else {
       op.stage = Stage::kRelease;
     }
-    CheckStageNextSample(op);
+    CheckStageNextSample(index);
   }
 }
 
-void Opl2Chip::StepNoise() {
-  // Noise: 23-bit LFSR, taps at bits 22, 8, 7 and 0 of the previous state.
-  noise_ <<= 1;
-  noise_ =
-      (noise_ & 0xFFFFFF) | (((noise_ >> 23) ^ (noise_ >> 9) ^ (noise_ >> 8) ^ (noise_ >> 1)) & 1);
+// Brings the noise generator to its state after `samples` samples, each of which steps it once
+// at its start.
+void Opl2Chip::CatchUpNoise(uint64_t samples) {
+  for (; noise_samples_ + opl2::kNoiseJump <= samples; noise_samples_ += opl2::kNoiseJump) {
+    noise_ = tables_->JumpNoise(noise_);
+  }
+  for (; noise_samples_ < samples; ++noise_samples_) noise_ = opl2::StepNoise(noise_);
 }
 
 // The tremolo and vibrato of the sample about to be made, samples_generated_, with the depths
@@ -343,23 +366,31 @@ void Opl2Chip::UpdateLfos() {
   if (vibrato != vibrato_) {
     vibrato_ = vibrato;
     for (int op = 0; op < 18; ++op) {
-      if (operators_[op].vibrato) operators_[op].phase_step = PhaseStep(op, vibrato_);
+      if (operators_[op].vibrato) lanes_.phase_step[op] = PhaseStep(op, vibrato_);
     }
   }
 }
 
-// Hot path: once per operator and sample.
-[[gnu::always_inline]] inline void Opl2Chip::StepOperator(Operator& op, uint32_t envelope_counter) {
-  op.phase += op.phase_step;
-  // The rate's step falls on this sample when the counter's low bits are all 0.
-  if ((envelope_counter & op.step_mask) == 0) StepEnvelope(op, envelope_counter);
+// Hot path: every operator's phase, and the envelopes whose rate steps on this sample: those
+// whose step_bits low bits of the counter are all 0. Each operator's envelope depends on nothing
+// but its own state, so all of them can step before any output is worked out.
+[[gnu::always_inline]] inline void Opl2Chip::StepOperators(uint32_t envelope_counter) {
+  for (int lane = 0; lane < kLanes; ++lane) lanes_.phase[lane] += lanes_.phase_step[lane];
+  const int trailing_zeros = std::countr_zero(envelope_counter);  // 32 for 0
+  uint32_t due = 0;
+  for (int bits = 0; bits <= trailing_zeros; ++bits) due |= envelope_due_[bits];
+  while (due != 0) {
+    StepEnvelope(std::countr_zero(due), envelope_counter);
+    due &= due - 1;
+  }
 }
 
-void Opl2Chip::StepEnvelope(Operator& op, uint32_t envelope_counter) {
+void Opl2Chip::StepEnvelope(int index, uint32_t envelope_counter) {
+  Operator& op = operators_[index];
   if (op.stage_check) {
     op.stage_check = false;
-    AdvanceStage(op);
-    if ((envelope_counter & op.step_mask) != 0) return;
+    AdvanceStage(index);
+    if (std::countr_zero(envelope_counter) < op.step_bits) return;
   }
   const uint32_t step = (envelope_counter >> op.step_shift) & 7;
   const int increment = (op.step_increments >> (4 * step)) & 0x0F;
@@ -369,55 +400,51 @@ void Opl2Chip::StepEnvelope(Operator& op, uint32_t envelope_counter) {
     // Rates 62 and 63 do not move here: they take effect only at key on.
     if (op.stage_rate >= 62) return;
     op.envelope += (~static_cast<int32_t>(op.envelope) * increment) >> 4;
-    if (op.envelope == 0) CheckStageNextSample(op);
+    if (op.envelope == 0) CheckStageNextSample(index);
   } else {
     op.envelope = std::min<int>(op.envelope + increment, kEnvelopeMax);
     if ((op.stage == Stage::kDecay && op.envelope >= op.sustain_level) ||
         op.envelope == kEnvelopeMax) {
-      CheckStageNextSample(op);
+      CheckStageNextSample(index);
     }
   }
   RefreshAttenuation(op);
 }
 
 // The waveform's log-sine attenuation plus the operator's, through the exponent, signed.
-[[gnu::always_inline]] inline int32_t Opl2Chip::OperatorOutput(const int16_t* output,
-                                                               const Operator& op, uint32_t phase) {
-  return output[op.waveform[phase & (opl2::kWaveformLength - 1)] + op.attenuation_x4];
+[[gnu::always_inline]] inline int32_t Opl2Chip::OperatorOutput(const Operator& op, uint32_t phase) {
+  return op.output[op.waveform[phase & (opl2::kWaveformLength - 1)]];
 }
 
-// Hot path: once per melodic channel and sample.
-[[gnu::always_inline]] inline int32_t Opl2Chip::MelodicChannel(int ch, uint32_t envelope_counter,
-                                                               const int16_t* output) {
+// Hot path: once per melodic channel and sample, after StepOperators.
+[[gnu::always_inline]] inline int32_t Opl2Chip::MelodicChannel(int ch) {
   Channel& c = channels_[ch];
-  Operator& modulator = operators_[2 * ch];
-  Operator& carrier = operators_[2 * ch + 1];
-  StepOperator(modulator, envelope_counter);
-  StepOperator(carrier, envelope_counter);
+  const Operator& modulator = operators_[2 * ch];
+  const Operator& carrier = operators_[2 * ch + 1];
+  const uint32_t modulator_phase = lanes_.phase[2 * ch] >> 10;
+  const uint32_t carrier_phase = lanes_.phase[2 * ch + 1] >> 10;
 
   const int32_t previous = c.modulator_out[0];
   const int32_t self_mod = ((previous + c.modulator_out[1]) >> c.feedback_shift) & c.feedback_mask;
   c.modulator_out[1] = previous;
-  c.modulator_out[0] = OperatorOutput(output, modulator, (modulator.phase >> 10) + self_mod);
+  c.modulator_out[0] = OperatorOutput(modulator, modulator_phase + self_mod);
   // The OPL2 uses the modulator's output of the previous sample, both to modulate the
   // carrier (connection 0) and in the sum (connection 1). Each output is at most 4 x 2042 in
   // magnitude, so the sum of two halves needs no clamp.
   const int32_t previous_mod = previous >> 1;
-  if (c.additive) return previous_mod + (OperatorOutput(output, carrier, carrier.phase >> 10) >> 1);
-  return OperatorOutput(output, carrier, (carrier.phase >> 10) + previous_mod) >> 1;
+  if (c.additive) return previous_mod + (OperatorOutput(carrier, carrier_phase) >> 1);
+  return OperatorOutput(carrier, carrier_phase + previous_mod) >> 1;
 }
 
-int32_t Opl2Chip::RhythmChannels(uint32_t envelope_counter, const int16_t* output) {
-  // All three channels step first: the hi-hat, snare and cymbal phases come from bits of the
-  // hi-hat (channel 7 modulator) and cymbal (channel 8 carrier) phase generators.
-  for (int op = 2 * kRhythmFirstChannel; op < 18; ++op) {
-    StepOperator(operators_[op], envelope_counter);
-  }
-  const uint32_t hihat_phase = operators_[14].phase >> 10;
-  const uint32_t cymbal_phase = operators_[17].phase >> 10;
+int32_t Opl2Chip::RhythmChannels() {
+  // The hi-hat, snare and cymbal phases come from bits of the hi-hat (channel 7 modulator) and
+  // cymbal (channel 8 carrier) phase generators.
+  const uint32_t hihat_phase = lanes_.phase[14] >> 10;
+  const uint32_t cymbal_phase = lanes_.phase[17] >> 10;
   const uint32_t phase_bit = (((hihat_phase >> 2) ^ (hihat_phase >> 7)) | (hihat_phase >> 3) |
                               ((cymbal_phase >> 5) ^ (cymbal_phase >> 3))) &
                              1;
+  CatchUpNoise(samples_generated_ + 1);
   const uint32_t noise_bit = (noise_ >> 23) & 1;
 
   // Bass drum (channel 6): a normal two-operator voice, except that connection 1 drops the
@@ -425,29 +452,26 @@ int32_t Opl2Chip::RhythmChannels(uint32_t envelope_counter, const int16_t* outpu
   Channel& bd = channels_[6];
   const int32_t self_mod =
       ((bd.modulator_out[0] + bd.modulator_out[1]) >> bd.feedback_shift) & bd.feedback_mask;
-  const Operator& bd_mod = operators_[12];
-  const Operator& bd_car = operators_[13];
-  const int32_t bd_mod_out = OperatorOutput(output, bd_mod, (bd_mod.phase >> 10) + self_mod);
+  const int32_t bd_mod_out = OperatorOutput(operators_[12], (lanes_.phase[12] >> 10) + self_mod);
   bd.modulator_out[1] = bd.modulator_out[0];
   bd.modulator_out[0] = bd_mod_out;
   const int32_t carrier_mod = bd.additive ? 0 : bd_mod_out >> 1;
-  int32_t sum = 2 * (OperatorOutput(output, bd_car, (bd_car.phase >> 10) + carrier_mod) >> 1);
+  int32_t sum = 2 * (OperatorOutput(operators_[13], (lanes_.phase[13] >> 10) + carrier_mod) >> 1);
   // Channels 7 and 8 keep their last melodic modulator output, which shifts through their
   // feedback history.
   for (int ch = 7; ch < 9; ++ch) channels_[ch].modulator_out[1] = channels_[ch].modulator_out[0];
 
-  // Hi-hat (channel 7 modulator) and snare (channel 7 carrier).
+  // Hi-hat (channel 7 modulator) and snare (channel 7 carrier). As in a melodic channel, two
+  // halved outputs need no clamp.
   const uint32_t hihat = (phase_bit << 9) | (0xD0 >> (2 * (noise_bit ^ phase_bit)));
   const uint32_t snare = (0x100u << ((hihat_phase >> 8) & 1)) ^ (noise_bit << 8);
-  // As in a melodic channel, two halved outputs need no clamp.
-  sum += 2 * ((OperatorOutput(output, operators_[14], hihat) >> 1) +
-              (OperatorOutput(output, operators_[15], snare) >> 1));
+  sum += 2 * ((OperatorOutput(operators_[14], hihat) >> 1) +
+              (OperatorOutput(operators_[15], snare) >> 1));
 
   // Tom-tom (channel 8 modulator, its own phase, no feedback) and cymbal (channel 8 carrier).
-  const Operator& tom = operators_[16];
   const uint32_t cymbal = 0x100 | (phase_bit << 9);
-  sum += 2 * ((OperatorOutput(output, tom, tom.phase >> 10) >> 1) +
-              (OperatorOutput(output, operators_[17], cymbal) >> 1));
+  sum += 2 * ((OperatorOutput(operators_[16], lanes_.phase[16] >> 10) >> 1) +
+              (OperatorOutput(operators_[17], cymbal) >> 1));
   return sum;
 }
 

@@ -72,30 +72,45 @@ class Opl2Chip {
   static constexpr uint8_t kKeyRhythm = 1 << 1;   // BD drum bits
   static constexpr uint8_t kKeyCsm = 1 << 2;      // timer 1 overflow in CSM mode, one sample
 
+  // Operator state, except for the phase and its step, which the sample loop advances for every
+  // operator on every sample (OperatorLanes).
   struct Operator {
     // Running state.
-    uint32_t phase = 0;         // 10.10 fixed point: bits 10-19 index the waveform
     uint16_t envelope = 0x3FF;  // attenuation, 0.09375 dB steps: 0 loudest, 0x3FF silent
     Stage stage = Stage::kRelease;
     bool key_down = false;    // the key as the envelope generator last saw it
     uint8_t key_sources = 0;  // kKey* bits
     // Derived from the registers on every write that changes them.
-    uint32_t phase_step = 0;     // without vibrato, or for the vibrato's current step
     uint16_t level = 0;          // total level plus key scale level, envelope steps
     uint16_t sustain_level = 0;  // envelope steps
     uint8_t tremolo_mask = 0;    // 0xFF with tremolo on, else 0
-    // Envelope, level and tremolo together, times 4 (the log-sine's 4.8 scale); kept up to
-    // date by RefreshAttenuation whenever one of them changes.
+    // Envelope, level and tremolo together, times 4 (the log-sine's 4.8 scale), and the
+    // output table from that attenuation on; kept up to date by RefreshAttenuation whenever
+    // one of them changes.
     uint16_t attenuation_x4 = 0;
+    const int16_t* output = nullptr;
     bool vibrato = false;
     std::array<uint8_t, 4> rate{};  // effective envelope rate (0..63) per Stage
     const uint16_t* waveform = nullptr;
     // The current stage's rate, unpacked from opl2::EnvelopeRate (see SelectEnvelopeRate).
     bool stage_check = true;  // look at the stage before the next step (see StepEnvelope)
     uint8_t stage_rate = 0;
-    uint32_t step_mask = 0;
+    // The envelope steps on samples whose counter ends in this many 0 bits (or more); 32 only
+    // when the counter wraps to 0. Mirrored in envelope_due_.
+    uint8_t step_bits = 0;
     uint32_t step_shift = 0;
     uint32_t step_increments = 0;
+  };
+
+  // Operators are numbered 0..17, two per channel: 2 * channel + 0 modulator, + 1 carrier.
+  // Each array has room for a multiple of four operators, so that a loop over all of them runs
+  // in whole vector registers; the spare entries stay 0.
+  static constexpr int kLanes = 20;
+  struct OperatorLanes {
+    // 10.10 fixed point: bits 10-19 index the waveform.
+    alignas(16) std::array<uint32_t, kLanes> phase{};
+    // Without vibrato, or for the vibrato's current step.
+    alignas(16) std::array<uint32_t, kLanes> phase_step{};
   };
 
   struct Channel {
@@ -107,8 +122,7 @@ class Opl2Chip {
     bool additive = false;       // connection 1
   };
 
-  // Register fields of operator `op` (0..17, two per channel: 2 * channel + 0 modulator, + 1
-  // carrier) and of channel `ch`.
+  // Register fields of operator `op` and of channel `ch`.
   uint8_t OperatorRegister(int group, int op) const;
   uint32_t BlockFnum(int ch) const;  // block in bits 10-12, F-number in bits 0-9
 
@@ -119,29 +133,37 @@ class Opl2Chip {
 
   int16_t NextSample();
   void ApplyKeys();
-  void StepNoise();
+  void CatchUpNoise(uint64_t samples);
   void UpdateLfos();
-  void StepOperator(Operator& op, uint32_t envelope_counter);
-  void StepEnvelope(Operator& op, uint32_t envelope_counter);
-  static void CheckStageNextSample(Operator& op);
-  static void AdvanceStage(Operator& op);
+  void StepOperators(uint32_t envelope_counter);
+  void StepEnvelope(int op, uint32_t envelope_counter);
+  void CheckStageNextSample(int op);
+  void SetStepBits(int op, uint8_t bits);
+  void AdvanceStage(int op);
   void RefreshAttenuation(Operator& op) const;
-  static void SelectEnvelopeRate(Operator& op);
-  static int32_t OperatorOutput(const int16_t* output, const Operator& op, uint32_t phase);
-  int32_t MelodicChannel(int ch, uint32_t envelope_counter, const int16_t* output);
-  int32_t RhythmChannels(uint32_t envelope_counter, const int16_t* output);
+  void SelectEnvelopeRate(int op);
+  static int32_t OperatorOutput(const Operator& op, uint32_t phase);
+  int32_t MelodicChannel(int ch);
+  int32_t RhythmChannels();
   void OnTimer1Overflow();
 
   const opl2::Tables* tables_;  // shared, read-only
   std::array<uint8_t, 256> registers_{};
   std::array<Operator, 18> operators_{};
+  OperatorLanes lanes_;
+  // Bit op of entry k is set when operator op's step_bits is k: the envelopes due on a sample
+  // are those of the entries up to the number of trailing 0 bits of its counter.
+  std::array<uint32_t, 33> envelope_due_{};
   std::array<Channel, 9> channels_{};
 
   uint64_t samples_generated_ = 0;  // the timers' clock: 4 samples to an 80 us step
   uint32_t envelope_counter_ = 0;   // counts samples from 1; drives the envelope rates
   bool keys_changed_ = false;
 
-  uint32_t noise_ = 1;    // 23-bit LFSR (bit 23 is its output)
+  uint32_t noise_ = 1;  // 23-bit LFSR (bit 23 is its output)
+  // How many samples' steps noise_ has taken: only the rhythm mode hears the noise, so outside
+  // it the generator catches up 64 steps at a time (CatchUpNoise).
+  uint64_t noise_samples_ = 0;
   uint32_t tremolo_ = 0;  // current tremolo attenuation, envelope steps
   int32_t vibrato_ = 0;   // current vibrato factor, 1.3 fixed point
 

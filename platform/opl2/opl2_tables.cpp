@@ -67,6 +67,14 @@ Tables BuildTables() {
     t.output[i] = static_cast<int16_t>((i & kNegativeHalf) ? -magnitude : magnitude);
   }
 
+  for (uint32_t byte = 0; byte < 3; ++byte) {
+    for (uint32_t value = 0; value < 256; ++value) {
+      uint32_t noise = value << (8 * byte);
+      for (int step = 0; step < kNoiseJump; ++step) noise = StepNoise(noise);
+      t.noise_jump[byte][value] = noise;
+    }
+  }
+
   for (int rate = 0; rate < 64; ++rate) {
     // The counter is compared as a 5.11 fixed-point number after a shift by rate / 4.
     const uint32_t shift = rate / 4;

@@ -24,6 +24,15 @@ struct EnvelopeRate {
   uint32_t increments;  // eight 4-bit step sizes
 };
 
+// The rhythm mode's noise generator: a 23-bit LFSR with taps at bits 22, 8, 7 and 0, shifted
+// left once a sample; bit 23 is its output. Linear over GF(2), so any number of steps is a fixed
+// mix of the state's bits (Tables::JumpNoise).
+constexpr uint32_t StepNoise(uint32_t noise) {
+  noise <<= 1;
+  return (noise & 0xFFFFFF) | (((noise >> 23) ^ (noise >> 9) ^ (noise >> 8) ^ (noise >> 1)) & 1);
+}
+constexpr int kNoiseJump = 64;  // steps taken by Tables::JumpNoise
+
 struct Tables {
   // Log-sine quarter wave, 4.8 fixed point attenuation: round(-log2(sin((i + 0.5) pi / 512)) 256).
   std::array<uint16_t, 256> log_sine;
@@ -38,6 +47,14 @@ struct Tables {
   // kNegativeHalf flag.
   std::array<int16_t, kOutputTableSize> output;
   std::array<EnvelopeRate, 64> envelope_rates;
+  // What kNoiseJump steps make of each byte of the noise state on its own (the other bytes 0).
+  std::array<std::array<uint32_t, 256>, 3> noise_jump;
+
+  // The noise state kNoiseJump steps after `noise`: the XOR of its bytes' contributions.
+  uint32_t JumpNoise(uint32_t noise) const {
+    return noise_jump[0][noise & 0xFF] ^ noise_jump[1][(noise >> 8) & 0xFF] ^
+           noise_jump[2][(noise >> 16) & 0xFF];
+  }
 };
 
 const Tables& GetTables();
