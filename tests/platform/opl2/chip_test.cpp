@@ -355,6 +355,26 @@ TEST(Opl2Rhythm, BassDrumCountsDouble) {
   EXPECT_EQ(MaxAbs(drum), 8176);
 }
 
+TEST(Opl2Rhythm, NoiseRunsOnOutsideRhythmMode) {
+  // The noise generator steps on every sample from power-on, heard or not: a hi-hat and snare
+  // keyed at the same sample sound the same whether rhythm mode came on at once or only just
+  // before, after a stretch that is no whole number of the chip's internal steps.
+  auto render = [](size_t melodic_samples) {
+    Opl2Chip chip;
+    WriteDrumVoices(chip);
+    chip.WriteRegister(0xBD, melodic_samples == 0 ? 0x20 : 0x00);
+    Generate(chip, melodic_samples);
+    chip.WriteRegister(0xBD, 0x20);
+    Generate(chip, 100'003 - melodic_samples);
+    chip.WriteRegister(0xBD, 0x29);
+    return Generate(chip, 2'000);
+  };
+  const auto drums = render(0);
+  EXPECT_GT(MaxAbs(drums), 1'000);
+  EXPECT_EQ(render(99'997), drums);
+  EXPECT_EQ(render(100'003), drums);
+}
+
 TEST(Opl2Csm, Timer1OverflowKeysEveryChannelOnce) {
   Opl2Chip chip;
   // A slow release: the one-sample key is heard as a note dying away.
@@ -421,6 +441,32 @@ TEST(Opl2Chip, BlockSizeDoesNotChangeTheSamples) {
   const auto whole = render(30'000);
   EXPECT_EQ(render(64), whole);
   EXPECT_EQ(render(1), whole);
+}
+
+TEST(Opl2Chip, TremoloDepthChangesFromTheNextSample) {
+  // The tremolo is a function of the sample count and the depth bit: a chip whose depth is
+  // switched at some sample plays from there on what a chip with that depth from the start
+  // plays, to the sample.
+  auto render = [](uint8_t first_depth, size_t switch_at) {
+    Opl2Chip chip;
+    const Voice voice{.fnum = 0x2AE, .block = 4};
+    WriteVoice(chip, 1, voice);
+    chip.WriteRegister(0x21 + 3, 0xA1);  // carrier tremolo
+    chip.WriteRegister(0xBD, first_depth);
+    KeyOn(chip, 1, voice);
+    auto all = Generate(chip, switch_at);
+    chip.WriteRegister(0xBD, 0x80);
+    const auto rest = Generate(chip, 3'000 - switch_at);
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  };
+  const auto deep = render(0x80, 1'000);
+  for (const size_t switch_at : {1'000, 1'001, 1'063}) {
+    const auto switched = render(0x00, switch_at);
+    EXPECT_NE(switched, deep);
+    EXPECT_TRUE(std::equal(switched.begin() + switch_at, switched.end(), deep.begin() + switch_at))
+        << "switched at " << switch_at;
+  }
 }
 
 TEST(Opl2Chip, ResetReturnsToPowerOn) {
