@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "assets/assets.h"
 #include "intro/music_start_up.h"
@@ -59,6 +60,7 @@ struct StarPos {
 class Intro {
  public:
   // `logo` is the picture that ComposeFrame scales (the built-in one unless a test brings its own).
+  // Its pixels stay as they are while the Intro lives: DrawScaledLogo keeps what it sampled.
   explicit Intro(platform::Pc& pc, LogoPixels logo = assets::LogoImage);
   Intro(const Intro&) = delete;
   Intro& operator=(const Intro&) = delete;
@@ -114,8 +116,19 @@ class Intro {
   uint16_t LogoHeight = 0;
 
  private:
+  // DrawScaledLogo's last sampled picture, row after row, and the steps and size it was sampled
+  // for. The orbit draws the same steps and size every frame, so it samples the logo only once.
+  struct SampledLogo {
+    uint16_t column_step = 0;
+    uint16_t row_step = 0;
+    int columns = 0;
+    int rows = 0;
+    std::vector<uint8_t> pixels;
+  };
+
   platform::Pc& pc_;
   LogoPixels logo_;
+  SampledLogo sampled_logo_;
   MusicStartUp music_start_up_;
 };
 

@@ -2,6 +2,7 @@
 // pixel steps over a copy of the stars, shown at the start of a vertical retrace.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "intro/intro.h"
@@ -28,13 +29,16 @@ void LayOpaquePixels(uint8_t* screen, const uint8_t* pixels, int count) {
 
 // Samples one source row at the given columns. Eight samples are put together in a word and
 // stored at once: one store instead of eight, and whole words for the loads that read them back.
+// The word's bytes go in the host's byte order so that sample k lands at scaled_row[i + k].
 void SampleRow(const uint8_t* source_row, const uint16_t* source_columns, int count,
                uint8_t* scaled_row) {
+  constexpr bool kLittleEndian = std::endian::native == std::endian::little;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     uint64_t word = 0;
     for (int k = 0; k < 8; ++k) {
-      word |= static_cast<uint64_t>(source_row[source_columns[i + k]]) << (8 * k);
+      const int shift = 8 * (kLittleEndian ? k : 7 - k);
+      word |= static_cast<uint64_t>(source_row[source_columns[i + k]]) << shift;
     }
     std::memcpy(scaled_row + i, &word, sizeof word);
   }
@@ -59,34 +63,55 @@ void Intro::DrawScaledLogo(uint16_t last_source_column, uint16_t last_source_row
   const int last_row = std::min(top + height, kScreenRows - 1);
   const int last_column = std::min(left + width, kScreenColumns - 1);
   const int columns = last_column - left + 1;
-  if (columns <= 0) return;
+  const int rows = last_row - top + 1;
+  if (columns <= 0 || rows <= 0) return;
 
-  // The source column of each drawn column is the same on every row: worked out once.
-  std::array<uint16_t, kScreenColumns> source_columns;
-  uint16_t column_accumulator = 0;
-  for (int i = 0; i < columns; ++i) {
-    source_columns[i] = column_accumulator >> kFractionBits;
-    column_accumulator = static_cast<uint16_t>(column_accumulator + column_step);
+  // A step of one pixel takes the logo's rows as they stand.
+  if (column_step == kOnePixel) {
+    uint16_t row_accumulator = 0;
+    for (int row = top; row <= last_row; ++row) {
+      const uint8_t* source_row =
+          logo_.data() + (row_accumulator >> kFractionBits) * assets::kLogoColumns;
+      LayOpaquePixels(WorkScreen + row * kScreenColumns + left, source_row, columns);
+      row_accumulator = static_cast<uint16_t>(row_accumulator + row_step);
+    }
+    return;
   }
 
-  // One source row sampled at those columns. A step of one pixel samples the row as it stands;
-  // consecutive screen rows that sample the same source row share one sampling.
-  std::array<uint8_t, kScreenColumns> scaled_row;
-  const uint8_t* sampled_row = nullptr;
-  const uint8_t* pixels = nullptr;
-  uint16_t row_accumulator = 0;
-  for (int row = top; row <= last_row; ++row) {
-    const uint8_t* source_row =
-        logo_.data() + (row_accumulator >> kFractionBits) * assets::kLogoColumns;
-    if (column_step == kOnePixel) {
-      pixels = source_row;
-    } else if (source_row != sampled_row) {
-      SampleRow(source_row, source_columns.data(), columns, scaled_row.data());
-      sampled_row = source_row;
-      pixels = scaled_row.data();
+  // Otherwise the rows are sampled, unless the last call sampled them with the same steps and size.
+  SampledLogo& sampled = sampled_logo_;
+  if (sampled.column_step != column_step || sampled.row_step != row_step ||
+      sampled.columns != columns || sampled.rows != rows) {
+    // The source column of each drawn column is the same on every row: worked out once.
+    std::array<uint16_t, kScreenColumns> source_columns;
+    uint16_t column_accumulator = 0;
+    for (int i = 0; i < columns; ++i) {
+      source_columns[i] = column_accumulator >> kFractionBits;
+      column_accumulator = static_cast<uint16_t>(column_accumulator + column_step);
     }
-    LayOpaquePixels(WorkScreen + row * kScreenColumns + left, pixels, columns);
-    row_accumulator = static_cast<uint16_t>(row_accumulator + row_step);
+    sampled.pixels.resize(static_cast<size_t>(columns) * rows);
+    uint16_t row_accumulator = 0;
+    int previous_source_row = -1;
+    for (int r = 0; r < rows; ++r) {
+      const int source_row = row_accumulator >> kFractionBits;
+      uint8_t* sampled_row = sampled.pixels.data() + r * columns;
+      if (source_row == previous_source_row) {
+        std::memcpy(sampled_row, sampled_row - columns, columns);  // the same source row again
+      } else {
+        SampleRow(logo_.data() + source_row * assets::kLogoColumns, source_columns.data(), columns,
+                  sampled_row);
+      }
+      previous_source_row = source_row;
+      row_accumulator = static_cast<uint16_t>(row_accumulator + row_step);
+    }
+    sampled.column_step = column_step;
+    sampled.row_step = row_step;
+    sampled.columns = columns;
+    sampled.rows = rows;
+  }
+  for (int r = 0; r < rows; ++r) {
+    LayOpaquePixels(WorkScreen + (top + r) * kScreenColumns + left,
+                    sampled.pixels.data() + r * columns, columns);
   }
 }
 

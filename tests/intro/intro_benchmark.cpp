@@ -1,6 +1,7 @@
 // One frame's work of the intro (project, plot, compose with both 64,000-byte copies, erase,
-// move) at the full-width and orbit sizes, with the retrace wait answered at once, against a plain
-// 128,000-byte copy (the floor) and the 14.27 ms refresh of mode 0x13.
+// move) at the full-width and orbit sizes and through the zoom's sizes, with the retrace wait
+// answered at once, against a plain 128,000-byte copy (the floor) and the 14.27 ms refresh of
+// mode 0x13.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -42,16 +43,23 @@ class BenchPc final : public test_support::NullPc {
   uint32_t seed_ = 1996;
 };
 
-void FrameAt(benchmark::State& state, uint16_t width, uint16_t height, uint16_t left,
-             uint16_t top) {
+struct LogoPlace {
+  uint16_t width, height, left, top;
+};
+
+// The frame's work with the logo at each place in turn, over and over.
+void FrameAt(benchmark::State& state, const std::vector<LogoPlace>& places) {
   BenchPc pc;
   intro::Intro program(pc);
   program.AllocateScreenBuffers();
   program.InitStars();
+  size_t next = 0;
   for (auto _ : state) {
+    const LogoPlace& place = places[next];
+    next = (next + 1) % places.size();
     program.ProjectStars();
     program.PlotStars();
-    program.ComposeFrame(width, height, left, top);
+    program.ComposeFrame(place.width, place.height, place.left, place.top);
     program.EraseStars();
     program.MoveStars();
     benchmark::ClobberMemory();
@@ -59,10 +67,19 @@ void FrameAt(benchmark::State& state, uint16_t width, uint16_t height, uint16_t 
 }
 
 void BM_FrameFullWidth(benchmark::State& state) {
-  FrameAt(state, 319, 106, 0, 45);
+  FrameAt(state, {{319, 106, 0, 45}});
 }
 void BM_FrameOrbit(benchmark::State& state) {
-  FrameAt(state, 150, 50, 125, 80);
+  FrameAt(state, {{150, 50, 125, 80}});
+}
+// The zoom's sizes, 0 x 0 to 316 x 105 as the driver passes them: a new size every frame.
+void BM_FrameZooming(benchmark::State& state) {
+  std::vector<LogoPlace> places;
+  for (uint16_t width = 0; width < 319; width = static_cast<uint16_t>(width + 4)) {
+    places.push_back(
+        {width, static_cast<uint16_t>(width / 3), static_cast<uint16_t>((320 - width) / 2), 45});
+  }
+  FrameAt(state, places);
 }
 
 void BM_Copy128000(benchmark::State& state) {
@@ -76,6 +93,7 @@ void BM_Copy128000(benchmark::State& state) {
 
 BENCHMARK(BM_FrameFullWidth);
 BENCHMARK(BM_FrameOrbit);
+BENCHMARK(BM_FrameZooming);
 BENCHMARK(BM_Copy128000);
 
 // Keeps each benchmark's real time per iteration to print the ratios at the end: the frame's work
@@ -94,7 +112,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios() const {
     const auto floor = seconds_.find("BM_Copy128000");
     if (floor == seconds_.end()) return;
-    for (const char* name : {"BM_FrameFullWidth", "BM_FrameOrbit"}) {
+    for (const char* name : {"BM_FrameFullWidth", "BM_FrameOrbit", "BM_FrameZooming"}) {
       const auto frame = seconds_.find(name);
       if (frame == seconds_.end()) continue;
       std::printf("%-18s %8.1f us  %6.2f x the 128,000-byte copy  %6.4f of a 14.27 ms refresh\n",

@@ -113,5 +113,34 @@ TEST_F(LogoScalerTest, ARectangleLeavingTheScreenIsCutAtItsEdges) {
   EXPECT_EQ(Screen(300, 190), Source(0, 0));
 }
 
+// One program keeps what it sampled from one draw to the next; whatever came before, each draw
+// must match a fresh program's: the same size elsewhere, a rectangle cut at an edge to the same
+// columns or rows with another step, a neighbouring size, the full width in between.
+TEST_F(LogoScalerTest, EachDrawMatchesAFreshProgramsWhateverWasDrawnBefore) {
+  FillWithPlaces();
+  for (size_t i = 0; i < logo_.size(); i += 5) logo_[i] = 64;  // transparent pixels here and there
+  struct Place {
+    uint16_t width, height, left, top;
+  };
+  const Place places[] = {
+      {150, 60, 125, 190}, {150, 50, 125, 190},  // cut to 10 rows: another step, fewer rows
+      {150, 50, 125, 80},  {150, 50, 35, 35},    // the orbit's size, then elsewhere
+      {150, 50, 300, 80},  {200, 50, 300, 80},   // cut to 20 columns: fewer columns, another step
+      {150, 50, 125, 80},  {148, 49, 125, 80},  {319, 106, 0, 45}, {148, 49, 125, 80},
+      {8, 2, 156, 45},     {12, 4, 154, 45},    {8, 2, 156, 45},   {0, 0, 160, 45},
+  };
+
+  std::vector<uint8_t> kept_screen(64'000);
+  intro::Intro program(machine_, intro::LogoPixels(logo_.data(), logo_.size()));
+  program.WorkScreen = kept_screen.data();
+  for (const Place& p : places) {
+    std::fill(kept_screen.begin(), kept_screen.end(), kBackground);
+    program.DrawScaledLogo(319, 113, p.width, p.height, p.left, p.top);
+    Draw(p.width, p.height, p.left, p.top);
+    ASSERT_EQ(kept_screen, screen_)
+        << p.width << " x " << p.height << " at " << p.left << ", " << p.top;
+  }
+}
+
 }  // namespace
 }  // namespace intro_test
