@@ -2,17 +2,18 @@
 //
 // The program's thread hands every OPL2 register write over with the emulated time at which the
 // program made it (the real clock: nanoseconds of the host's steady clock since power-on). The
-// device's own thread runs the chip emulator: it renders native samples (49,715.9 Hz) for the
-// stretch of emulated time that ends kRenderDelay before "now", applies each write exactly at
-// the sample where it belongs, and resamples to the device rate with libsamplerate.
+// device's own thread runs the chip through an AudioRender (audio_render.h): it renders native
+// samples (49,715.9 Hz) for the stretch of emulated time that ends the render delay before
+// "now", applies each write exactly at the sample where it belongs, and resamples to the device
+// rate with a short polyphase filter (polyphase_resampler.h).
 //
 // Latency, by construction: a write made at time t is rendered when the render position reaches
 // t, which trails the real clock by the render delay, and is heard one device buffer after that
-// render: delay + buffer, about 13 + 11 = 24 ms at 48 kHz with 512-frame buffers (the device's
-// own buffering adds what the driver keeps). The
-// render position is locked to the real clock by a small adjustment of the resampling ratio (at
-// most 0.2 % for a real device's clock), so the music's tempo follows the emulated clock and never
-// drifts with the device's clock, the window or the display.
+// render: delay + buffer, about 13 + 11 = 24 ms at 48 kHz with 512-frame buffers (the resampler
+// adds 0.3 ms; the device's own buffering adds what the driver keeps). The render position is
+// locked to the real clock by a small adjustment of the resampling ratio (at most 0.2 % for a
+// real device's clock), so the music's tempo follows the emulated clock and never drifts with
+// the device's clock, the window or the display; far behind, the render catches up instead.
 //
 // Nothing here depends on the window: moving or resizing it cannot starve the audio thread.
 #pragma once
@@ -27,10 +28,9 @@
 #include <mutex>
 #include <vector>
 
+#include "host/audio_render.h"
 #include "platform/emu_time.h"
 #include "platform/opl2/timed_chip.h"
-
-struct SRC_STATE_tag;
 
 namespace host {
 
@@ -51,7 +51,7 @@ class AudioOutput {
   // The write-to-sound latency that the buffering gives, in milliseconds.
   double LatencyMs() const;
   // Any thread. Device buffers that went out late (the callback came more than two buffers after
-  // the last) or short (the resampler made too little): each is a gap heard.
+  // the last): each is a gap heard.
   uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
   // Any thread: at the last device buffer, how far the render position was behind where it
   // belongs (the machine's clock less the render delay), in nanoseconds; negative: ahead.
@@ -61,9 +61,7 @@ class AudioOutput {
  private:
   AudioOutput() = default;
   static void OnDeviceNeedsData(void* self, Uint8* stream, int bytes);
-  static long OnResamplerNeedsInput(void* self, float** data);
   void Fill(float* out, int frames);
-  void RenderBlock();
 
   std::function<platform::EmuTime()> now_;
   SDL_AudioDeviceID device_ = 0;
@@ -77,15 +75,9 @@ class AudioOutput {
   std::vector<platform::SampleWrite> incoming_;
 
   // Device thread only.
-  platform::TimedChip chip_;
-  SRC_STATE_tag* resampler_ = nullptr;
+  std::unique_ptr<AudioRender> render_;
   std::vector<platform::SampleWrite> taken_;
   bool started_ = false;
-  double smoothed_lag_ns_ = 0;
-  double ratio_ = 1.0;
-  double clock_error_ = 0;  // the device clock's error as the lock has learnt it
-  std::vector<int16_t> block_;
-  std::vector<float> block_float_;
   std::vector<float> mono_;
   std::chrono::steady_clock::time_point last_callback_{};
   std::atomic<uint64_t> underruns_{0};

@@ -1,0 +1,69 @@
+// A short windowed-sinc resampler for one channel of float samples, at any ratio.
+//
+// The low-pass prototype (a sinc windowed by a Kaiser window) is tabulated at `phases` fractional
+// offsets between two input samples; an output sample at a fractional input position takes the
+// two adjacent phases' dot products with the input and interpolates linearly between them, so
+// every ratio works and the ratio may change from one read to the next without a jump in the
+// output. Each phase of the table sums to 1: a constant input comes out unchanged.
+//
+// The position runs in 32.32 fixed point (input samples), so InputWanted and Read agree exactly
+// on which input samples each output needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host {
+
+class PolyphaseResampler {
+ public:
+  // The default is measured for the chip's 49,715.9 Hz to 48 kHz (polyphase_resampler_test): flat
+  // within 0.07 dB to 20 kHz, and every image and alias of a tone up to 24.8 kHz that lands below
+  // 20 kHz at least 90 dB under the tone. Fewer taps lose that (24: 45 dB), a wider cutoff or a
+  // larger beta moves the images of tones above 21.6 kHz into the audible band, 64 phases lose
+  // 3 dB to the interpolation and 256 gain nothing.
+  struct Design {
+    int taps = 32;         // input samples under the filter, a multiple of 8
+    int phases = 128;      // table rows between two input samples, a power of two
+    double cutoff = 0.47;  // of the input rate: the sinc's band edge (-6 dB)
+    double kaiser_beta = 9.0;
+  };
+
+  // The default design with its band edge moved down in proportion for an output rate below
+  // 48 kHz (44.1 kHz: flat and free of images to 18 kHz), as it is for 48 kHz above.
+  static Design DesignFor(double input_rate, double output_rate);
+
+  explicit PolyphaseResampler(Design design);
+  PolyphaseResampler() : PolyphaseResampler(Design{}) {}
+
+  // Input samples consumed per output sample (the input rate over the output rate).
+  void SetStep(double input_per_output);
+  double Step() const;
+  // The input samples still to Push before `frames` more outputs can be read.
+  size_t InputWanted(size_t frames) const;
+  void Push(std::span<const float> input);
+  // Fills `out` as far as the input pushed allows; returns the outputs made.
+  size_t Read(std::span<float> out);
+  // Forgets all input: the next outputs start from silence.
+  void Reset();
+
+  // Input samples between an input sample and the output centred on it.
+  int DelaySamples() const { return taps_ / 2; }
+
+ private:
+  float At(const float* window, uint32_t fraction) const;
+
+  int taps_;
+  int phase_bits_;
+  // (phases + 1) rows of taps_ coefficients: row p is the prototype at offset p / phases, and
+  // the last row lets the interpolation reach the next sample.
+  std::vector<float> table_;
+  std::vector<float> input_;
+  size_t window_ = 0;      // first input sample under the filter for the next output
+  uint32_t fraction_ = 0;  // position beyond window_, 0.32 fixed point
+  uint64_t step_ = 0;      // 32.32 fixed point
+};
+
+}  // namespace host
