@@ -303,8 +303,9 @@ void Opl2Chip::Generate(std::span<int16_t> out) {
   const bool rhythm = registers_[0xBD] & 0x20;
   const int melodic_channels = rhythm ? kRhythmFirstChannel : 9;
   int32_t sum = 0;
-  for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch);
-  if (rhythm) sum += RhythmChannels();
+  const uint32_t parity = samples_generated_ & 1;
+  for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch, parity);
+  if (rhythm) sum += RhythmChannels(parity);
 
   if (++samples_generated_ == timer1_overflow_) OnTimer1Overflow();
   return DacRoundTrip(sum);
@@ -417,17 +418,17 @@ void Opl2Chip::StepEnvelope(int index, uint32_t envelope_counter) {
 }
 
 // Hot path: once per melodic channel and sample, after StepOperators.
-[[gnu::always_inline]] inline int32_t Opl2Chip::MelodicChannel(int ch) {
+[[gnu::always_inline]] inline int32_t Opl2Chip::MelodicChannel(int ch, uint32_t parity) {
   Channel& c = channels_[ch];
   const Operator& modulator = operators_[2 * ch];
   const Operator& carrier = operators_[2 * ch + 1];
   const uint32_t modulator_phase = lanes_.phase[2 * ch] >> 10;
   const uint32_t carrier_phase = lanes_.phase[2 * ch + 1] >> 10;
 
-  const int32_t previous = c.modulator_out[0];
-  const int32_t self_mod = ((previous + c.modulator_out[1]) >> c.feedback_shift) & c.feedback_mask;
-  c.modulator_out[1] = previous;
-  c.modulator_out[0] = OperatorOutput(modulator, modulator_phase + self_mod);
+  const int32_t previous = c.modulator_out[parity ^ 1];
+  const int32_t self_mod =
+      ((previous + c.modulator_out[parity]) >> c.feedback_shift) & c.feedback_mask;
+  c.modulator_out[parity] = OperatorOutput(modulator, modulator_phase + self_mod);
   // The OPL2 uses the modulator's output of the previous sample, both to modulate the
   // carrier (connection 0) and in the sum (connection 1). Each output is at most 4 x 2042 in
   // magnitude, so the sum of two halves needs no clamp.
@@ -436,7 +437,7 @@ void Opl2Chip::StepEnvelope(int index, uint32_t envelope_counter) {
   return OperatorOutput(carrier, carrier_phase + previous_mod) >> 1;
 }
 
-int32_t Opl2Chip::RhythmChannels() {
+int32_t Opl2Chip::RhythmChannels(uint32_t parity) {
   // The hi-hat, snare and cymbal phases come from bits of the hi-hat (channel 7 modulator) and
   // cymbal (channel 8 carrier) phase generators.
   const uint32_t hihat_phase = lanes_.phase[14] >> 10;
@@ -453,13 +454,14 @@ int32_t Opl2Chip::RhythmChannels() {
   const int32_t self_mod =
       ((bd.modulator_out[0] + bd.modulator_out[1]) >> bd.feedback_shift) & bd.feedback_mask;
   const int32_t bd_mod_out = OperatorOutput(operators_[12], (lanes_.phase[12] >> 10) + self_mod);
-  bd.modulator_out[1] = bd.modulator_out[0];
-  bd.modulator_out[0] = bd_mod_out;
+  bd.modulator_out[parity] = bd_mod_out;
   const int32_t carrier_mod = bd.additive ? 0 : bd_mod_out >> 1;
   int32_t sum = 2 * (OperatorOutput(operators_[13], (lanes_.phase[13] >> 10) + carrier_mod) >> 1);
   // Channels 7 and 8 keep their last melodic modulator output, which shifts through their
   // feedback history.
-  for (int ch = 7; ch < 9; ++ch) channels_[ch].modulator_out[1] = channels_[ch].modulator_out[0];
+  for (int ch = 7; ch < 9; ++ch) {
+    channels_[ch].modulator_out[parity] = channels_[ch].modulator_out[parity ^ 1];
+  }
 
   // Hi-hat (channel 7 modulator) and snare (channel 7 carrier). As in a melodic channel, two
   // halved outputs need no clamp.

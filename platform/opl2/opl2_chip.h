@@ -114,9 +114,10 @@ class Opl2Chip {
   };
 
   struct Channel {
-    // The modulator's output one ([0]) and two ([1]) samples back: its feedback, and what
-    // reaches the carrier or the output.
-    int32_t modulator_out[2] = {0, 0};
+    // The modulator's last two outputs, by the parity of the sample that made them: its
+    // feedback, and (the previous sample's) what reaches the carrier or the output. Each
+    // sample's output takes the place of the one two samples back.
+    std::array<int32_t, 2> modulator_out{};
     int32_t feedback_shift = 0;  // 10 - FB, or 0 for no feedback
     int32_t feedback_mask = 0;   // ~0 with feedback, 0 without
     bool additive = false;       // connection 1
@@ -143,8 +144,8 @@ class Opl2Chip {
   void RefreshAttenuation(Operator& op) const;
   void SelectEnvelopeRate(int op);
   static int32_t OperatorOutput(const Operator& op, uint32_t phase);
-  int32_t MelodicChannel(int ch);
-  int32_t RhythmChannels();
+  int32_t MelodicChannel(int ch, uint32_t parity);
+  int32_t RhythmChannels(uint32_t parity);
   void OnTimer1Overflow();
 
   const opl2::Tables* tables_;  // shared, read-only
