@@ -12,13 +12,13 @@ namespace {
 constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // U+2580: upper foreground, lower background
 constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // U+2584: lower foreground, upper background
 constexpr char kFullBlock[] = "\xE2\x96\x88";       // U+2588: all foreground
-constexpr char kSpace[] = " ";                      // all background
 // A 24-bit colour this close to another (in every channel, of 255) passes for it: a cell keeps
 // what it shows, or takes the colour the terminal already has, instead of a new sequence. Two
 // DAC steps; from one frame to the next most changed cells differ by about that much.
 constexpr int kKeepDistance = 8;
-// The 256-colour palette's cube levels.
-constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+// Skipped cells that show the background colour in both halves are written again as spaces
+// when that is no longer than a cursor move over them ("\x1b[C" is 3 bytes, "\x1b[3C" 4).
+constexpr int kMostSpacesForAMove = 3;
 
 // sRGB 8-bit to linear light (16-bit fixed point), and back through a 4,096-step table.
 struct LightTables {
@@ -43,61 +43,7 @@ const LightTables& Tables() {
   return tables;
 }
 
-void AppendNumber(std::string& out, int value) {
-  out += std::to_string(value);
-}
-
-// One SGR sequence for the colours that change (at least one does).
-void AppendColours(std::string& out, TerminalColours colours, const uint32_t* foreground,
-                   const uint32_t* background) {
-  auto append = [&](const char* which, uint32_t colour) {
-    out += which;
-    if (colours == TerminalColours::k256) {
-      out += "5;";
-      AppendNumber(out, static_cast<int>(colour));
-      return;
-    }
-    out += "2;";
-    AppendNumber(out, static_cast<int>(colour >> 16 & 0xFF));
-    out += ';';
-    AppendNumber(out, static_cast<int>(colour >> 8 & 0xFF));
-    out += ';';
-    AppendNumber(out, static_cast<int>(colour & 0xFF));
-  };
-  out += "\x1b[";
-  if (foreground != nullptr) append("38;", *foreground);
-  if (foreground != nullptr && background != nullptr) out += ';';
-  if (background != nullptr) append("48;", *background);
-  out += 'm';
-}
-
-int NearestLevel(int value) {
-  int best = 0;
-  for (int i = 1; i < 6; ++i) {
-    if (std::abs(kCubeLevels[i] - value) < std::abs(kCubeLevels[best] - value)) best = i;
-  }
-  return best;
-}
-
 }  // namespace
-
-uint8_t Nearest256Colour(uint32_t rgb) {
-  const int red = static_cast<int>(rgb >> 16 & 0xFF);
-  const int green = static_cast<int>(rgb >> 8 & 0xFF);
-  const int blue = static_cast<int>(rgb & 0xFF);
-  auto distance = [&](int r, int g, int b) {
-    return (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
-  };
-  const int r = NearestLevel(red);
-  const int g = NearestLevel(green);
-  const int b = NearestLevel(blue);
-  const int cube = distance(kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]);
-  // Greys 232..255 are 8, 18, ..., 238.
-  const int grey_step = std::clamp(((red + green + blue) / 3 - 8 + 5) / 10, 0, 23);
-  const int grey = 8 + 10 * grey_step;
-  if (distance(grey, grey, grey) < cube) return static_cast<uint8_t>(232 + grey_step);
-  return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
-}
 
 void TerminalPicture::SetLayout(const CellLayout& layout) {
   layout_ = layout;
@@ -169,6 +115,65 @@ bool TerminalPicture::CellMayHaveChanged(const ChangedTiles& changed, int column
   return false;
 }
 
+bool TerminalPicture::Close(uint32_t a, uint32_t b) const {
+  if (colours_ == TerminalColours::k256) return a == b;
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) >
+        kKeepDistance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TerminalPicture::Write(std::string& out) {
+  CursorPlace cursor;
+  uint32_t foreground = 0;
+  uint32_t background = 0;
+  for (const PenStep& step : plan_.Steps()) {
+    const int row = pending_[static_cast<size_t>(step.cell)].row;
+    const int column = pending_[static_cast<size_t>(step.cell)].column;
+    Cell* const line = &shown_[static_cast<size_t>(row) * layout_.columns];
+    const int screen_row = layout_.row + row;
+    const int screen_column = layout_.column + column;
+
+    const int gap = screen_column - cursor.column;
+    bool spaces = cursor.known && cursor.row == screen_row && gap > 0 && gap <= kMostSpacesForAMove;
+    for (int skipped = column - gap; spaces && skipped < column; ++skipped) {
+      spaces = line[skipped].upper == background && line[skipped].lower == background;
+    }
+    if (spaces) {
+      out.append(static_cast<size_t>(gap), ' ');
+    } else {
+      AppendCursorMove(out, cursor, screen_row, screen_column);
+    }
+
+    if (step.new_foreground >= 0) foreground = plan_.RunColour(step.new_foreground);
+    if (step.new_background >= 0) background = plan_.RunColour(step.new_background);
+    if (step.new_foreground >= 0 || step.new_background >= 0) {
+      AppendColours(out, colours_, step.new_foreground >= 0 ? &foreground : nullptr,
+                    step.new_background >= 0 ? &background : nullptr);
+    }
+    switch (step.glyph) {
+      case Glyph::kUpperHalf:
+        out += kUpperHalfBlock;
+        break;
+      case Glyph::kLowerHalf:
+        out += kLowerHalfBlock;
+        break;
+      case Glyph::kFull:
+        out += kFullBlock;
+        break;
+      case Glyph::kSpace:
+        out += ' ';
+        break;
+    }
+    line[column] = {plan_.RunColour(step.upper), plan_.RunColour(step.lower)};
+    // After the picture's last column the terminal may hold the cursor there, waiting to wrap.
+    cursor = {column + 1 < layout_.columns, screen_row, screen_column + 1};
+  }
+}
+
 std::string TerminalPicture::Render(const Frame& frame) {
   std::string out;
   if (layout_.columns <= 0 || layout_.rows <= 0) return out;
@@ -180,11 +185,8 @@ std::string TerminalPicture::Render(const Frame& frame) {
   if (graphics) UsePalette(frame);
   if (redraw_all_) out += "\x1b[0m\x1b[2J";
 
-  bool have_colours = false;
-  uint32_t foreground = 0;
-  uint32_t background = 0;
-  int cursor_row = -1;
-  int cursor_column = -1;
+  pending_.clear();
+  colours_to_draw_.clear();
   for (int row = 0; row < layout_.rows; ++row) {
     for (int column = 0; column < layout_.columns; ++column) {
       if (!redraw_all_ && !CellMayHaveChanged(changed, column, row)) continue;
@@ -196,84 +198,20 @@ std::string TerminalPicture::Render(const Frame& frame) {
       } else if (colours_ == TerminalColours::k256) {
         cell.upper = cell.lower = Nearest256Colour(0);
       }
-      Cell& shown = shown_[static_cast<size_t>(row) * layout_.columns + column];
-      auto close = [this](uint32_t a, uint32_t b) {
-        if (colours_ == TerminalColours::k256) return a == b;
-        for (int shift = 0; shift < 24; shift += 8) {
-          if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) >
-              kKeepDistance) {
-            return false;
-          }
-        }
-        return true;
-      };
-      if (!redraw_all_ && close(cell.upper, shown.upper) && close(cell.lower, shown.lower)) {
+      const Cell& shown = shown_[static_cast<size_t>(row) * layout_.columns + column];
+      if (!redraw_all_ && Close(cell.upper, shown.upper) && Close(cell.lower, shown.lower)) {
         continue;
       }
-      if (have_colours && !redraw_all_) {  // a whole redraw shows the exact colours
-        for (uint32_t* half : {&cell.upper, &cell.lower}) {
-          if (close(*half, foreground)) {
-            *half = foreground;
-          } else if (close(*half, background)) {
-            *half = background;
-          }
-        }
-      }
-      shown = cell;
-      if (cursor_row == row && cursor_column < column) {
-        out += "\x1b[";  // forward on the same row
-        if (column - cursor_column > 1) AppendNumber(out, column - cursor_column);
-        out += 'C';
-      } else if (cursor_row != row || cursor_column != column) {
-        out += "\x1b[";
-        AppendNumber(out, layout_.row + row + 1);
-        out += ';';
-        AppendNumber(out, layout_.column + column + 1);
-        out += 'H';
-      }
-      // The glyph that needs the fewest new colours: which half is the foreground is free.
-      const char* glyph = kUpperHalfBlock;
-      const uint32_t* new_foreground = nullptr;
-      const uint32_t* new_background = nullptr;
-      if (!have_colours) {
-        new_foreground = &cell.upper;
-        new_background = &cell.lower;
-      } else if (cell.upper == cell.lower) {
-        if (background == cell.upper) {
-          glyph = kSpace;
-        } else if (foreground == cell.upper) {
-          glyph = kFullBlock;
-        } else {
-          glyph = kSpace;
-          new_background = &cell.upper;
-        }
-      } else if (foreground == cell.upper) {
-        if (background != cell.lower) new_background = &cell.lower;
-      } else if (foreground == cell.lower) {
-        glyph = kLowerHalfBlock;
-        if (background != cell.upper) new_background = &cell.upper;
-      } else if (background == cell.lower) {
-        new_foreground = &cell.upper;
-      } else if (background == cell.upper) {
-        glyph = kLowerHalfBlock;
-        new_foreground = &cell.lower;
-      } else {
-        new_foreground = &cell.upper;
-        new_background = &cell.lower;
-      }
-      if (new_foreground != nullptr || new_background != nullptr) {
-        AppendColours(out, colours_, new_foreground, new_background);
-      }
-      if (new_foreground != nullptr) foreground = *new_foreground;
-      if (new_background != nullptr) background = *new_background;
-      have_colours = true;
-      out += glyph;
-      cursor_row = row;
-      cursor_column = column + 1;
+      pending_.push_back({row, column});
+      colours_to_draw_.push_back(cell);
     }
   }
+  // A whole redraw shows the exact colours; after it a cell may pass for what it should show.
+  const bool exact = redraw_all_ || colours_ == TerminalColours::k256;
   redraw_all_ = false;
-  if (out.empty()) return out;
+  if (pending_.empty()) return out;
+  plan_.Plan(colours_to_draw_, exact ? 0 : kKeepDistance);
+  Write(out);
   return "\x1b[?2026h" + out + "\x1b[?2026l";
 }
 

@@ -1,11 +1,13 @@
 // The mode 0x13 picture as coloured block characters.
 //
 // Every cell shows two picture rows. Each of these sub-pixels averages the PC pixels it covers in
-// linear light, so a lone star stays visible when the picture shrinks to the terminal. A cell is
-// drawn with whichever of the four block glyphs (upper half, lower half, full block, space) lets
-// it reuse the colours the terminal already has, and both colours go out in one sequence when
-// both change. Only cells under changed pixels are looked at, only cells whose colours changed
-// are written, and each frame is one synchronized update (mode 2026), so a terminal that knows
+// linear light, so a lone star stays visible when the picture shrinks to the terminal. Only cells
+// under changed pixels are looked at, and only cells whose colours moved further than the keep
+// distance are written. The cells to write are grouped by their pair of colours: a group's
+// colours are set once and all its cells drawn, wherever they are, before the next colours; a
+// cell takes whichever of the four block glyphs (upper half, lower half, full block, space) lets
+// it use the colours the terminal already has. Cursor moves and colours each go out in their
+// shortest form, and each frame is one synchronized update (mode 2026), so a terminal that knows
 // it shows the frame whole.
 //
 // Colours are 24-bit where the terminal offers it, else the nearest of the 256-colour palette.
@@ -18,13 +20,10 @@
 
 #include "host/frame_store.h"
 #include "host/picture_layout.h"
+#include "host/terminal_pens.h"
+#include "host/terminal_sequences.h"
 
 namespace host {
-
-enum class TerminalColours { kTrueColour, k256 };
-
-// The 256-colour palette's nearest entry (the 6 x 6 x 6 cube or the 24 greys) to 0xRRGGBB.
-uint8_t Nearest256Colour(uint32_t rgb);
 
 class TerminalPicture {
  public:
@@ -44,21 +43,26 @@ class TerminalPicture {
     int first = 0;
     int end = 0;  // one past the last
   };
-  struct Cell {
-    uint32_t upper = 0;  // the terminal's colour: 0xRRGGBB, or a 256-colour index
-    uint32_t lower = 0;
-    bool operator==(const Cell&) const = default;
+  using Cell = CellColours;  // what the terminal shows in a cell
+  struct Place {
+    int row = 0;
+    int column = 0;
   };
 
   uint32_t SubPixel(const Frame& frame, const Span& columns, const Span& rows) const;
   void UsePalette(const Frame& frame);
   bool CellMayHaveChanged(const ChangedTiles& changed, int column, int row) const;
+  bool Close(uint32_t a, uint32_t b) const;
+  void Write(std::string& out);  // the planned cells, with the shortest moves between them
 
   TerminalColours colours_;
   CellLayout layout_;
   std::vector<Span> column_spans_;  // per cell column: the PC columns it covers
   std::vector<Span> row_spans_;     // per sub-row: the PC rows it covers
   std::vector<Cell> shown_;
+  std::vector<Place> pending_;         // this frame's cells to write, row by row
+  std::vector<Cell> colours_to_draw_;  // and their colours
+  PenPlan plan_;
   bool redraw_all_ = true;
   Frame previous_;  // the last frame rendered, to find the changed pixels
   // The DAC's colours in linear light (16-bit per channel), made again only when it changes.

@@ -1,5 +1,5 @@
 // The picture as block characters: what a terminal shows after reading the output, that only
-// changed cells are written, and the 256-colour mapping.
+// changed cells are written, the shortest cursor moves and colours, and the 256-colour mapping.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,10 +13,22 @@
 namespace host {
 namespace {
 
+// xterm's 256-colour palette from 16 on: the cube, then the greys.
+uint32_t PaletteEntry(int index) {
+  static constexpr int kLevels[] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) return uint32_t(8 + 10 * (index - 232)) * 0x010101u;
+  const int cube = index - 16;
+  return uint32_t(kLevels[cube / 36]) << 16 | uint32_t(kLevels[cube / 6 % 6]) << 8 |
+         uint32_t(kLevels[cube % 6]);
+}
+
 // A terminal that understands what TerminalPicture writes: cursor moves, colours, the clear, the
-// synchronized-update brackets and the four block glyphs. Anything else fails the test.
+// synchronized-update brackets and the four block glyphs. Anything else fails the test. In 24-bit
+// colour a palette index reads as the palette's colour; in 256 colours it stays an index.
 class ScreenModel {
  public:
+  explicit ScreenModel(bool true_colour = true) : true_colour_(true_colour) {}
+
   struct Cell {
     uint32_t upper = 0;
     uint32_t lower = 0;
@@ -63,7 +75,7 @@ class ScreenModel {
 
  private:
   size_t Sequence(const std::string& out, size_t at) {
-    const size_t end = out.find_first_of("HCJmhl", at);
+    const size_t end = out.find_first_of("HABCDGdJmhl", at);
     if (end == std::string::npos) {
       ADD_FAILURE() << "unterminated sequence";
       return out.size();
@@ -80,11 +92,26 @@ class ScreenModel {
     }
     switch (out[end]) {
       case 'H':
-        row_ = numbers.at(0) - 1;
-        column_ = numbers.at(1) - 1;
+        row_ = numbers.size() > 0 ? numbers[0] - 1 : 0;
+        column_ = numbers.size() > 1 ? numbers[1] - 1 : 0;
+        break;
+      case 'A':
+        row_ -= numbers.empty() ? 1 : numbers[0];
+        break;
+      case 'B':
+        row_ += numbers.empty() ? 1 : numbers[0];
         break;
       case 'C':
         column_ += numbers.empty() ? 1 : numbers[0];
+        break;
+      case 'D':
+        column_ -= numbers.empty() ? 1 : numbers[0];
+        break;
+      case 'G':
+        column_ = numbers.at(0) - 1;
+        break;
+      case 'd':
+        row_ = numbers.at(0) - 1;
         break;
       case 'J':
         cells_.clear();
@@ -105,7 +132,8 @@ class ScreenModel {
                      uint32_t(numbers.at(i + 4));
             i += 5;
           } else {
-            target = uint32_t(numbers.at(i + 2));
+            EXPECT_EQ(numbers.at(i + 1), 5);
+            target = true_colour_ ? PaletteEntry(numbers.at(i + 2)) : uint32_t(numbers.at(i + 2));
             i += 3;
           }
         }
@@ -114,6 +142,7 @@ class ScreenModel {
     return end + 1;
   }
 
+  bool true_colour_;
   std::map<std::pair<int, int>, Cell> cells_;
   int row_ = 0;
   int column_ = 0;
@@ -197,7 +226,7 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
     const CellLayout layout{3, 2, 97, 41};
     TerminalPicture picture(colours);
     picture.SetLayout(layout);
-    ScreenModel screen;
+    ScreenModel screen(colours == TerminalColours::kTrueColour);
     Frame frame = GraphicsFrame();
     for (int i = 1; i < 16; ++i) {
       frame.dac[i * 3] = static_cast<uint8_t>(i * 4);
@@ -215,7 +244,7 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
 
       TerminalPicture fresh(colours);
       fresh.SetLayout(layout);
-      ScreenModel full;
+      ScreenModel full(colours == TerminalColours::kTrueColour);
       full.Read(fresh.Render(frame));
       ASSERT_EQ(screen.Cells().size(), full.Cells().size());
       const int tolerance = colours == TerminalColours::k256 ? 0 : 8;
@@ -236,8 +265,11 @@ TEST(TerminalPicture, BothNewColoursGoOutInOneSequence) {
   TerminalPicture picture;
   picture.SetLayout({0, 0, 2, 1});
   Frame frame = GraphicsFrame();
+  frame.dac[0] = 10;  // entry 0: 40, 81, 121, not in the 256-colour palette
+  frame.dac[1] = 20;
+  frame.dac[2] = 30;
   const std::string out = picture.Render(frame);
-  EXPECT_NE(out.find("\x1b[38;2;0;0;0;48;2;0;0;0m"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[38;2;40;81;121;48;2;40;81;121m"), std::string::npos);
   EXPECT_EQ(out.find("m\x1b[48;"), std::string::npos);
 }
 
