@@ -3,8 +3,10 @@
 namespace host {
 
 void Attach(platform::Machine& machine, FrontEnd& front_end) {
-  machine.OnRetraceStart(
-      [&machine, &front_end](uint64_t refresh) { front_end.OnRefresh(machine, refresh); });
+  if (front_end.WantsRefreshes()) {
+    machine.OnRetraceStart(
+        [&machine, &front_end](uint64_t refresh) { front_end.OnRefresh(machine, refresh); });
+  }
   machine.OnOplWrite([&front_end](uint8_t reg, uint8_t value, platform::EmuTime time) {
     front_end.OnOplWrite(reg, value, time);
   });

@@ -24,6 +24,10 @@ class FrontEnd {
   // Video out. Program thread, at the start of vertical retrace `refresh` (counted from 1 since
   // power-on): the machine's frame buffer, DAC and video mode are what the monitor shows now.
   virtual void OnRefresh(platform::Machine& machine, uint64_t refresh) = 0;
+  // False for a front end that shows no picture: Attach then registers no retrace observer, so
+  // the machine's waits need not wake at each retrace (70 times a second) for nobody, and
+  // OnRefresh is never called.
+  virtual bool WantsRefreshes() const { return true; }
 
   // Audio out. Program thread, for every register write that reaches the OPL2 chip, with the
   // emulated time at which the program made it.
@@ -37,7 +41,8 @@ class FrontEnd {
   virtual void Wake() = 0;
 };
 
-// Routes the machine's retraces and OPL2 writes to `front_end` (which must outlive the run).
+// Routes the machine's retraces (when it WantsRefreshes) and OPL2 writes to `front_end` (which
+// must outlive the run).
 void Attach(platform::Machine& machine, FrontEnd& front_end);
 
 // Attaches `front_end` and runs `main` on the calling thread (the virtual clock: input is the

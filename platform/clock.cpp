@@ -12,6 +12,7 @@ EmuTime EmuClock::Now() const {
 }
 
 void EmuClock::WaitUntil(EmuTime time, HostInbox& inbox) {
+  ++waits_;
   if (kind_ == ClockKind::kVirtual) {
     if (time != kNever && time > now_) now_ = time;
     return;

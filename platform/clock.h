@@ -31,10 +31,12 @@ class EmuClock {
   // Virtual: time jumps to `time` (never backwards). Real: sleeps until `time` or until
   // `inbox` receives input.
   void WaitUntil(EmuTime time, HostInbox& inbox);
+  uint64_t Waits() const { return waits_; }  // WaitUntil calls so far
 
  private:
   ClockKind kind_;
   EmuTime now_ = 0;  // virtual clock
+  uint64_t waits_ = 0;
   std::chrono::steady_clock::time_point power_on_;
 };
 

@@ -85,7 +85,7 @@ uint8_t Machine::In(uint16_t port) {
     // the status at the moment waited for (or earlier, if host input cut the sleep short): a
     // real-clock sleep may overshoot by more than the 63.6 us of a retrace, and a poller on
     // real hardware would have seen the bit within a microsecond of the edge.
-    const EmuTime waited_for = WaitForEvent(kNever);
+    const EmuTime waited_for = WaitForEvent(kNever, WaitKind::kRetracePoll);
     status = VgaTiming::Status(std::min(waited_for, s.clock.Now()));
   }
   s.last_retrace_bit = status & VgaTiming::kStatusVerticalRetrace;
@@ -213,12 +213,18 @@ void Machine::SafePoint() {
   DeliverIrq0();
 }
 
-EmuTime Machine::NextEventTime() const {
+EmuTime Machine::NextEventTime(WaitKind kind) const {
   const State& s = *state_;
-  // The retrace's end is no event of its own, but a wait must stop there too: a program
-  // polling for the end of a retrace waits for exactly that.
-  EmuTime next =
-      std::min({s.pit.NextEdge(), s.next_retrace_start, VgaTiming::NextEdgeAfter(s.clock.Now())});
+  // Only what someone looks at ends a wait early. A retrace start that no observer watches is
+  // still counted, at the next safe point (ProcessDueEvents), but need not wake the program;
+  // the retrace's edges (its end is no event of its own) matter only to a program polling for
+  // the bit to change, which waits for exactly those.
+  EmuTime next = s.pit.NextEdge();
+  if (kind == WaitKind::kRetracePoll) {
+    next = std::min({next, s.next_retrace_start, VgaTiming::NextEdgeAfter(s.clock.Now())});
+  } else if (!s.retrace_observers.empty()) {
+    next = std::min(next, s.next_retrace_start);
+  }
   if (!s.scheduled.empty()) next = std::min(next, s.scheduled.begin()->first);
   return next;
 }
@@ -274,9 +280,9 @@ void Machine::DeliverIrq0() {
   Call(vector);
 }
 
-EmuTime Machine::WaitForEvent(EmuTime deadline) {
+EmuTime Machine::WaitForEvent(EmuTime deadline, WaitKind kind) {
   State& s = *state_;
-  const EmuTime target = std::min(NextEventTime(), deadline);
+  const EmuTime target = std::min(NextEventTime(kind), deadline);
   s.clock.WaitUntil(target, s.inbox);
   SafePoint();
   return target;
@@ -352,6 +358,10 @@ uint64_t Machine::InterruptsDelivered() const {
 
 uint64_t Machine::EndOfInterrupts() const {
   return state_->pic.EndOfInterrupts();
+}
+
+uint64_t Machine::Waits() const {
+  return state_->clock.Waits();
 }
 
 // --- Host edge

@@ -116,7 +116,10 @@ class Machine final : public Pc {
   bool InInterrupt() const;                      // a handler is running
   uint64_t InterruptsDelivered() const;
   uint64_t EndOfInterrupts() const;  // EOI commands received on port 0x20
-  void RaiseIrq0();                  // the timer line fires now (tests)
+  // Waits since power-on: each a sleep on the real clock (a wake of the program's thread), a
+  // jump on the virtual one.
+  uint64_t Waits() const;
+  void RaiseIrq0();  // the timer line fires now (tests)
 
   // --- Keyboard, from the same thread (tools, tests). False when the buffer is full.
   bool PressKey(uint16_t key_word);
@@ -136,10 +139,13 @@ class Machine final : public Pc {
   void ProcessDueEvents();
   void TakeHostInput();
   void DeliverIrq0();
-  EmuTime NextEventTime() const;
+  // What a wait stops for besides the PIT's edges and ScheduleAt events: a retrace start when a
+  // retrace observer is registered; every retrace edge (start or end) for a poll of 3DAh.
+  enum class WaitKind : uint8_t { kOther, kRetracePoll };
+  EmuTime NextEventTime(WaitKind kind) const;
   // A wait: time moves to the next event (at the latest `deadline`), then a safe point.
   // Returns the time waited for.
-  EmuTime WaitForEvent(EmuTime deadline);
+  EmuTime WaitForEvent(EmuTime deadline, WaitKind kind = WaitKind::kOther);
   uint8_t ReadPort(uint16_t port);
   void WritePort(uint16_t port, uint8_t value);
   void InstallBios();                             // bios.cpp

@@ -279,7 +279,9 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
     session_.reset();  // gives the terminal back
   }
 
-  void OnRefresh(platform::Machine&, uint64_t) override {}  // no picture to show
+  // No picture to show: no retrace observer, so the program's waits wake only for the timer.
+  bool WantsRefreshes() const override { return false; }
+  void OnRefresh(platform::Machine&, uint64_t) override {}
 
   void TakeInput(platform::Machine& machine, const host::ProgramThread& program) override {
     const std::optional<player::PlayResult> result = started_.Wait(program);
