@@ -33,6 +33,7 @@ bool FrameStore::TakeIfNewer(Frame& frame) const {
 ChangedTiles ChangedTiles::All() {
   ChangedTiles tiles;
   tiles.changed_.fill(true);
+  tiles.boxes_.fill(Box{0, 0, kTileColumns, kTileRows});
   tiles.any_ = true;
   return tiles;
 }
@@ -50,16 +51,28 @@ ChangedTiles ChangedTiles::Between(const Frame& before, const Frame& after) {
   ChangedTiles tiles;
   for (int tile_row = 0; tile_row < kDown; ++tile_row) {
     for (int tile_column = 0; tile_column < kAcross; ++tile_column) {
-      bool changed = false;
-      for (int row = 0; row < kTileRows && !changed; ++row) {
+      Box box{kTileColumns, kTileRows, 0, 0};
+      for (int row = 0; row < kTileRows; ++row) {
         const size_t at = static_cast<size_t>(tile_row * kTileRows + row) * kPictureColumns +
                           static_cast<size_t>(tile_column) * kTileColumns;
-        changed = std::memcmp(&before.pixels[at], &after.pixels[at], kTileColumns) != 0;
-        for (int i = 0; i < kTileColumns && any_new_colour && !changed; ++i) {
-          changed = new_colour[after.pixels[at + static_cast<size_t>(i)]];
+        const bool pixels_differ =
+            std::memcmp(&before.pixels[at], &after.pixels[at], kTileColumns) != 0;
+        if (!pixels_differ && !any_new_colour) continue;
+        for (int i = 0; i < kTileColumns; ++i) {
+          const size_t pixel = at + static_cast<size_t>(i);
+          if (before.pixels[pixel] == after.pixels[pixel] && !new_colour[after.pixels[pixel]]) {
+            continue;
+          }
+          box.left = std::min(box.left, static_cast<uint8_t>(i));
+          box.right = std::max(box.right, static_cast<uint8_t>(i + 1));
+          box.top = std::min(box.top, static_cast<uint8_t>(row));
+          box.bottom = static_cast<uint8_t>(row + 1);
         }
       }
-      tiles.changed_[static_cast<size_t>(tile_row) * kAcross + tile_column] = changed;
+      const size_t tile = static_cast<size_t>(tile_row) * kAcross + tile_column;
+      const bool changed = box.right > 0;
+      tiles.changed_[tile] = changed;
+      if (changed) tiles.boxes_[tile] = box;
       tiles.any_ = tiles.any_ || changed;
     }
   }
@@ -67,6 +80,14 @@ ChangedTiles ChangedTiles::Between(const Frame& before, const Frame& after) {
 }
 
 std::vector<Rect> ChangedTiles::Rects() const {
+  return Runs(true);
+}
+
+std::vector<Rect> ChangedTiles::PixelRects() const {
+  return Runs(false);
+}
+
+std::vector<Rect> ChangedTiles::Runs(bool whole_tiles) const {
   std::vector<Rect> rects;
   for (int tile_row = 0; tile_row < kDown; ++tile_row) {
     int tile_column = 0;
@@ -76,9 +97,26 @@ std::vector<Rect> ChangedTiles::Rects() const {
         continue;
       }
       const int first = tile_column;
-      while (tile_column < kAcross && Changed(tile_column, tile_row)) ++tile_column;
-      rects.push_back({first * kTileColumns, tile_row * kTileRows,
-                       (tile_column - first) * kTileColumns, kTileRows});
+      int left = kTileColumns;
+      int right = 0;
+      int top = kTileRows;
+      int bottom = 0;
+      for (; tile_column < kAcross && Changed(tile_column, tile_row); ++tile_column) {
+        const Box& box = boxes_[static_cast<size_t>(tile_row) * kAcross + tile_column];
+        const int offset = (tile_column - first) * kTileColumns;
+        left = std::min(left, offset + box.left);
+        right = std::max(right, offset + box.right);
+        top = std::min(top, int{box.top});
+        bottom = std::max(bottom, int{box.bottom});
+      }
+      if (whole_tiles) {
+        left = 0;
+        right = (tile_column - first) * kTileColumns;
+        top = 0;
+        bottom = kTileRows;
+      }
+      rects.push_back(
+          {first * kTileColumns + left, tile_row * kTileRows + top, right - left, bottom - top});
     }
   }
   return rects;

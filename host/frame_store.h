@@ -62,9 +62,24 @@ class ChangedTiles {
   }
   // The changed tiles as rectangles in PC pixels: per tile row, each run of changed tiles.
   std::vector<Rect> Rects() const;
+  // The same runs, each cut down to the box around the pixels in it that changed: a star that
+  // moves changes one or two pixels of its tile, and every pixel left out is one fewer to scale
+  // and to send to the display server.
+  std::vector<Rect> PixelRects() const;
 
  private:
+  // The changed pixels' box inside a tile, in pixels from its top-left corner; right and bottom
+  // are past the box. Empty (right 0) for a tile that did not change.
+  struct Box {
+    uint8_t left = 0;
+    uint8_t top = 0;
+    uint8_t right = 0;
+    uint8_t bottom = 0;
+  };
+  std::vector<Rect> Runs(bool whole_tiles) const;
+
   std::array<bool, kAcross * kDown> changed_{};
+  std::array<Box, kAcross * kDown> boxes_{};
   bool any_ = false;
 };
 

@@ -45,10 +45,8 @@ void SharpScaler::Configure(int source_width, int source_height, int target_widt
   rows_ = Taps(source_height, target_height);
   column_reach_ = Reach(columns_, source_width);
   row_reach_ = Reach(rows_, source_height);
-  const bool whole =
-      source_width > 0 && target_width % source_width == 0 &&
+  copies_across_ =
       std::all_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight == 0; });
-  whole_factor_ = whole ? target_width / source_width : 0;
   row_a_.resize(columns_.size());
   row_b_.resize(columns_.size());
 }
@@ -99,13 +97,8 @@ Rect SharpScaler::ScaleRegion(const uint32_t* source, uint32_t* target, int pitc
   auto scale_row = [&](int row, std::vector<uint32_t>& out) {
     const uint32_t* in = source + static_cast<size_t>(row) * source_width_;
     uint32_t* to = out.data();
-    if (whole_factor_ > 0) {  // runs of plain copies
-      for (int x = across.first; x < across.end;) {
-        const int pixel = x / whole_factor_;
-        const uint32_t value = 0xFF000000u | in[pixel];
-        const int stop = std::min(across.end, (pixel + 1) * whole_factor_);
-        for (; x < stop; ++x) to[x - across.first] = value;
-      }
+    if (copies_across_) {  // plain copies: one load per target pixel, no blend
+      for (size_t x = 0; x < width; ++x) to[x] = 0xFF000000u | in[columns[x].first];
       return;
     }
     for (size_t x = 0; x < width; ++x) {

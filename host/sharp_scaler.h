@@ -51,7 +51,7 @@ class SharpScaler {
 
   int source_width_ = 0;
   int source_height_ = 0;
-  int whole_factor_ = 0;  // a whole factor across (else 0): every target column copies one pixel
+  bool copies_across_ = false;  // no column blends (a whole factor): each copies one pixel
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
   std::vector<Span> column_reach_;

@@ -51,6 +51,39 @@ TEST(ChangedTiles, PixelsAndPaletteEntriesOnScreenMarkTheirTiles) {
   }
 }
 
+// The same runs cut to the changed pixels: what the window scales and sends.
+TEST(ChangedTiles, PixelRectsHoldOnlyTheChangedPixelsOfEachRun) {
+  const Frame before = Picture();
+  struct Case {
+    const char* what;
+    void (*change)(Frame&);
+    std::vector<Rect> expected;
+  };
+  const Case cases[] = {
+      {"one pixel", [](Frame& f) { f.pixels[17 * 320 + 33] = 9; }, {{33, 17, 1, 1}}},
+      {"the last pixel", [](Frame& f) { f.pixels[199 * 320 + 319] = 9; }, {{319, 199, 1, 1}}},
+      {"two pixels in neighbouring tiles, rows apart",
+       [](Frame& f) { f.pixels[1 * 320 + 6] = f.pixels[3 * 320 + 9] = 9; },
+       {{6, 1, 4, 3}}},
+      {"a row apart across tile rows",
+       [](Frame& f) { f.pixels[3 * 320 + 2] = f.pixels[4 * 320 + 2] = 9; },
+       {{2, 3, 1, 1}, {2, 4, 1, 1}}},
+      {"the left half's colour", [](Frame& f) { f.dac[1 * 3 + 2] = 40; },
+       [] {
+         std::vector<Rect> rows;
+         for (int y = 0; y < 200; y += 4) rows.push_back({0, y, 160, 4});
+         return rows;
+       }()},
+  };
+  for (const Case& c : cases) {
+    Frame after = before;
+    ++after.refresh;
+    c.change(after);
+    EXPECT_EQ(ChangedTiles::Between(before, after).PixelRects(), c.expected) << c.what;
+  }
+  EXPECT_EQ(ChangedTiles::All().PixelRects(), ChangedTiles::All().Rects());
+}
+
 TEST(ChangedTiles, AFirstFrameOrANewModeChangesEverything) {
   const Frame before = Picture();
   Frame text = before;
