@@ -1,5 +1,7 @@
 #include "host/sdl_window.h"
 
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <array>
@@ -50,6 +52,37 @@ bool DrawsSomewhere() {
   return wanted != nullptr && name == wanted;
 }
 
+// The size the display server really gave the window, in pixels. SDL reports the size it asked
+// for: an X server without a window manager never grants fullscreen, yet SDL then reports the
+// screen's size (and keeps doing so after fullscreen is left again). On X11 the server is asked
+// (XGetGeometry, from the Xlib that SDL has already loaded, so the program needs no Xlib of its
+// own); elsewhere SDL's size stands.
+void SizeOnServer(SDL_Window* window, int& width, int& height) {
+  SDL_GetWindowSizeInPixels(window, &width, &height);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  static const auto get_geometry =
+      reinterpret_cast<decltype(&XGetGeometry)>(dlsym(xlib, "XGetGeometry"));
+  if (get_geometry == nullptr) return;
+  ::Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned server_width = 0;
+  unsigned server_height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &server_width,
+                   &server_height, &border, &depth) != 0) {
+    width = static_cast<int>(server_width);
+    height = static_cast<int>(server_height);
+  }
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options) {
@@ -77,8 +110,9 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options
   const int base_width = kPictureColumns;
   const int base_height = options.square_pixels ? kPictureRows : 240;
   const int scale = FittingScale(std::max(1, options.scale), base_width, base_height);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Fullscreen comes once the window is there, as the key gives it, so that a display server
+  // which does not grant it gets a window covering the screen all the same.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   window->window_ =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        base_width * scale, base_height * scale, flags);
@@ -107,7 +141,7 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options
   window->wake_event_ = SDL_RegisterEvents(1);
   if (window->wake_event_ == static_cast<uint32_t>(-1)) return nullptr;
   SDL_StopTextInput();
-  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (options.fullscreen) window->SetFullscreen(true);
   return window;
 }
 
@@ -249,8 +283,11 @@ bool SdlWindow::UseSurfaceIfGlIsSoftware() {
 void SdlWindow::DrawOnSurface(const ChangedTiles& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // new after every resize
   if (surface == nullptr) return;
-  const Rect fitted = FitPicture(surface->w, surface->h,
-                                 options_.square_pixels ? kSquarePixelAspect : kMonitorAspect);
+  // The picture fits the part of the surface that the window shows: the surface follows the size
+  // SDL asked for, which the display server may not have granted.
+  const Rect fitted =
+      FitPicture(std::min(surface->w, shown_width_), std::min(surface->h, shown_height_),
+                 options_.square_pixels ? kSquarePixelAspect : kMonitorAspect);
   if (!(fitted == scaled_to_)) {
     scaler_.Configure(kPictureColumns, kPictureRows, fitted.width, fitted.height);
     scaled_to_ = fitted;
@@ -266,7 +303,7 @@ void SdlWindow::DrawOnSurface(const ChangedTiles& changed) {
   if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
     auto* origin =
         static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
-    for (const Rect& rect : changed.Rects()) {
+    for (const Rect& rect : changed.PixelRects()) {
       const Rect written = scaler_.ScaleRegion(
           surface_picture_.data(), reinterpret_cast<uint32_t*>(origin), surface->pitch, rect);
       if (written.width > 0 && written.height > 0) {
@@ -306,12 +343,25 @@ void SdlWindow::Upload(const ChangedTiles& changed) {
   if (on_surface_) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
-    std::array<uint32_t, 256> mapped;
+    // The palette in the surface's format, mapped again only for the entries whose DAC value
+    // changed (the program changes a few of them per frame).
+    const bool remap_all = !colours_mapped_ || mapped_format_ != surface->format->format ||
+                           mapped_graphics_ != graphics;
     for (int i = 0; i < 256; ++i) {
+      const uint8_t* dac = &frame_.dac[static_cast<size_t>(i) * 3];
+      if (!remap_all && std::equal(dac, dac + 3, &mapped_dac_[static_cast<size_t>(i) * 3])) {
+        continue;
+      }
       const uint32_t rgb = graphics ? frame_.Rgb(static_cast<uint8_t>(i)) : 0;
-      mapped[i] = SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+      surface_colours_[i] =
+          SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
     }
-    for (const Rect& rect : changed.Rects()) {
+    mapped_dac_ = frame_.dac;
+    mapped_format_ = surface->format->format;
+    mapped_graphics_ = graphics;
+    colours_mapped_ = true;
+    const std::array<uint32_t, 256>& mapped = surface_colours_;
+    for (const Rect& rect : changed.PixelRects()) {
       for (int row = rect.y; row < rect.y + rect.height; ++row) {
         const size_t at = static_cast<size_t>(row) * kPictureColumns + rect.x;
         for (size_t i = at; i < at + static_cast<size_t>(rect.width); ++i) {
@@ -337,6 +387,8 @@ void SdlWindow::Upload(const ChangedTiles& changed) {
 }
 
 void SdlWindow::Draw(const ChangedTiles& changed) {
+  // Asked again only when the window changed: the question is a round trip to the server.
+  if (dirty_) SizeOnServer(window_, shown_width_, shown_height_);
   if (on_surface_) {
     DrawOnSurface(changed);
     return;
@@ -344,6 +396,8 @@ void SdlWindow::Draw(const ChangedTiles& changed) {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  output_width = std::min(output_width, shown_width_);
+  output_height = std::min(output_height, shown_height_);
   const Rect fitted = FitPicture(output_width, output_height,
                                  options_.square_pixels ? kSquarePixelAspect : kMonitorAspect);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -377,10 +431,47 @@ void SdlWindow::Draw(const ChangedTiles& changed) {
 }
 
 void SdlWindow::ToggleFullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  SetFullscreen(!fullscreen_);
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+  if (on == fullscreen_) return;
   dirty_ = true;
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  if (!on) {
+    fullscreen_ = false;
+    if (!covering_) {
+      SDL_SetWindowFullscreen(window_, 0);
+      return;
+    }
+    covering_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    return;
+  }
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+  fullscreen_ = true;
+  // SDL waits a moment for the window manager to grant desktop fullscreen; without one (a bare
+  // X server) the window keeps its size. Then the window itself is made to cover the display:
+  // without borders, at the display's corner and of its size, which such a server grants at once.
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    int width = 0;
+    int height = 0;
+    SizeOnServer(window_, width, height);
+    int wanted_width = 0;
+    int wanted_height = 0;
+    SDL_GetWindowSizeInPixels(window_, &wanted_width, &wanted_height);
+    if (width == wanted_width && height == wanted_height) return;
+  }
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+  SDL_SetWindowFullscreen(window_, 0);
+  covering_ = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
 }
 
 void SdlWindow::SaveScreenshot() const {

@@ -13,12 +13,15 @@
 // Keys go to the PC as BIOS key words, except the host's own: Alt+Enter and F11 toggle desktop
 // fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder, Ctrl+Alt+F5
 // starts and stops recording every refresh and the sound to a lossless .mkv there
-// (host/video_recording.h). Ctrl+Break is a Ctrl-Break. Closing the window counts as a key
-// (Escape), so the intro fades out and ends.
+// (host/video_recording.h). Where the display server does not grant desktop fullscreen (an X
+// server without a window manager), fullscreen is a borderless window the size of the display;
+// the picture always fits the size the server really gave the window. Ctrl+Break is a Ctrl-Break.
+// Closing the window counts as a key (Escape), so the intro fades out and ends.
 #pragma once
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -62,6 +65,7 @@ class SdlWindow final : public LiveFrontEnd {
   void DrawWholeSurface(SDL_Surface* surface, const Rect& fitted);
   bool UseSurfaceIfGlIsSoftware();
   void ToggleFullscreen();
+  void SetFullscreen(bool on);
   void SaveScreenshot() const;
 
   WindowOptions options_;
@@ -74,6 +78,11 @@ class SdlWindow final : public LiveFrontEnd {
   bool render_targets_ = false;
   bool on_surface_ = false;                // drawing through the window surface and SharpScaler
   std::vector<uint32_t> surface_picture_;  // the frame in the surface's pixel format
+  std::array<uint32_t, 256> surface_colours_{};  // the palette in that format, for mapped_dac_
+  std::array<uint8_t, 768> mapped_dac_{};
+  uint32_t mapped_format_ = 0;
+  bool mapped_graphics_ = false;
+  bool colours_mapped_ = false;
   SharpScaler scaler_;
   Rect scaled_to_;
   uint32_t wake_event_ = 0;
@@ -81,7 +90,12 @@ class SdlWindow final : public LiveFrontEnd {
   Frame frame_;
   bool dirty_ = true;          // the whole window needs drawing again (exposed, resized, reset)
   bool surface_fresh_ = true;  // the window surface has not shown a picture since it was made
-  VideoRecording recording_;   // Ctrl+Alt+F5: what is shown and heard, to kyrn-intro-NNNN.mkv
+  bool fullscreen_ = false;
+  bool covering_ = false;  // fullscreen as a borderless window the size of the display
+  Rect windowed_;          // where the window was before fullscreen, in SDL's units
+  int shown_width_ = 0;    // the window's size on the display server, in pixels
+  int shown_height_ = 0;
+  VideoRecording recording_;  // Ctrl+Alt+F5: what is shown and heard, to kyrn-intro-NNNN.mkv
 };
 
 }  // namespace host

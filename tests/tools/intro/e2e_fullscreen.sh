@@ -1,0 +1,81 @@
+# Fullscreen on an X server without a window manager (a bare Xvfb of 1280 x 1024), from F11 and
+# from --fullscreen: the window really covers the screen, and the 4:3 picture in it is the
+# largest that fits, centred, with black bands above and below, and whole: stars reach the four
+# edges of its area, none of it is cut off. F11 again gives back the window of before, filled by
+# the picture.
+source "$(dirname "$0")/e2e_lib.sh"
+command -v xdotool >/dev/null || skip "no xdotool"
+command -v xwininfo >/dev/null || skip "no xwininfo"
+command -v ffmpeg >/dev/null || skip "no ffmpeg"
+start_xvfb 1280x1024
+title="KyRN '96 Loader"
+cd "$work"
+
+window_id() { xdotool search --name "^$title\$" | head -1; }
+# geometry: the intro window's place and size as the X server has it, "X,Y WxH".
+geometry() {
+  xwininfo -id "$(window_id)" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x "," y " " w "x" h }'
+}
+key() { xdotool windowfocus --sync "$(window_id)" key "$1"; }
+# brightest W H X Y: the brightest grey level in that part of the last screen grab.
+brightest() {
+  ffmpeg -v error -i "$work/screen.png" \
+    -vf "crop=$1:$2:$3:$4,format=gray,signalstats,metadata=print:key=lavfi.signalstats.YMAX:file=-" \
+    -f null - | awk -F= '/YMAX/ { print $2 }'
+}
+# picture_in X Y W H WHAT: the screen now shows the picture whole in that rectangle and nothing
+# outside it: black around it, stars in a band along each of its four edges.
+picture_in() {
+  local x=$1 y=$2 w=$3 h=$4 what=$5
+  ffmpeg -v error -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 -y "$work/screen.png" ||
+    fail "$what: no screen grab"
+  local bw=$((w / 8)) bh=$((h / 8))
+  for band in "$w $bh $x $y top" "$w $bh $x $((y + h - bh)) bottom" "$bw $h $x $y left" \
+    "$bw $h $((x + w - bw)) $y right"; do
+    set -- $band
+    [ "$(brightest "$1" "$2" "$3" "$4")" -gt 40 ] || fail "$what: no stars along the picture's $5 edge"
+  done
+  if [ "$y" -gt 0 ]; then
+    [ "$(brightest "$w" "$y" "$x" 0)" -eq 0 ] || fail "$what: the band above the picture is not black"
+    [ "$(brightest "$w" "$y" "$x" $((y + h)))" -eq 0 ] || fail "$what: the band below the picture is not black"
+  fi
+}
+start_intro() {
+  SDL_AUDIODRIVER=dummy "$INTRO" "$@" >"$work/out" 2>"$work/err" &
+  intro=$!
+  for _ in $(seq 200); do
+    [ -n "$(window_id 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  [ -n "$(window_id 2>/dev/null)" ] || fail "no window appeared"
+  sleep 1.5  # the stars are out
+}
+end_intro() {
+  key space
+  wait_for "$intro" 10
+  [ "$waited_code" -eq 0 ] || fail "exit code $waited_code"
+  [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+}
+
+# F11 and back, at scale 3 (960 x 720, centred on the screen).
+start_intro
+before=$(geometry)
+[ "$before" = "160,152 960x720" ] || fail "the window starts at $before"
+picture_in 160 152 960 720 "in a window"
+key F11
+sleep 1
+[ "$(geometry)" = "0,0 1280x1024" ] || fail "fullscreen from F11 gives a window at $(geometry)"
+picture_in 0 32 1280 960 "fullscreen from F11"
+key F11
+sleep 1
+[ "$(geometry)" = "$before" ] || fail "F11 again gives a window at $(geometry), not $before"
+picture_in 160 152 960 720 "back in a window"
+end_intro
+
+# --fullscreen from the start.
+start_intro --fullscreen
+[ "$(geometry)" = "0,0 1280x1024" ] || fail "--fullscreen gives a window at $(geometry)"
+picture_in 0 32 1280 960 "--fullscreen"
+end_intro
+echo "fullscreen: the window covers the screen and the picture fits it, centred and whole"
