@@ -302,6 +302,21 @@ void Machine::ScheduleAt(EmuTime time, std::function<void()> event) {
   state_->scheduled.emplace(time, std::move(event));
 }
 
+void Machine::FastForward(const std::function<bool()>& until) {
+  // One inside another leaves the end to the outer one. The end comes also when the program's
+  // end unwinds through a Delay.
+  struct Ending {
+    EmuClock* clock;
+    ~Ending() {
+      if (clock != nullptr) clock->EndFastForward();
+    }
+  };
+  EmuClock& clock = state_->clock;
+  const Ending ending{clock.FastForwarding() ? nullptr : &clock};
+  clock.BeginFastForward();
+  while (!until()) Delay(1);
+}
+
 void Machine::OnRetraceStart(std::function<void(uint64_t refresh)> observer) {
   state_->retrace_observers.push_back(std::move(observer));
 }

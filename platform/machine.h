@@ -94,6 +94,13 @@ class Machine final : public Pc {
   // events (virtual clock: exactly at `time` while the program waits; while it is busy, at its
   // first port access at or after `time`).
   void ScheduleAt(EmuTime time, std::function<void()> event);
+  // From the program's main line: Delay(1) after Delay(1) until `until` holds (looked at before
+  // each), with the real clock fast-forwarding meanwhile (platform/clock.h): the waits jump
+  // instead of sleeping and port accesses cost what they do on the virtual clock, so interrupts
+  // and every device's events come at their own emulated times, only as fast as the host runs
+  // them; afterwards emulated time goes on from where it got to, ahead of the host's. On the
+  // virtual clock the same steps, which is all it ever does.
+  void FastForward(const std::function<bool()>& until);
 
   // --- Observers, called on the program's thread at the moment the event happens.
   // Start of each vertical retrace; `refresh` counts retraces since power-on, from 1.

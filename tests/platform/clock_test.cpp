@@ -12,9 +12,7 @@
 namespace platform {
 namespace {
 
-using testing::GetVector;
-using testing::SetPitDivisor;
-using testing::SetVector;
+using testing::InstallFiftyHertzTimer;
 using testing::WaitRetrace;
 
 struct Recording {
@@ -47,22 +45,11 @@ Recording RecordRun(uint32_t time_of_day_ms) {
   r.exit_code = m.Run([&] {
     m.BiosSetVideoMode(0x13);
     m.Randomize();
-    uint16_t accumulator = 0;
     uint8_t note = 0;
-    const CodeAddress previous = GetVector(m, 8);
-    m.DisableInterrupts();
-    SetVector(m, 8, m.RegisterRoutine([&, previous] {
+    InstallFiftyHertzTimer(m, [&] {
       m.Out(0x388, 0xA0);
       m.Out(0x389, note++);
-      accumulator = static_cast<uint16_t>(accumulator + 23'861);
-      if (accumulator < 23'861) {
-        m.Call(previous);
-      } else {
-        m.Out(0x20, 0x20);
-      }
-    }));
-    SetPitDivisor(m, 23'861);
-    m.EnableInterrupts();
+    });
     auto screen = m.Memory(0xA000, 0, 64'000);
     int fade = 0;
     while (fade < 20) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/pc.h"
 
@@ -34,6 +35,27 @@ inline void SetPitDivisor(Pc& pc, uint16_t divisor) {
   pc.Out(0x43, 0x36);
   pc.Out(0x40, static_cast<uint8_t>(divisor));
   pc.Out(0x40, static_cast<uint8_t>(divisor >> 8));
+}
+
+// A 50 Hz timer handler as a music player installs it: `tick` at each interrupt, then the BIOS's
+// handler for its 18.2 Hz share (the divisor summed modulo 65,536), an EOI for the rest.
+inline void InstallFiftyHertzTimer(Pc& pc, std::function<void()> tick) {
+  constexpr uint16_t kDivisor = 23'861;
+  const CodeAddress previous = GetVector(pc, 8);
+  pc.DisableInterrupts();
+  SetVector(
+      pc, 8,
+      pc.RegisterRoutine([&pc, tick = std::move(tick), previous, sum = uint16_t{0}]() mutable {
+        tick();
+        sum = static_cast<uint16_t>(sum + kDivisor);
+        if (sum < kDivisor) {
+          pc.Call(previous);
+        } else {
+          pc.Out(0x20, 0x20);
+        }
+      }));
+  SetPitDivisor(pc, kDivisor);
+  pc.EnableInterrupts();
 }
 
 }  // namespace platform::testing

@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "platform/emu_time.h"
 #include "tools/tuneplay/fade_out.h"
 
 namespace tuneplay {
 
 namespace {
 
-constexpr uint16_t kTimerVectorOffset = 8 * 4;
-// At most this many ticks looking for the next order entry: an hour at 50 Hz, far more than
-// any tune that moves on at all takes.
-constexpr uint64_t kMaxSeekTicks = 50 * 3'600;
+// A fast-forward covers at most this much more than the ticks it waits for take: far more than
+// any tune that moves on at all takes to reach its next entry, and a bound should the player
+// play no ticks.
+constexpr platform::EmuTime kMaxSeekNs = 3'600 * platform::kNsPerSecond;
 
 }  // namespace
 
@@ -29,40 +30,27 @@ uint64_t Seeker::SecondsTicks() const {
   return static_cast<uint64_t>(std::llround(kSeekSeconds * TickRate(player_)));
 }
 
+void Seeker::FastForward(uint64_t ticks, const std::function<bool()>& done) {
+  const auto ticks_ns = static_cast<platform::EmuTime>(static_cast<double>(ticks) *
+                                                       platform::kNsPerSecond / TickRate(player_));
+  const platform::EmuTime give_up = machine_.Now() + ticks_ns + kMaxSeekNs;
+  machine_.FastForward([&] {
+    watch_.Observe();
+    Note();
+    return done() || !player_.TunePlaying() || machine_.Now() >= give_up;
+  });
+}
+
 void Seeker::RunTicks(uint64_t count) {
-  const auto entry = machine_.Memory(0, kTimerVectorOffset, 4);
-  const platform::CodeAddress handler{static_cast<uint16_t>(entry[0] | (entry[1] << 8)),
-                                      static_cast<uint16_t>(entry[2] | (entry[3] << 8))};
-  // Counted in ticks played, so that the timer's own ticks, which go on while the program seeks
-  // (one may be held while interrupts are off and come as they go back on), count too. The
-  // watch looks after each tick on its own: after ours with interrupts still off, and before the
-  // next call for one of the timer's.
   const uint64_t target = player_.TicksFinished() + count;
-  while (player_.TicksFinished() < target && player_.TunePlaying()) {
-    watch_.Observe();
-    Note();
-    const uint64_t before = player_.TicksFinished();
-    machine_.DisableInterrupts();
-    machine_.Call(handler);
-    watch_.Observe();
-    Note();
-    machine_.EnableInterrupts();
-    if (player_.TicksFinished() == before) return;  // paused, or a rate that skips calls
-  }
-  watch_.Observe();
-  Note();
+  FastForward(count, [&] { return player_.TicksFinished() >= target; });
 }
 
 void Seeker::RunUntilNextEntry() {
   // Another entry, or the same one again (an order list of one entry loops to itself).
   const size_t entries = entry_starts_.size();
   const uint32_t loops = watch_.Loops();
-  for (uint64_t i = 0;
-       i < kMaxSeekTicks && entry_starts_.size() == entries && watch_.Loops() == loops; ++i) {
-    const uint64_t before = player_.TicksFinished();
-    RunTicks(1);
-    if (player_.TicksFinished() == before) return;
-  }
+  FastForward(0, [&] { return entry_starts_.size() != entries || watch_.Loops() != loops; });
 }
 
 bool Seeker::Restart(uint64_t ticks, uint8_t volume) {
@@ -73,7 +61,7 @@ bool Seeker::Restart(uint64_t ticks, uint8_t volume) {
   player_.MasterVolume = volume;
   watch_.Start();
   Started();
-  RunTicks(ticks);
+  FastForward(ticks, [&] { return watch_.TicksPlayed() >= ticks; });
   return true;
 }
 

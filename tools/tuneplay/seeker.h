@@ -1,12 +1,13 @@
-// Seeking in real time. The program runs the player's timer handler itself, from its main line
-// with interrupts off, as a DOS program would with INT 8, tick after tick without waiting: the
-// player and its replay come to exactly the state that playing those ticks gives, and the chip
-// gets exactly the same writes, at the speed of the host (all at one instant, so notes sound on
-// from the registers as they then stand). Back is the tune started again and run forward to the
-// tick wanted.
+// Seeking in real time. The program waits (Delay) with the machine fast-forwarding on its
+// virtual clock (Machine::FastForward) until the player has played the ticks wanted: the timer
+// interrupt plays them, the BIOS counts its ticks and the chip gets every write at its own
+// emulated time, exactly as if that stretch had played, only at the speed of the host; then the
+// machine goes on in real time from there. Back is the tune started again and fast-forwarded to
+// the tick wanted.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,10 @@ class Seeker {
   // kSeekSeconds of ticks at the tune's tick rate.
   uint64_t SecondsTicks() const;
 
-  // Runs ticks now until `count` more have played (one more may come from the timer as
-  // interrupts go back on); fewer when the tune stops or a call of the handler plays no tick.
+  // Fast-forwards until `count` more ticks have played, or the tune stops (at most an hour).
   void RunTicks(uint64_t count);
-  // Runs ticks until another order entry plays, or the same one again after a loop (at most an
-  // hour of them).
+  // Fast-forwards until another order entry plays, or the same one again after a loop (at most
+  // an hour).
   void RunUntilNextEntry();
   // The tune from its start again, at `volume`, run forward to `ticks`. False when it no longer
   // starts.
@@ -45,6 +45,10 @@ class Seeker {
   uint64_t PreviousEntryStart() const;
 
  private:
+  // Fast-forwards until `done` holds, the tune stops, or an hour more than `ticks` take has gone
+  // by; the watch looks after every step (a step is 1 ms, so at each tick on its own).
+  void FastForward(uint64_t ticks, const std::function<bool()>& done);
+
   struct EntryStart {
     uint16_t order_pos;
     uint64_t ticks;  // TicksPlayed when it began

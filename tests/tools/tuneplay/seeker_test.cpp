@@ -1,7 +1,7 @@
-// Seeking: ticks run at once through the player's own timer handler give the chip the same
-// writes, and leave the replay where playing them from the timer interrupt does; a restart run
-// forward lands where the same number of ticks played does (50 Hz and the slow timer, whose
-// ticks the BIOS's chained handler shares).
+// Seeking: ticks fast-forwarded through the timer interrupt give the chip the same writes at the
+// same emulated times, and leave the replay where playing them does, on the virtual clock and on
+// the real one; a restart fast-forwarded lands on the tick asked for, where playing as far does
+// (50 Hz and the slow timer, whose ticks the BIOS's chained handler shares).
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -38,15 +38,28 @@ Bytes SlidingTune(uint8_t flags) {
       .Build();
 }
 
+struct Write {
+  uint8_t reg;
+  uint8_t value;
+  platform::EmuTime time;
+  bool operator==(const Write&) const = default;
+};
+
 struct Where {
-  std::vector<std::pair<uint8_t, uint8_t>> writes;  // every register write the chip got
+  std::vector<Write> writes;  // every register write the chip got
+  size_t writes_before_seek = 0;
   uint16_t order_pos = 0;
   uint8_t line = 0;
   uint8_t speed_count = 0;
   std::array<int8_t, player::kChannelCount> pitch_slide{};
   std::array<int8_t, player::kChannelCount> volume_slide{};
   uint64_t ticks = 0;
-  bool operator==(const Where&) const = default;
+  uint32_t bios_ticks = 0;
+  bool SameReplay(const Where& other) const {
+    return order_pos == other.order_pos && line == other.line && speed_count == other.speed_count &&
+           pitch_slide == other.pitch_slide && volume_slide == other.volume_slide &&
+           ticks == other.ticks;
+  }
 };
 
 Where Capture(const player::Player& player, const tuneplay::LoopWatch& watch, Where where) {
@@ -62,16 +75,19 @@ Where Capture(const player::Player& player, const tuneplay::LoopWatch& watch, Wh
 
 enum class How { kPlayed, kSought, kRestarted };
 
-Where After(const Bytes& tune, const std::string& file, uint64_t ticks, How how) {
-  platform::Machine machine(host::OnThisHost(platform::MachineConfig{}));  // the host's files
+Where After(const Bytes& tune, const std::string& file, uint64_t ticks, How how,
+            platform::ClockKind clock = platform::ClockKind::kVirtual) {
+  platform::MachineConfig config;
+  config.clock = clock;
+  platform::Machine machine(host::OnThisHost(config));  // the host's files
   player::Player player(machine);
   tuneplay::LoopWatch watch(player);
   tuneplay::Options options;
   tuneplay::Seeker seeker(machine, player, watch, options, file);
   Where where;
   bool recording = how != How::kRestarted;
-  machine.OnOplWrite([&](uint8_t reg, uint8_t value, platform::EmuTime) {
-    if (recording) where.writes.push_back({reg, value});
+  machine.OnOplWrite([&](uint8_t reg, uint8_t value, platform::EmuTime time) {
+    if (recording) where.writes.push_back({reg, value, time});
   });
   machine.OnSafePoint([&] { watch.Observe(); });
   machine.Run([&] {
@@ -79,38 +95,64 @@ Where After(const Bytes& tune, const std::string& file, uint64_t ticks, How how)
     ASSERT_EQ(player.PlayTune(tune), player::kTunePlays);
     watch.Start();
     seeker.Started();
+    where.writes_before_seek = where.writes.size();
+    const uint32_t bios_before = machine.BiosTickCount();
     if (how == How::kPlayed) {
       while (watch.TicksPlayed() < ticks) machine.Delay(1);
     } else if (how == How::kSought) {
-      seeker.RunTicks(ticks);
+      seeker.RunTicks(ticks - watch.TicksPlayed());  // the real clock may have played some
     } else {
       seeker.RunTicks(ticks + 37);  // somewhere else first
       ASSERT_TRUE(seeker.Restart(ticks, 64));
     }
+    recording = false;  // not the exit hook's writes
     where = Capture(player, watch, std::move(where));
+    where.bios_ticks = machine.BiosTickCount() - bios_before;
   });
   return where;
 }
 
 class SeekerTest : public test_support::ScratchDirTest {};
 
-TEST_F(SeekerTest, RunTicksIsPlayingThemExactly) {
+// The writes' registers and values are the same; from the first made during the seek on, so are
+// their times (the timer counts from when it was set, whenever that was on the real clock).
+void ExpectSameWrites(const Where& sought, const Where& played) {
+  ASSERT_EQ(sought.writes.size(), played.writes.size());
+  const size_t first = sought.writes_before_seek;
+  ASSERT_LT(first, played.writes.size());
+  for (size_t i = 0; i < played.writes.size(); ++i) {
+    const Write& a = sought.writes[i];
+    const Write& b = played.writes[i];
+    ASSERT_EQ(std::pair(a.reg, a.value), std::pair(b.reg, b.value)) << "write " << i;
+    if (i >= first) {
+      ASSERT_EQ(a.time - sought.writes[first].time, b.time - played.writes[first].time)
+          << "write " << i;
+    }
+  }
+}
+
+TEST_F(SeekerTest, ASeekIsPlayingTheTicksExactly) {
   for (const uint8_t flags : {uint8_t{0x03}, uint8_t{0x43}}) {  // 50 Hz and the slow timer
     const Bytes tune = SlidingTune(flags);
     const std::string file = Write("sliding.rad", tune);
     for (const uint64_t ticks : {uint64_t{1}, uint64_t{29}, uint64_t{200}}) {
-      SCOPED_TRACE(std::to_string(flags) + " " + std::to_string(ticks));
-      const Where played = After(tune, file, ticks, How::kPlayed);
-      ASSERT_EQ(played.ticks, ticks);
-      EXPECT_EQ(After(tune, file, ticks, How::kSought), played);
-      // The timer's own ticks go on while the program runs forward: the restart lands on the
-      // tick asked for or the one after, where playing that many ticks lands.
-      Where restarted = After(tune, file, ticks, How::kRestarted);
-      ASSERT_GE(restarted.ticks, ticks);
-      ASSERT_LE(restarted.ticks, ticks + 1);
-      const Where played_as_far = After(tune, file, restarted.ticks, How::kPlayed);
-      restarted.writes = played_as_far.writes;  // the restart's own writes differ, not the place
-      EXPECT_EQ(restarted, played_as_far);
+      for (const platform::ClockKind clock :
+           {platform::ClockKind::kVirtual, platform::ClockKind::kReal}) {
+        SCOPED_TRACE(std::to_string(flags) + " " + std::to_string(ticks) +
+                     (clock == platform::ClockKind::kReal ? " real" : " virtual"));
+        const Where played = After(tune, file, ticks, How::kPlayed);
+        ASSERT_EQ(played.ticks, ticks);
+        const Where sought = After(tune, file, ticks, How::kSought, clock);
+        EXPECT_TRUE(sought.SameReplay(played));
+        EXPECT_EQ(sought.bios_ticks, played.bios_ticks);
+        ExpectSameWrites(sought, played);
+        if (clock == platform::ClockKind::kVirtual) {
+          EXPECT_EQ(sought.writes, played.writes);
+        }
+        // Back: the restart's own writes differ from the first start's, not the place.
+        const Where restarted = After(tune, file, ticks, How::kRestarted, clock);
+        EXPECT_TRUE(restarted.SameReplay(played));
+      }
     }
   }
 }
