@@ -1,4 +1,5 @@
-// PlayTune over arbitrary bytes with their length, then ticks in proportion to their length:
+// PlayTune over arbitrary bytes with their length, then ticks in proportion to their length
+// until the song has looped or only silence is left (loop_watch.h):
 // nothing is read outside the bytes (AddressSanitizer: the engine plays a copy in a heap block
 // of exactly that size), every tick writes only the registers a tick may write and ends within
 // its bound, and the engine's position stays in range whatever Speed, breaks and jump markers
@@ -11,8 +12,10 @@
 // together with the tune.
 //
 // The work an input cannot change is left out: the driver's waits on the chip and the chip's
-// register file, which only the synthesis reads (lean_pc.h), and the chip reset of a StopTune after
-// the ticks (the next input's PlayTune makes it, before the copy it played is let go).
+// register file, which only the synthesis reads, and the BIOS clock the timer handler hands on to
+// (lean_pc.h); the safe point of turning interrupts on after every tick (tick_watch.h); the ticks
+// that repeat what was checked (loop_watch.h); and the chip reset of a StopTune after the ticks
+// (the next input's PlayTune makes it, before the copy it played is let go).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <span>
 
 #include "tests/fuzz/lean_pc.h"
+#include "tests/fuzz/loop_watch.h"
 #include "tests/fuzz/tick_watch.h"
 #include "tools/tuneplay/tune_info.h"
 
@@ -33,11 +37,13 @@ struct Rig {
   fuzz::LeanPc pc{machine};
   player::Player player{pc};
   fuzz::TickWatch watch{pc};
+  fuzz::LoopWatch loop;
   std::unique_ptr<uint8_t[]> tune;  // what the engine plays; stays until the next PlayTune
   Rig() {
     player.InstallPlayer();
     pc.LeanChip();
-    player.PlayerPaused = true;  // the target ticks the engine itself
+    pc.SkipCallsTo(player.Control().SavedTimerVector);  // the BIOS clock
+    player.PlayerPaused = true;                         // the target ticks the engine itself
   }
 };
 
@@ -84,7 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const size_t ticks = fuzz::TicksFor(size, kMaxTicks);
-  for (size_t i = 0; i < ticks; ++i) rig.watch.Tick(rig.machine, player, size);
+  rig.loop.Clear();
+  {
+    const fuzz::TicksWithInterruptsOff interrupts_off(rig.machine);
+    for (size_t i = 0; i < ticks && !rig.loop.NothingNew(player, ticks - i); ++i) {
+      rig.watch.Tick(rig.machine, player, size);
+    }
+  }
   player.FadeSpeed = 0;
   return 0;
 }

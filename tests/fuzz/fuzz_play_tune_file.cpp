@@ -1,9 +1,10 @@
 // PlayTuneFile over arbitrary file contents, offsets, sizes, heap sizes and file faults, through
 // an in-memory file system. Checked: a result code 0..7 that fits what happened, the file never
 // left open, no heap block left behind by a failure, and a tune that plays is ticked within its
-// bounds (ticks in proportion to its size) and then stopped with its buffer freed. The program
-// must never end (a heap overflow's exit 203): outside a program run the machine reports that as
-// a fault and aborts, which libFuzzer takes for a crash.
+// bounds (ticks in proportion to its size, until the song has looped or only silence is left:
+// loop_watch.h) and then stopped with its buffer freed. The program must never end (a heap
+// overflow's exit 203): outside a program run the machine reports that as a fault and aborts,
+// which libFuzzer takes for a crash.
 //
 // Input layout: offset (4 bytes, little-endian), size (4 bytes), a control byte, then the file.
 // Control bits 0..2: the file step that fails (0 and 7 none; 1 open, 2 size, 3 seek, 4 read,
@@ -12,8 +13,9 @@
 //
 // One machine per heap size, made once with the player installed on it (the chip found with
 // every wait the driver makes), serves every input of that size: the file it reads is the
-// input's own, and from then on the driver's waits on the chip and the chip's register file,
-// which only the synthesis reads, are left out (lean_pc.h).
+// input's own, and from then on the driver's waits on the chip, the chip's register file, which
+// only the synthesis reads, and the BIOS clock are left out (lean_pc.h), as are the safe point
+// after every tick (tick_watch.h) and the ticks that repeat what was checked (loop_watch.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "tests/fuzz/lean_pc.h"
+#include "tests/fuzz/loop_watch.h"
 #include "tests/fuzz/tick_watch.h"
 #include "tests/reliability/memory_file_system.h"
 
@@ -66,6 +69,7 @@ struct Rig {
   fuzz::LeanPc pc{machine};
   player::Player player{pc};
   fuzz::TickWatch watch{pc};
+  fuzz::LoopWatch loop;
 
   static platform::MachineConfig Config(std::shared_ptr<InputFiles> files, uint32_t heap_size) {
     platform::MachineConfig config;
@@ -76,7 +80,8 @@ struct Rig {
   explicit Rig(uint32_t heap_size) : machine(Config(files, heap_size)) {
     player.InstallPlayer();
     pc.LeanChip();
-    player.PlayerPaused = true;  // the target ticks the engine itself
+    pc.SkipCallsTo(player.Control().SavedTimerVector);  // the BIOS clock
+    player.PlayerPaused = true;                         // the target ticks the engine itself
   }
 };
 
@@ -142,7 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const size_t tune_size = player.Control().TuneBufferSize;
   const size_t ticks = fuzz::TicksFor(tune_size, kMaxTicks);
-  for (size_t i = 0; i < ticks; ++i) rig->watch.Tick(machine, player, tune_size);
+  rig->loop.Clear();
+  {
+    const fuzz::TicksWithInterruptsOff interrupts_off(machine);
+    for (size_t i = 0; i < ticks && !rig->loop.NothingNew(player, ticks - i); ++i) {
+      rig->watch.Tick(machine, player, tune_size);
+    }
+  }
   player.StopTune();
   if (machine.MaxAvail() != free_before) fuzz::Fail("StopTune left the buffer", 0, 0);
   return 0;

@@ -10,8 +10,17 @@
 // writes are handed to the chip-write observer without going over the machine's bus. The status
 // cannot change while the chip's timer registers (2, 3, 4) stay untouched: the player writes
 // them only while it looks for the chip, and an index naming one of them sends that write and
-// everything after it to the machine again. Every other port (the timer, the interrupt
-// controller) and every other call is the machine's own.
+// everything after it to the machine again.
+//
+// The player's timer handler hands every slow-rate interrupt on to the handler it found in
+// vector 8, the BIOS clock, which counts the time of day and acknowledges the interrupt. A tune
+// cannot change what that does and no target looks at the time of day, yet it is a routine call,
+// a port write and a safe point on every tick: after LeanChip the player's calls of that routine
+// (SkipCallsTo) return at once. The targets tick the handler by calling it, not through the
+// interrupt controller, so no acknowledgement is missing.
+//
+// Every other port (the timer, the interrupt controller) and every other call is the machine's
+// own.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +46,8 @@ class LeanPc final : public platform::Pc {
     status_ = machine_.In(kIndexPort);
     lean_ = true;
   }
+  // From now on a Call of `routine` does nothing.
+  void SkipCallsTo(platform::CodeAddress routine) { skipped_ = routine; }
   // Every register write that reaches the chip, through the machine or from here.
   void OnChipWrite(std::function<void(uint8_t reg, uint8_t value)> observer) {
     observer_ = std::move(observer);
@@ -68,7 +79,10 @@ class LeanPc final : public platform::Pc {
   platform::CodeAddress RegisterRoutine(std::function<void()> routine) override {
     return machine_.RegisterRoutine(std::move(routine));
   }
-  void Call(platform::CodeAddress routine) override { machine_.Call(routine); }
+  void Call(platform::CodeAddress routine) override {
+    if (lean_ && routine == skipped_) return;
+    machine_.Call(routine);
+  }
   void BiosSetVideoMode(uint8_t mode) override { machine_.BiosSetVideoMode(mode); }
   void BiosSetDacBlock(uint8_t first, uint16_t count, std::span<const uint8_t> rgb) override {
     machine_.BiosSetDacBlock(first, count, rgb);
@@ -109,6 +123,7 @@ class LeanPc final : public platform::Pc {
   bool lean_ = false;
   uint8_t index_ = 0;
   uint8_t status_ = 0;
+  platform::CodeAddress skipped_;  // null: no routine is skipped
 };
 
 }  // namespace fuzz

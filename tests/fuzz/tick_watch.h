@@ -38,6 +38,20 @@ constexpr size_t TicksFor(size_t tune_size, size_t most) {
   return tune_size < most / 4 ? tune_size * 4 : most;
 }
 
+// Interrupts off while it lives, back on at its end.
+class TicksWithInterruptsOff {
+ public:
+  explicit TicksWithInterruptsOff(platform::Machine& machine) : machine_(machine) {
+    machine_.DisableInterrupts();
+  }
+  ~TicksWithInterruptsOff() { machine_.EnableInterrupts(); }
+  TicksWithInterruptsOff(const TicksWithInterruptsOff&) = delete;
+  TicksWithInterruptsOff& operator=(const TicksWithInterruptsOff&) = delete;
+
+ private:
+  platform::Machine& machine_;
+};
+
 [[noreturn]] inline void Fail(const char* what, unsigned a, unsigned b) {
   std::fprintf(stderr, "fuzz check failed: %s (%u, %u)\n", what, a, b);
   std::abort();
@@ -56,19 +70,21 @@ class TickWatch {
 
   // One tick, made by calling the player's timer handler as an interrupt would (interrupts off;
   // the handler ticks while the player is paused for the real interrupts), checked against the
-  // bound: at most
-  // one note per 3 bytes of the tune, 16 writes each, then the effects and a fade refresh.
-  // Returns the tick's writes.
+  // bound: at most one note per 3 bytes of the tune, 16 writes each, then the effects and a fade
+  // refresh. Returns the tick's writes. A target that gives many ticks turns interrupts off
+  // around all of them (TicksWithInterruptsOff): turning them on after each tick is a safe point
+  // of the machine's own, which no tune can change.
   unsigned Tick(platform::Machine& machine, player::Player& player, size_t tune_size) {
     const uint64_t bound = (tune_size / 3 + 1) * 16 + 9 * 5 + 9;
     writes_ = 0;
     in_tick_ = true;
-    machine.DisableInterrupts();
+    const bool enabled = machine.InterruptsEnabled();
+    if (enabled) machine.DisableInterrupts();
     const bool paused = player.PlayerPaused;
     player.PlayerPaused = false;
     machine.Call(player.TimerHandlerAddress());
     player.PlayerPaused = paused;
-    machine.EnableInterrupts();
+    if (enabled) machine.EnableInterrupts();
     in_tick_ = false;
     if (writes_ > bound) Fail("a tick made more writes than the tune allows", writes_, bound);
     if (player.LineNumber() > 63) Fail("LineNumber left 0..63", player.LineNumber(), 0);
