@@ -12,12 +12,8 @@
 
 namespace intro_record {
 
-inline constexpr char kUsage[] =
-    "usage: intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N] "
-    "[--scale N] [--crf Q] [--fps F] FILE";
-
 inline constexpr char kHelp[] =
-    "usage: intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]\n"
+    "Usage: intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]\n"
     "                    [--scale N] [--crf Q] [--fps F] FILE\n"
     "\n"
     "Runs the intro on the virtual clock, as intro-capture does, and writes what the monitor\n"

@@ -27,7 +27,7 @@ inline constexpr char kHelp[] =
     "  n, p          next / previous FILE\n"
     "  +, -          volume up / down (the player's MasterVolume, 0 to 64)\n"
     "  Right, Left   forward / back 10 s     Up, Down   next / previous order entry\n"
-    "                (the player fast-forwarded by its own timer handler, exact to the tick)\n"
+    "                (the emulated PC fast-forwarded on its virtual clock, exact to the tick)\n"
     "An output option or --offline plays offline instead: on a virtual clock, as fast as the\n"
     "host can, with no audio device. --ticks, --seconds and --loops bound both modes.\n"
     "\n"
