@@ -20,7 +20,9 @@ EmuTime EmuClock::Now() const {
 void EmuClock::WaitUntil(EmuTime time, HostInbox& inbox) {
   ++waits_;
   if (Counting()) {
-    if (time != kNever && time > counter_.load(std::memory_order_relaxed)) counter_.store(time);
+    if (time != kNever && time > counter_.load(std::memory_order_relaxed)) {
+      counter_.store(time, std::memory_order_relaxed);
+    }
     return;
   }
   if (time == kNever) time = Now() + kNsPerSecond;  // nothing scheduled: look again later

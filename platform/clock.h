@@ -38,7 +38,11 @@ class EmuClock {
   ClockKind Kind() const { return kind_; }
   EmuTime Now() const;
   void ChargePortAccess() {
-    if (Counting()) counter_.store(counter_.load(std::memory_order_relaxed) + kPortAccessNs);
+    // Relaxed: a plain store on the hot path; readers on other threads need no ordering with it.
+    if (Counting()) {
+      counter_.store(counter_.load(std::memory_order_relaxed) + kPortAccessNs,
+                     std::memory_order_relaxed);
+    }
   }
   // Virtual, or fast-forwarding: time jumps to `time` (never backwards). Real: sleeps until
   // `time` or until `inbox` receives input.
