@@ -371,4 +371,32 @@ TEST_F(SafeOutputTest, DashIsStandardOutput) {
   EXPECT_TRUE(Names().empty());
 }
 
+// Standard output that takes nothing (a pipe whose reader has gone) names itself in the one line.
+TEST_F(SafeOutputTest, StandardOutputThatRefusesTheBytesSaysSo) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  struct sigaction ignore {
+  }, old_action{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old_action), 0);
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  ::dup2(ends[1], STDOUT_FILENO);
+  std::string error;
+  formats::SafeOutput out;
+  const bool opened = out.Open("-", error);
+  if (opened) out.Write(Bytes("nobody reads this\n"));
+  const bool committed = opened && out.Commit(error);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(ends[1]);
+  std::clearerr(stdout);
+  ::sigaction(SIGPIPE, &old_action, nullptr);
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(error, "standard output: Broken pipe");
+}
+
 }  // namespace
