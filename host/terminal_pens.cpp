@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "host/terminal_sequences.h"
@@ -15,6 +16,19 @@ constexpr uint32_t kNoEntry = 0xFFFFFFFF;
 
 int Channel(uint32_t colour, int channel) {
   return static_cast<int>(colour >> (16 - 8 * channel) & 0xFF);
+}
+
+// Three channels in 16-bit lanes, so that one subtraction compares all three: a lane's top bit
+// (the guard) survives `(a | guards) - b` exactly when a >= b in that lane.
+constexpr uint64_t kGuards = 0x0000'8000'8000'8000;
+
+uint64_t Lanes(int red, int green, int blue) {
+  return static_cast<uint64_t>(red) << 32 | static_cast<uint64_t>(green) << 16 |
+         static_cast<uint64_t>(blue);
+}
+
+uint64_t Lanes(uint32_t colour) {
+  return Lanes(Channel(colour, 0), Channel(colour, 1), Channel(colour, 2));
 }
 
 }  // namespace
@@ -68,27 +82,22 @@ int PenPlan::Begin(uint32_t colour) {
     run.low[c] = std::max(0, Channel(colour, c) - tolerance_);
     run.high[c] = std::min(255, Channel(colour, c) + tolerance_);
   }
+  run.Reach(tolerance_);
   runs_.push_back(run);
   return static_cast<int>(runs_.size()) - 1;
 }
 
-bool PenPlan::Fits(int run, uint32_t colour) const {
-  const Run& r = runs_[static_cast<size_t>(run)];
+void PenPlan::Run::Reach(int tolerance) {
   for (int c = 0; c < 3; ++c) {
-    const int value = Channel(colour, c);
-    if (value + tolerance_ < r.low[c] || value - tolerance_ > r.high[c]) return false;
+    reach_low[c] = low[c] - tolerance;
+    reach_high[c] = high[c] + tolerance;
   }
-  return true;
+  fit_low = Lanes(std::max(0, reach_low[0]), std::max(0, reach_low[1]), std::max(0, reach_low[2]));
+  fit_high = Lanes(reach_high[0], reach_high[1], reach_high[2]);
 }
 
-bool PenPlan::FitsBoth(int run, uint32_t a, uint32_t b) const {
-  const Run& r = runs_[static_cast<size_t>(run)];
-  for (int c = 0; c < 3; ++c) {
-    const int low = std::max({r.low[c], Channel(a, c) - tolerance_, Channel(b, c) - tolerance_});
-    const int high = std::min({r.high[c], Channel(a, c) + tolerance_, Channel(b, c) + tolerance_});
-    if (low > high) return false;
-  }
-  return true;
+bool PenPlan::Run::Fits(uint64_t lanes) const {
+  return (((lanes | kGuards) - fit_low) & ((fit_high | kGuards) - lanes) & kGuards) == kGuards;
 }
 
 bool PenPlan::Joinable(uint32_t a, uint32_t b) const {
@@ -104,26 +113,79 @@ void PenPlan::Narrow(int run, uint32_t colour) {
     r.low[c] = std::max(r.low[c], Channel(colour, c) - tolerance_);
     r.high[c] = std::min(r.high[c], Channel(colour, c) + tolerance_);
   }
+  r.Reach(tolerance_);
 }
 
-uint64_t PenPlan::GroupOf(uint32_t a, uint32_t b) const {
-  auto bucket = [this](uint32_t colour) {
-    if (tolerance_ == 0) return colour;
-    const uint32_t width = static_cast<uint32_t>(tolerance_) + 1;  // any two in one pass
-    return (colour >> 16 & 0xFF) / width << 16 | (colour >> 8 & 0xFF) / width << 8 |
-           (colour & 0xFF) / width;
-  };
-  const uint32_t first = bucket(a);
-  const uint32_t second = bucket(b);
-  return static_cast<uint64_t>(std::min(first, second)) << 32 | std::max(first, second);
+int PenPlan::UpperKey(uint32_t colour) const {
+  if (tolerance_ == 0) return static_cast<int>(colour * 2654435761u >> 23);  // exact: a hash
+  return (Channel(colour, 0) / kLevelWidth * kLevels + Channel(colour, 1) / kLevelWidth) * kLevels +
+         Channel(colour, 2) / kLevelWidth;
 }
 
-bool PenPlan::DrawnByPens(const CellColours& cell) const {
+int PenPlan::LowerKey(uint32_t colour) const {
+  if (tolerance_ == 0) return static_cast<int>(colour * 2654435761u >> 29);
+  return Channel(colour, 1) / kLevelWidth;
+}
+
+void PenPlan::AddUpperKeys(int run, std::vector<int>& keys) const {
+  const Run& r = runs_[static_cast<size_t>(run)];
+  if (tolerance_ == 0) {
+    keys.push_back(UpperKey(r.first));
+    return;
+  }
+  std::array<int, 3> first{};
+  std::array<int, 3> last{};
+  for (int c = 0; c < 3; ++c) {
+    first[c] = std::max(0, r.reach_low[c]) / kLevelWidth;
+    last[c] = std::min(255, r.reach_high[c]) / kLevelWidth;
+  }
+  for (int red = first[0]; red <= last[0]; ++red) {
+    for (int green = first[1]; green <= last[1]; ++green) {
+      for (int blue = first[2]; blue <= last[2]; ++blue) {
+        keys.push_back((red * kLevels + green) * kLevels + blue);
+      }
+    }
+  }
+}
+
+uint32_t PenPlan::LowerKeys(int run) const {
+  const Run& r = runs_[static_cast<size_t>(run)];
+  if (tolerance_ == 0) return 1u << LowerKey(r.first);
+  const int first = std::max(0, r.reach_low[1]) / kLevelWidth;
+  const int last = std::min(255, r.reach_high[1]) / kLevelWidth;
+  return (2u << last) - (1u << first);
+}
+
+void PenPlan::TakeBucket(int bucket) {
+  // Cells planned already leave the bucket on the way.
+  int* link = &bucket_first_[static_cast<size_t>(bucket)];
+  while (*link >= 0) {
+    const int cell = *link;
+    if (planned_[static_cast<size_t>(cell)]) {
+      *link = bucket_next_[static_cast<size_t>(cell)];
+      continue;
+    }
+    marks_[static_cast<size_t>(cell) / 64] |= uint64_t{1} << (cell % 64);
+    link = &bucket_next_[static_cast<size_t>(cell)];
+  }
+}
+
+bool PenPlan::DrawnByPens(int cell) const {
   if (foreground_ < 0) return false;
-  return (Fits(foreground_, cell.upper) && Fits(background_, cell.lower)) ||
-         (Fits(background_, cell.upper) && Fits(foreground_, cell.lower)) ||
-         FitsBoth(background_, cell.upper, cell.lower) ||
-         FitsBoth(foreground_, cell.upper, cell.lower);
+  const Run& foreground = runs_[static_cast<size_t>(foreground_)];
+  const Run& background = runs_[static_cast<size_t>(background_)];
+  const uint64_t upper = upper_lanes_[static_cast<size_t>(cell)];
+  const bool upper_foreground = foreground.Fits(upper);
+  const bool upper_background = background.Fits(upper);
+  if (!upper_foreground && !upper_background) return false;
+  const uint64_t lower = lower_lanes_[static_cast<size_t>(cell)];
+  const bool lower_foreground = foreground.Fits(lower);
+  const bool lower_background = background.Fits(lower);
+  if ((upper_foreground && lower_background) || (upper_background && lower_foreground)) {
+    return true;
+  }
+  return ((upper_foreground && lower_foreground) || (upper_background && lower_background)) &&
+         joinable_[static_cast<size_t>(cell)];
 }
 
 void PenPlan::PlanCell(int index) {
@@ -149,23 +211,37 @@ void PenPlan::PlanCell(int index) {
   };
   if (foreground_ < 0) {
     show(Glyph::kUpperHalf, new_foreground(upper), new_background(lower));
-  } else if (FitsBoth(background_, upper, lower)) {
+    steps_.push_back(step);
+    foreground_used_ = background_used_ = steps_.size();
+    return;
+  }
+  const Run& foreground = runs_[static_cast<size_t>(foreground_)];
+  const Run& background = runs_[static_cast<size_t>(background_)];
+  const size_t at = static_cast<size_t>(index);
+  const bool upper_foreground = foreground.Fits(upper_lanes_[at]);
+  const bool upper_background = background.Fits(upper_lanes_[at]);
+  const bool lower_foreground = foreground.Fits(lower_lanes_[at]);
+  const bool lower_background = background.Fits(lower_lanes_[at]);
+  const bool joinable = joinable_[at];
+  // The glyphs that need no new colour first (a space is the shortest), then one new colour,
+  // then two.
+  if (upper_background && lower_background && joinable) {
     show(Glyph::kSpace, background_, background_);
-  } else if (Fits(foreground_, upper) && Fits(background_, lower)) {
+  } else if (upper_foreground && lower_background) {
     show(Glyph::kUpperHalf, foreground_, background_);
-  } else if (Fits(background_, upper) && Fits(foreground_, lower)) {
+  } else if (upper_background && lower_foreground) {
     show(Glyph::kLowerHalf, background_, foreground_);
-  } else if (FitsBoth(foreground_, upper, lower)) {
+  } else if (upper_foreground && lower_foreground && joinable) {
     show(Glyph::kFull, foreground_, foreground_);
-  } else if (Fits(foreground_, upper)) {
+  } else if (upper_foreground) {
     show(Glyph::kUpperHalf, foreground_, new_background(lower));
-  } else if (Fits(background_, upper)) {
+  } else if (upper_background) {
     show(Glyph::kLowerHalf, background_, new_foreground(lower));
-  } else if (Fits(foreground_, lower)) {
+  } else if (lower_foreground) {
     show(Glyph::kLowerHalf, new_background(upper), foreground_);
-  } else if (Fits(background_, lower)) {
+  } else if (lower_background) {
     show(Glyph::kUpperHalf, new_foreground(upper), background_);
-  } else if (Joinable(upper, lower)) {
+  } else if (joinable) {
     // One new colour for both halves: it replaces the colour used longer ago.
     if (foreground_used_ < background_used_) {
       const int run = new_foreground(upper);
@@ -183,16 +259,27 @@ void PenPlan::PlanCell(int index) {
 }
 
 void PenPlan::DrawRestOfPens() {
-  const uint32_t foreground = runs_[static_cast<size_t>(foreground_)].Current();
-  const uint32_t background = runs_[static_cast<size_t>(background_)].Current();
-  for (const uint64_t group : {GroupOf(foreground, background), GroupOf(foreground, foreground),
-                               GroupOf(background, background)}) {
-    auto member = std::lower_bound(
-        by_group_.begin(), by_group_.end(), group,
-        [this](int i, uint64_t key) { return groups_[static_cast<size_t>(i)] < key; });
-    for (; member != by_group_.end() && groups_[static_cast<size_t>(*member)] == group; ++member) {
-      if (planned_[static_cast<size_t>(*member)]) continue;
-      if (DrawnByPens(cells_[static_cast<size_t>(*member)])) PlanCell(*member);
+  // A cell the current colours draw has its upper colour near one of theirs, and its lower
+  // colour's green.
+  upper_keys_.clear();
+  AddUpperKeys(foreground_, upper_keys_);
+  AddUpperKeys(background_, upper_keys_);
+  std::sort(upper_keys_.begin(), upper_keys_.end());
+  upper_keys_.erase(std::unique(upper_keys_.begin(), upper_keys_.end()), upper_keys_.end());
+  const uint32_t lower_keys = LowerKeys(foreground_) | LowerKeys(background_);
+  for (const int upper : upper_keys_) {
+    for (int lower = 0; lower < kLevels; ++lower) {
+      if (lower_keys >> lower & 1) TakeBucket(upper * kLevels + lower);
+    }
+  }
+  // Row by row, for the shortest moves.
+  for (size_t word = 0; word < marks_.size(); ++word) {
+    while (marks_[word] != 0) {
+      const int cell = static_cast<int>(word * 64) + std::countr_zero(marks_[word]);
+      marks_[word] &= marks_[word] - 1;
+      if (!planned_[static_cast<size_t>(cell)] && DrawnByPens(cell)) {
+        PlanCell(cell);
+      }
     }
   }
 }
@@ -206,20 +293,27 @@ void PenPlan::Plan(const std::vector<CellColours>& cells, int tolerance) {
   planned_.assign(cells.size(), 0);
   foreground_ = background_ = -1;
   foreground_used_ = background_used_ = 0;
-  groups_.resize(cells.size());
-  by_group_.resize(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) {
-    groups_[i] = GroupOf(cells[i].upper, cells[i].lower);
-    by_group_[i] = static_cast<int>(i);
+  // The cells in buckets by their two colours, each bucket's row by row.
+  bucket_first_.fill(-1);
+  bucket_next_.resize(cells.size());
+  marks_.assign((cells.size() + 63) / 64, 0);
+  upper_lanes_.resize(cells.size());
+  lower_lanes_.resize(cells.size());
+  joinable_.resize(cells.size());
+  for (size_t i = cells.size(); i-- > 0;) {
+    upper_lanes_[i] = Lanes(cells[i].upper);
+    lower_lanes_[i] = Lanes(cells[i].lower);
+    joinable_[i] = Joinable(cells[i].upper, cells[i].lower);
+    const size_t bucket =
+        static_cast<size_t>(UpperKey(cells[i].upper) * kLevels + LowerKey(cells[i].lower));
+    bucket_next_[i] = bucket_first_[bucket];
+    bucket_first_[bucket] = static_cast<int>(i);
   }
-  std::stable_sort(by_group_.begin(), by_group_.end(), [this](int a, int b) {
-    return groups_[static_cast<size_t>(a)] < groups_[static_cast<size_t>(b)];
-  });
   for (size_t i = 0; i < cells.size(); ++i) {
     if (planned_[i]) continue;
     // Before the colours change, the other cells they draw, wherever those are: once changed,
     // the colours would have to be set again for them.
-    if (foreground_ >= 0 && !DrawnByPens(cells[i])) DrawRestOfPens();
+    if (foreground_ >= 0 && !DrawnByPens(static_cast<int>(i))) DrawRestOfPens();
     PlanCell(static_cast<int>(i));
   }
   colours_.resize(runs_.size());

@@ -51,28 +51,45 @@ class PenPlan {
     uint32_t first = 0;  // the colour that began it
     std::array<int, 3> low{};
     std::array<int, 3> high{};
+    std::array<int, 3> reach_low{};  // the colours that fit: within the tolerance of the box
+    std::array<int, 3> reach_high{};
+    uint64_t fit_low = 0;  // the reach as lanes (Lanes in the .cpp)
+    uint64_t fit_high = 0;
+    void Reach(int tolerance);  // the reach and its lanes from the box
+    bool Fits(uint64_t lanes) const;
     bool Holds(uint32_t colour) const;
     uint32_t Current() const;   // the first colour while it is in the box, else the middle
     uint32_t Shortest() const;  // a colour in the box with the shortest sequence
   };
 
   int Begin(uint32_t colour);
-  bool Fits(int run, uint32_t colour) const;
-  bool FitsBoth(int run, uint32_t a, uint32_t b) const;
   bool Joinable(uint32_t a, uint32_t b) const;  // one colour can pass for both
   void Narrow(int run, uint32_t colour);
-  // Cells whose colours fall into the same two buckets (any two colours in a bucket pass for
-  // each other) form a group: where to look for the cells that the current colours draw.
-  uint64_t GroupOf(uint32_t a, uint32_t b) const;
-  bool DrawnByPens(const CellColours& cell) const;
+  // Where to look for the cells that the current colours draw: the cells sorted into buckets by
+  // their upper colour (8 levels a channel) and their lower colour's green (8 levels). A level
+  // is 32 wide, so the colours that fit a run (within the tolerance of a box at most twice the
+  // tolerance wide, 33 values) span at most two levels a channel.
+  static constexpr int kLevels = 8;
+  static constexpr int kLevelWidth = 32;
+  int UpperKey(uint32_t colour) const;                       // 0 .. 511
+  int LowerKey(uint32_t colour) const;                       // 0 .. 7
+  void AddUpperKeys(int run, std::vector<int>& keys) const;  // the keys of colours that fit it
+  uint32_t LowerKeys(int run) const;                         // as bits
+  void TakeBucket(int bucket);                               // marks its cells not yet planned
+  bool DrawnByPens(int cell) const;
   void PlanCell(int index);
   void DrawRestOfPens();
 
   int tolerance_ = 0;
   std::vector<CellColours> cells_;
   std::vector<uint8_t> planned_;
-  std::vector<uint64_t> groups_;  // per cell
-  std::vector<int> by_group_;     // the cells sorted by group, row by row within one
+  std::vector<uint64_t> upper_lanes_;  // per cell its colours as lanes
+  std::vector<uint64_t> lower_lanes_;
+  std::vector<uint8_t> joinable_;  // per cell: one colour passes for both halves
+  std::array<int, kLevels * kLevels * kLevels * kLevels> bucket_first_{};  // first cell, or -1
+  std::vector<int> bucket_next_;  // per cell the next in its bucket, or -1
+  std::vector<uint64_t> marks_;   // per cell: a candidate, as bits
+  std::vector<int> upper_keys_;
   std::vector<Run> runs_;
   std::vector<PenStep> steps_;
   std::vector<uint32_t> colours_;  // per run, once planned

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -62,6 +63,14 @@ void TerminalPicture::SetLayout(const CellLayout& layout) {
   };
   spans(column_spans_, kPictureColumns);
   spans(row_spans_, kPictureRows);
+  cells_of_column_.assign(kPictureColumns, {layout.columns, 0});
+  for (int column = 0; column < layout.columns; ++column) {
+    const Span& pixels = column_spans_[static_cast<size_t>(column)];
+    for (int x = pixels.first; x < pixels.end; ++x) {
+      Span& cells = cells_of_column_[static_cast<size_t>(x)];
+      cells = {std::min(cells.first, column), std::max(cells.end, column + 1)};
+    }
+  }
   shown_.assign(static_cast<size_t>(layout.columns) * layout.rows, {});
   redraw_all_ = true;
 }
@@ -80,6 +89,7 @@ void TerminalPicture::UsePalette(const Frame& frame) {
 
 uint32_t TerminalPicture::SubPixel(const Frame& frame, const Span& columns,
                                    const Span& rows) const {
+  static const std::array<uint8_t, 4096>& to_srgb = Tables().to_srgb;
   uint32_t sum[3] = {0, 0, 0};
   for (int row = rows.first; row < rows.end; ++row) {
     const uint8_t* line = &frame.pixels[static_cast<size_t>(row) * kPictureColumns];
@@ -92,27 +102,54 @@ uint32_t TerminalPicture::SubPixel(const Frame& frame, const Span& columns,
   }
   const uint32_t count =
       static_cast<uint32_t>((rows.end - rows.first) * (columns.end - columns.first));
-  const LightTables& tables = Tables();
   uint32_t rgb = 0;
   for (int c = 0; c < 3; ++c) {
     const uint32_t linear = sum[c] / count;  // 0..65535
-    rgb = rgb << 8 | tables.to_srgb[linear * 4095 / 65535];
+    rgb = rgb << 8 | to_srgb[linear * 4095 / 65535];
   }
   return colours_ == TerminalColours::k256 ? Nearest256Colour(rgb) : rgb;
 }
 
-bool TerminalPicture::CellMayHaveChanged(const ChangedTiles& changed, int column, int row) const {
-  const Span& columns = column_spans_[static_cast<size_t>(column)];
-  const int first_row = row_spans_[static_cast<size_t>(row) * 2].first;
-  const int end_row = row_spans_[static_cast<size_t>(row) * 2 + 1].end;
-  for (int tile_row = first_row / ChangedTiles::kTileRows;
-       tile_row <= (end_row - 1) / ChangedTiles::kTileRows; ++tile_row) {
-    for (int tile_column = columns.first / ChangedTiles::kTileColumns;
-         tile_column <= (columns.end - 1) / ChangedTiles::kTileColumns; ++tile_column) {
-      if (changed.Changed(tile_column, tile_row)) return true;
+bool TerminalPicture::FindChangedCells(const Frame& frame) {
+  const size_t cells = static_cast<size_t>(layout_.columns) * layout_.rows;
+  if (redraw_all_ || previous_.refresh == 0 || previous_.video_mode != frame.video_mode) {
+    changed_cells_.assign(cells, 1);
+    return true;
+  }
+  changed_cells_.assign(cells, 0);
+  if (frame.video_mode != kGraphicsMode) return false;  // text mode shows black all the time
+  // A pixel changes when its palette index does, or the colour of the index it shows.
+  std::array<bool, 256> new_colour{};
+  const bool dac_changed = frame.dac != previous_.dac;
+  for (int i = 0; dac_changed && i < 256; ++i) {
+    new_colour[static_cast<size_t>(i)] =
+        !std::equal(&frame.dac[i * 3], &frame.dac[i * 3 + 3], &previous_.dac[i * 3]);
+  }
+  bool any = false;
+  for (int row = 0; row < layout_.rows; ++row) {
+    uint8_t* const marks = &changed_cells_[static_cast<size_t>(row) * layout_.columns];
+    const int first = row_spans_[static_cast<size_t>(row) * 2].first;
+    const int end = row_spans_[static_cast<size_t>(row) * 2 + 1].end;
+    for (int y = first; y < end; ++y) {
+      const uint8_t* const before = &previous_.pixels[static_cast<size_t>(y) * kPictureColumns];
+      const uint8_t* const after = &frame.pixels[static_cast<size_t>(y) * kPictureColumns];
+      // Eight pixels at a time; only the words that differ are looked at pixel by pixel.
+      for (int x8 = 0; x8 < kPictureColumns; x8 += 8) {
+        uint64_t word_before = 0;
+        uint64_t word_after = 0;
+        std::memcpy(&word_before, before + x8, 8);
+        std::memcpy(&word_after, after + x8, 8);
+        if (word_before == word_after && !dac_changed) continue;
+        for (int x = x8; x < x8 + 8; ++x) {
+          if (before[x] == after[x] && !new_colour[after[x]]) continue;
+          const Span& columns = cells_of_column_[static_cast<size_t>(x)];
+          for (int column = columns.first; column < columns.end; ++column) marks[column] = 1;
+          any = true;
+        }
+      }
     }
   }
-  return false;
+  return any;
 }
 
 bool TerminalPicture::Close(uint32_t a, uint32_t b) const {
@@ -178,10 +215,9 @@ std::string TerminalPicture::Render(const Frame& frame) {
   std::string out;
   if (layout_.columns <= 0 || layout_.rows <= 0) return out;
   const bool graphics = frame.video_mode == kGraphicsMode;
-  const ChangedTiles changed =
-      redraw_all_ ? ChangedTiles::All() : ChangedTiles::Between(previous_, frame);
+  const bool changed = FindChangedCells(frame);
   previous_ = frame;
-  if (!changed.Any()) return out;
+  if (!changed) return out;
   if (graphics) UsePalette(frame);
   if (redraw_all_) out += "\x1b[0m\x1b[2J";
 
@@ -189,7 +225,7 @@ std::string TerminalPicture::Render(const Frame& frame) {
   colours_to_draw_.clear();
   for (int row = 0; row < layout_.rows; ++row) {
     for (int column = 0; column < layout_.columns; ++column) {
-      if (!redraw_all_ && !CellMayHaveChanged(changed, column, row)) continue;
+      if (!changed_cells_[static_cast<size_t>(row) * layout_.columns + column]) continue;
       Cell cell;
       if (graphics) {
         const Span& columns = column_spans_[static_cast<size_t>(column)];

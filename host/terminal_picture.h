@@ -51,14 +51,18 @@ class TerminalPicture {
 
   uint32_t SubPixel(const Frame& frame, const Span& columns, const Span& rows) const;
   void UsePalette(const Frame& frame);
-  bool CellMayHaveChanged(const ChangedTiles& changed, int column, int row) const;
+  // Marks the cells whose PC pixels show another colour than in the last frame rendered (all of
+  // them after a new layout or mode). False when none changed.
+  bool FindChangedCells(const Frame& frame);
   bool Close(uint32_t a, uint32_t b) const;
   void Write(std::string& out);  // the planned cells, with the shortest moves between them
 
   TerminalColours colours_;
   CellLayout layout_;
-  std::vector<Span> column_spans_;  // per cell column: the PC columns it covers
-  std::vector<Span> row_spans_;     // per sub-row: the PC rows it covers
+  std::vector<Span> column_spans_;     // per cell column: the PC columns it covers
+  std::vector<Span> row_spans_;        // per sub-row: the PC rows it covers
+  std::vector<Span> cells_of_column_;  // per PC column: the cell columns that cover it
+  std::vector<uint8_t> changed_cells_;
   std::vector<Cell> shown_;
   std::vector<Place> pending_;         // this frame's cells to write, row by row
   std::vector<Cell> colours_to_draw_;  // and their colours

@@ -15,6 +15,17 @@ int Digits(int value) {
 }
 
 void AppendNumber(std::string& out, int value) {
+  if (value < 10) {
+    out += static_cast<char>('0' + value);
+    return;
+  }
+  if (value < 1000) {
+    const char digits[3] = {static_cast<char>('0' + value / 100),
+                            static_cast<char>('0' + value / 10 % 10),
+                            static_cast<char>('0' + value % 10)};
+    out.append(value < 100 ? digits + 1 : digits, value < 100 ? 2 : 3);
+    return;
+  }
   char digits[12];
   int count = 0;
   do {
@@ -63,18 +74,21 @@ uint8_t Nearest256Colour(uint32_t rgb) {
 }
 
 std::optional<uint8_t> Exact256Colour(uint32_t rgb) {
-  const uint8_t nearest = Nearest256Colour(rgb);
-  uint32_t entry = 0;
-  if (nearest >= 232) {
-    const uint32_t grey = 8 + 10 * (nearest - 232u);
-    entry = grey * 0x010101u;
-  } else {
-    const int cube = nearest - 16;
-    entry = static_cast<uint32_t>(kCubeLevels[cube / 36] << 16 | kCubeLevels[cube / 6 % 6] << 8 |
-                                  kCubeLevels[cube % 6]);
+  const int red = static_cast<int>(rgb >> 16 & 0xFF);
+  const int green = static_cast<int>(rgb >> 8 & 0xFF);
+  const int blue = static_cast<int>(rgb & 0xFF);
+  if (red == green && green == blue && red >= 8 && red <= 238 && (red - 8) % 10 == 0) {
+    return static_cast<uint8_t>(232 + (red - 8) / 10);
   }
-  if (entry != rgb) return std::nullopt;
-  return nearest;
+  auto level = [](int value) {
+    const auto* found = std::find(kCubeLevels.begin(), kCubeLevels.end(), value);
+    return found == kCubeLevels.end() ? -1 : static_cast<int>(found - kCubeLevels.begin());
+  };
+  const int r = level(red);
+  const int g = level(green);
+  const int b = level(blue);
+  if (r < 0 || g < 0 || b < 0) return std::nullopt;
+  return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
 }
 
 void AppendCursorMove(std::string& out, const CursorPlace& from, int row, int column) {

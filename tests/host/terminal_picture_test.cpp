@@ -232,6 +232,10 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
       frame.dac[i * 3] = static_cast<uint8_t>(i * 4);
       frame.dac[i * 3 + 2] = static_cast<uint8_t>(63 - i * 4);
     }
+    for (int i = 0; i < 64; ++i) {
+      frame.dac[(16 + i) * 3 + 1] = static_cast<uint8_t>(i);
+      frame.dac[(16 + i) * 3 + 2] = static_cast<uint8_t>(63 - i / 2);
+    }
     uint32_t seed = 1996;
     for (int step = 0; step < 12; ++step) {
       ++frame.refresh;
@@ -240,6 +244,13 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
         frame.pixels[(seed >> 8) % frame.pixels.size()] = static_cast<uint8_t>(seed >> 28);
       }
       if (step == 6) frame.dac[5 * 3 + 1] = 40;  // one colour changes under the whole picture
+      // A block of a smooth gradient (entries 16..79) moving by 3 pixels a frame, as the logo
+      // does: its cells change a little and share colours within the keep distance.
+      for (int y = 60; y < 120; ++y) {
+        for (int x = 0; x < 128; ++x) {
+          frame.pixels[y * 320 + 40 + 3 * step + x] = static_cast<uint8_t>(16 + (x + y) % 64);
+        }
+      }
       screen.Read(picture.Render(frame));
 
       TerminalPicture fresh(colours);
@@ -259,6 +270,31 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
       }
     }
   }
+}
+
+// After a glyph in the picture's last column a terminal may hold the cursor there, waiting to
+// wrap, where a relative move would land one cell off: the move back is absolute.
+TEST(TerminalPicture, AfterTheLastColumnTheCursorMovesAbsolutely) {
+  TerminalPicture picture;
+  picture.SetLayout({0, 0, 3, 1});  // PC columns 0..105, 106..212, 213..319
+  Frame frame = GraphicsFrame();
+  frame.dac[1 * 3] = 40;  // entry 1 red, entry 2 green: the outer cells' colours
+  frame.dac[2 * 3 + 1] = 40;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      frame.pixels[y * 320 + x] = x >= 106 && x < 213 ? 63 : (y < 100 ? 1 : 2);
+    }
+  }
+  const std::string out = picture.Render(frame);
+  // The outer cells share their colours, so both go out before the middle one's.
+  const size_t last = out.find("\x1b[3G");
+  const size_t back = out.find("\x1b[1;2H");
+  ASSERT_NE(back, std::string::npos) << out;
+  EXPECT_TRUE(last == std::string::npos || last > back);
+  ScreenModel screen;
+  screen.Read(out);
+  EXPECT_EQ(screen.At(0, 0), screen.At(0, 2));
+  EXPECT_EQ(screen.At(0, 1), (ScreenModel::Cell{0xFFFFFF, 0xFFFFFF}));
 }
 
 TEST(TerminalPicture, BothNewColoursGoOutInOneSequence) {
