@@ -48,9 +48,15 @@ void VideoRecording::Flush() {
 }
 
 void VideoRecording::Push(Event event) {
-  // Chip writes wait for the next refresh: the worker is woken 70 times a second, not at every
-  // write.
-  const bool wake = event.kind != Event::Kind::kWrite;
+  // Chip writes wait for the next refresh: while recording the worker is woken 70 times a
+  // second, not at every write. While not recording it only keeps its chip going (so that a
+  // recording starts from the chip's exact state), and that can wait for a batch of refreshes:
+  // each wake of a thread costs more than rendering a refresh's samples.
+  bool wake = event.kind == Event::Kind::kStart || event.kind == Event::Kind::kStop;
+  if (event.kind == Event::Kind::kRefresh) {
+    wake = recording_ || ++refreshes_unwoken_ >= kRefreshesPerIdleWake;
+  }
+  if (wake) refreshes_unwoken_ = 0;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(event));

@@ -75,6 +75,9 @@ class VideoRecording {
   std::atomic<bool> wanted_{false};  // the user's last toggle (host thread)
   bool recording_ = false;           // program thread: what was last handed over
   uint64_t last_refresh_ = 0;        // program thread
+  // Program thread: refreshes handed over while not recording since the worker was last woken.
+  static constexpr uint32_t kRefreshesPerIdleWake = 70;  // about once a second
+  uint32_t refreshes_unwoken_ = 0;
 
   std::mutex mutex_;
   std::condition_variable ready_;
