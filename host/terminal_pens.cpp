@@ -94,6 +94,13 @@ void PenPlan::Run::Reach(int tolerance) {
   }
   fit_low = Lanes(std::max(0, reach_low[0]), std::max(0, reach_low[1]), std::max(0, reach_low[2]));
   fit_high = Lanes(reach_high[0], reach_high[1], reach_high[2]);
+  keep_low = Lanes(std::max(0, high[0] - tolerance), std::max(0, high[1] - tolerance),
+                   std::max(0, high[2] - tolerance));
+  keep_high = Lanes(low[0] + tolerance, low[1] + tolerance, low[2] + tolerance);
+}
+
+bool PenPlan::Run::Keeps(uint64_t lanes) const {
+  return (((lanes | kGuards) - keep_low) & ((keep_high | kGuards) - lanes) & kGuards) == kGuards;
 }
 
 bool PenPlan::Run::Fits(uint64_t lanes) const {
@@ -107,8 +114,9 @@ bool PenPlan::Joinable(uint32_t a, uint32_t b) const {
   return true;
 }
 
-void PenPlan::Narrow(int run, uint32_t colour) {
+void PenPlan::Narrow(int run, uint32_t colour, uint64_t lanes) {
   Run& r = runs_[static_cast<size_t>(run)];
+  if (r.Keeps(lanes)) return;
   for (int c = 0; c < 3; ++c) {
     r.low[c] = std::max(r.low[c], Channel(colour, c) - tolerance_);
     r.high[c] = std::min(r.high[c], Channel(colour, c) + tolerance_);
@@ -192,14 +200,15 @@ void PenPlan::PlanCell(int index) {
   const uint32_t upper = cells_[static_cast<size_t>(index)].upper;
   const uint32_t lower = cells_[static_cast<size_t>(index)].lower;
   planned_[static_cast<size_t>(index)] = 1;
+  const size_t at = static_cast<size_t>(index);
   PenStep step;
   step.cell = index;
   auto show = [&](Glyph glyph, int upper_run, int lower_run) {
     step.glyph = glyph;
     step.upper = upper_run;
     step.lower = lower_run;
-    Narrow(upper_run, upper);
-    Narrow(lower_run, lower);
+    Narrow(upper_run, upper, upper_lanes_[at]);
+    Narrow(lower_run, lower, lower_lanes_[at]);
   };
   auto new_foreground = [&](uint32_t colour) {
     foreground_ = step.new_foreground = Begin(colour);
@@ -217,7 +226,6 @@ void PenPlan::PlanCell(int index) {
   }
   const Run& foreground = runs_[static_cast<size_t>(foreground_)];
   const Run& background = runs_[static_cast<size_t>(background_)];
-  const size_t at = static_cast<size_t>(index);
   const bool upper_foreground = foreground.Fits(upper_lanes_[at]);
   const bool upper_background = background.Fits(upper_lanes_[at]);
   const bool lower_foreground = foreground.Fits(lower_lanes_[at]);

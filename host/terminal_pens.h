@@ -55,8 +55,11 @@ class PenPlan {
     std::array<int, 3> reach_high{};
     uint64_t fit_low = 0;  // the reach as lanes (Lanes in the .cpp)
     uint64_t fit_high = 0;
+    uint64_t keep_low = 0;  // the colours whose tolerance holds the whole box, as lanes
+    uint64_t keep_high = 0;
     void Reach(int tolerance);  // the reach and its lanes from the box
     bool Fits(uint64_t lanes) const;
+    bool Keeps(uint64_t lanes) const;  // the colour leaves the box as it is
     bool Holds(uint32_t colour) const;
     uint32_t Current() const;   // the first colour while it is in the box, else the middle
     uint32_t Shortest() const;  // a colour in the box with the shortest sequence
@@ -64,7 +67,7 @@ class PenPlan {
 
   int Begin(uint32_t colour);
   bool Joinable(uint32_t a, uint32_t b) const;  // one colour can pass for both
-  void Narrow(int run, uint32_t colour);
+  void Narrow(int run, uint32_t colour, uint64_t lanes);
   // Where to look for the cells that the current colours draw: the cells sorted into buckets by
   // their upper colour (8 levels a channel) and their lower colour's green (8 levels). A level
   // is 32 wide, so the colours that fit a run (within the tolerance of a box at most twice the

@@ -79,9 +79,8 @@ void TerminalPicture::UsePalette(const Frame& frame) {
   if (palette_made_ && frame.dac == palette_dac_) return;
   const LightTables& tables = Tables();
   for (int i = 0; i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      linear_palette_[i][c] = tables.to_linear[WidenDac(frame.dac[i * 3 + c] & 0x3F)];
-    }
+    auto linear = [&](int c) { return tables.to_linear[WidenDac(frame.dac[i * 3 + c] & 0x3F)]; };
+    linear_palette_[static_cast<size_t>(i)] = {uint64_t{linear(0)} << 32 | linear(1), linear(2)};
   }
   palette_dac_ = frame.dac;
   palette_made_ = true;
@@ -90,21 +89,21 @@ void TerminalPicture::UsePalette(const Frame& frame) {
 uint32_t TerminalPicture::SubPixel(const Frame& frame, const Span& columns,
                                    const Span& rows) const {
   static const std::array<uint8_t, 4096>& to_srgb = Tables().to_srgb;
-  uint32_t sum[3] = {0, 0, 0};
+  uint64_t red_green = 0;
+  uint64_t blue = 0;
   for (int row = rows.first; row < rows.end; ++row) {
     const uint8_t* line = &frame.pixels[static_cast<size_t>(row) * kPictureColumns];
     for (int column = columns.first; column < columns.end; ++column) {
-      const std::array<uint16_t, 3>& linear = linear_palette_[line[column]];
-      sum[0] += linear[0];
-      sum[1] += linear[1];
-      sum[2] += linear[2];
+      const LinearColour& linear = linear_palette_[line[column]];
+      red_green += linear.red_green;
+      blue += linear.blue;
     }
   }
-  const uint32_t count =
-      static_cast<uint32_t>((rows.end - rows.first) * (columns.end - columns.first));
+  const uint64_t count =
+      static_cast<uint64_t>((rows.end - rows.first) * (columns.end - columns.first));
   uint32_t rgb = 0;
-  for (int c = 0; c < 3; ++c) {
-    const uint32_t linear = sum[c] / count;  // 0..65535
+  for (const uint64_t sum : {red_green >> 32, red_green & 0xFFFFFFFF, blue}) {
+    const uint64_t linear = sum / count;  // 0..65535
     rgb = rgb << 8 | to_srgb[linear * 4095 / 65535];
   }
   return colours_ == TerminalColours::k256 ? Nearest256Colour(rgb) : rgb;

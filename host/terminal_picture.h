@@ -72,7 +72,12 @@ class TerminalPicture {
   // The DAC's colours in linear light (16-bit per channel), made again only when it changes.
   std::array<uint8_t, 768> palette_dac_{};
   bool palette_made_ = false;
-  std::array<std::array<uint16_t, 3>, 256> linear_palette_{};
+  // Red and green in the two halves of one word, so that a sub-pixel sums them with one addition.
+  struct LinearColour {
+    uint64_t red_green = 0;
+    uint64_t blue = 0;
+  };
+  std::array<LinearColour, 256> linear_palette_{};
 };
 
 }  // namespace host
