@@ -135,35 +135,6 @@ int PenPlan::LowerKey(uint32_t colour) const {
   return Channel(colour, 1) / kLevelWidth;
 }
 
-void PenPlan::AddUpperKeys(int run, std::vector<int>& keys) const {
-  const Run& r = runs_[static_cast<size_t>(run)];
-  if (tolerance_ == 0) {
-    keys.push_back(UpperKey(r.first));
-    return;
-  }
-  std::array<int, 3> first{};
-  std::array<int, 3> last{};
-  for (int c = 0; c < 3; ++c) {
-    first[c] = std::max(0, r.reach_low[c]) / kLevelWidth;
-    last[c] = std::min(255, r.reach_high[c]) / kLevelWidth;
-  }
-  for (int red = first[0]; red <= last[0]; ++red) {
-    for (int green = first[1]; green <= last[1]; ++green) {
-      for (int blue = first[2]; blue <= last[2]; ++blue) {
-        keys.push_back((red * kLevels + green) * kLevels + blue);
-      }
-    }
-  }
-}
-
-uint32_t PenPlan::LowerKeys(int run) const {
-  const Run& r = runs_[static_cast<size_t>(run)];
-  if (tolerance_ == 0) return 1u << LowerKey(r.first);
-  const int first = std::max(0, r.reach_low[1]) / kLevelWidth;
-  const int last = std::min(255, r.reach_high[1]) / kLevelWidth;
-  return (2u << last) - (1u << first);
-}
-
 void PenPlan::TakeBucket(int bucket) {
   // Cells planned already leave the bucket on the way.
   int* link = &bucket_first_[static_cast<size_t>(bucket)];
@@ -267,17 +238,14 @@ void PenPlan::PlanCell(int index) {
 }
 
 void PenPlan::DrawRestOfPens() {
-  // A cell the current colours draw has its upper colour near one of theirs, and its lower
-  // colour's green.
-  upper_keys_.clear();
-  AddUpperKeys(foreground_, upper_keys_);
-  AddUpperKeys(background_, upper_keys_);
-  std::sort(upper_keys_.begin(), upper_keys_.end());
-  upper_keys_.erase(std::unique(upper_keys_.begin(), upper_keys_.end()), upper_keys_.end());
-  const uint32_t lower_keys = LowerKeys(foreground_) | LowerKeys(background_);
-  for (const int upper : upper_keys_) {
-    for (int lower = 0; lower < kLevels; ++lower) {
-      if (lower_keys >> lower & 1) TakeBucket(upper * kLevels + lower);
+  // The cells in the current colours' own buckets (a bucket looked at twice marks nothing more).
+  // A cell that fits but falls into a bucket next to theirs is drawn in its turn instead: looking
+  // there too costs more time than the bytes it saves.
+  const uint32_t foreground = runs_[static_cast<size_t>(foreground_)].Current();
+  const uint32_t background = runs_[static_cast<size_t>(background_)].Current();
+  for (const int upper : {UpperKey(foreground), UpperKey(background)}) {
+    for (const int lower : {LowerKey(foreground), LowerKey(background)}) {
+      TakeBucket(upper * kLevels + lower);
     }
   }
   // Row by row, for the shortest moves.

@@ -6,7 +6,9 @@
 // the costly part of the output, so a colour once set serves every following cell it passes
 // for: a colour passes for another within `tolerance` in every channel. While such a run of
 // cells grows, the colours that pass for all of them narrow to a box; the colour that goes out
-// is the first cell's own when it is still in the box, else the box's middle. A tolerance of 0
+// is the one in the box with the shortest sequence (the first cell's own when it is a 256-colour
+// palette entry, else a palette entry in the box, else the first cell's own, or the box's middle
+// once that has left it, with a channel of fewer digits where the box allows). A tolerance of 0
 // keeps every colour exact (a 256-colour index is compared whole).
 #pragma once
 
@@ -69,16 +71,12 @@ class PenPlan {
   bool Joinable(uint32_t a, uint32_t b) const;  // one colour can pass for both
   void Narrow(int run, uint32_t colour, uint64_t lanes);
   // Where to look for the cells that the current colours draw: the cells sorted into buckets by
-  // their upper colour (8 levels a channel) and their lower colour's green (8 levels). A level
-  // is 32 wide, so the colours that fit a run (within the tolerance of a box at most twice the
-  // tolerance wide, 33 values) span at most two levels a channel.
+  // their upper colour (8 levels of 32 a channel) and their lower colour's green (8 levels).
   static constexpr int kLevels = 8;
   static constexpr int kLevelWidth = 32;
-  int UpperKey(uint32_t colour) const;                       // 0 .. 511
-  int LowerKey(uint32_t colour) const;                       // 0 .. 7
-  void AddUpperKeys(int run, std::vector<int>& keys) const;  // the keys of colours that fit it
-  uint32_t LowerKeys(int run) const;                         // as bits
-  void TakeBucket(int bucket);                               // marks its cells not yet planned
+  int UpperKey(uint32_t colour) const;  // 0 .. 511
+  int LowerKey(uint32_t colour) const;  // 0 .. 7
+  void TakeBucket(int bucket);          // marks its cells not yet planned
   bool DrawnByPens(int cell) const;
   void PlanCell(int index);
   void DrawRestOfPens();
@@ -92,7 +90,6 @@ class PenPlan {
   std::array<int, kLevels * kLevels * kLevels * kLevels> bucket_first_{};  // first cell, or -1
   std::vector<int> bucket_next_;  // per cell the next in its bucket, or -1
   std::vector<uint64_t> marks_;   // per cell: a candidate, as bits
-  std::vector<int> upper_keys_;
   std::vector<Run> runs_;
   std::vector<PenStep> steps_;
   std::vector<uint32_t> colours_;  // per run, once planned

@@ -132,6 +132,7 @@ bool TerminalPicture::FindChangedCells(const Frame& frame) {
     for (int y = first; y < end; ++y) {
       const uint8_t* const before = &previous_.pixels[static_cast<size_t>(y) * kPictureColumns];
       const uint8_t* const after = &frame.pixels[static_cast<size_t>(y) * kPictureColumns];
+      if (!dac_changed && std::memcmp(before, after, kPictureColumns) == 0) continue;
       // Eight pixels at a time; only the words that differ are looked at pixel by pixel.
       for (int x8 = 0; x8 < kPictureColumns; x8 += 8) {
         uint64_t word_before = 0;

@@ -2,13 +2,12 @@
 //
 // Every cell shows two picture rows. Each of these sub-pixels averages the PC pixels it covers in
 // linear light, so a lone star stays visible when the picture shrinks to the terminal. Only cells
-// under changed pixels are looked at, and only cells whose colours moved further than the keep
-// distance are written. The cells to write are grouped by their pair of colours: a group's
-// colours are set once and all its cells drawn, wherever they are, before the next colours; a
-// cell takes whichever of the four block glyphs (upper half, lower half, full block, space) lets
-// it use the colours the terminal already has. Cursor moves and colours each go out in their
-// shortest form, and each frame is one synchronized update (mode 2026), so a terminal that knows
-// it shows the frame whole.
+// whose own pixels changed are looked at, and only cells whose colours moved further than the
+// keep distance from what the terminal shows are written. Which colours and glyphs they are drawn
+// with, and in which order, is a PenPlan (terminal_pens.h): a colour once set serves every cell
+// it passes for, wherever that is, before it changes. Cursor moves and colours each go out in
+// their shortest form (terminal_sequences.h), and each frame is one synchronized update (mode
+// 2026), so a terminal that knows it shows the frame whole.
 //
 // Colours are 24-bit where the terminal offers it, else the nearest of the 256-colour palette.
 #pragma once
