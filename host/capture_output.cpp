@@ -43,8 +43,9 @@ bool OutputDir::Prepare(const fs::path& path, std::string& error) {
   std::error_code code;
   fs::create_directories(path, code);
   if (code || !fs::is_directory(path, code)) {
-    error = "cannot create the output folder " + path.string() +
-            (code ? ": " + code.message() : ": not a folder");
+    // As every output error reads: the path, then the system's reason.
+    error = path.string() + ": " +
+            (code ? code.message() : std::make_error_code(std::errc::not_a_directory).message());
     return false;
   }
   const uint8_t probe[] = {0};
