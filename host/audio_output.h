@@ -53,8 +53,8 @@ class AudioOutput {
   // Any thread. Device buffers that went out late (the callback came more than two buffers after
   // the last): each is a gap heard.
   uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
-  // Any thread: at the last device buffer, how far the render position was behind where it
-  // belongs (the machine's clock less the render delay), in nanoseconds; negative: ahead.
+  // Any thread: as the last device buffer was begun, how far the render position was behind
+  // where it belongs (the machine's clock less the render delay), in nanoseconds; negative: ahead.
   int64_t RenderLagNs() const { return render_lag_ns_.load(std::memory_order_relaxed); }
   platform::EmuTime RenderDelay() const { return render_delay_ns_; }
 

@@ -77,10 +77,12 @@ void AudioRender::Fill(std::span<float> out, platform::EmuTime now) {
     smoothed_lag_ns_ += (static_cast<double>(lag()) - smoothed_lag_ns_) * kLagSmoothing;
   }
   resampler_.SetStep(Step(smoothed_lag_ns_, buffer_seconds));
+  // Taken before this buffer's samples are made: afterwards the position is a buffer ahead of
+  // where it belongs by construction, which says nothing of how well it keeps to the clock.
+  lag_ns_ = lag();
   Render(resampler_.InputWanted(out.size()));
   const size_t made = resampler_.Read(out);
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(made), out.end(), 0.0f);
-  lag_ns_ = lag();
 }
 
 bool AudioRender::CatchUp(uint64_t target, std::chrono::nanoseconds budget) {

@@ -38,8 +38,8 @@ class AudioRender {
   // Makes out.size() device samples for the machine's time `now`.
   void Fill(std::span<float> out, platform::EmuTime now);
 
-  // At the end of the last Fill: how far the render position was behind where it belongs, in
-  // nanoseconds; negative: ahead.
+  // As the last Fill began making its samples: how far the render position was behind where it
+  // belongs, in nanoseconds; negative: ahead.
   int64_t LagNs() const { return lag_ns_; }
   // The native sample the chip renders next.
   uint64_t Position() const { return chip_.Position(); }

@@ -49,8 +49,7 @@ TEST(AudioRender, LockSettlesThePositionWhereItBelongsWhateverTheDeviceClock) {
     for (int call = 0; call < kCalls; ++call) {
       render.Fill(buffer, static_cast<EmuTime>(now));
       now += advance;
-      // The next call's lag: its target is `advance` further on.
-      const double lag_ms = std::fabs(render.LagNs() + advance) / 1e6;
+      const double lag_ms = std::fabs(render.LagNs()) / 1e6;
       worst_ms = std::max(worst_ms, lag_ms);
       if (call >= kCalls - 1'875) settled_ms = std::max(settled_ms, lag_ms);
     }
