@@ -171,6 +171,11 @@ void Machine::ConsoleWrite(std::string_view text) {
 
 void Machine::Delay(uint16_t ms) {
   SafePoint();
+  // A delay between two key checks (or two status reads) is something else done: the next
+  // check is no repeat that waits for a key, so a program that looks for keys between delays
+  // waits for its delays alone.
+  state_->key_poll_armed = false;
+  state_->retrace_poll_armed = false;
   const EmuTime end = Now() + ms * kNsPerMs;
   while (Now() < end) WaitForEvent(end);
 }

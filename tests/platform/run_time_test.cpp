@@ -143,6 +143,22 @@ TEST(Delay, WaitsTheEmulatedMillisecondsWhileInterruptsGoOn) {
   EXPECT_EQ(m.InterruptsDelivered(), 18u);
 }
 
+// A program that looks for keys between delays (a player's main line) waits for its delays
+// alone: the key check after a delay is no repeat that waits for a key (nor for the next event).
+TEST(Delay, AKeyCheckBetweenDelaysDoesNotWait) {
+  Machine m;
+  EmuTime before = 0, after = 0;
+  m.Run([&] {
+    before = m.Now();
+    for (int i = 0; i < 50; ++i) {
+      m.Delay(20);
+      EXPECT_FALSE(m.BiosKeyWaiting(nullptr));
+    }
+    after = m.Now();
+  });
+  EXPECT_EQ(after - before, 1'000'000'000u);
+}
+
 TEST(Random, TurboPascalsGeneratorFromTheTimeOfDay) {
   // 12:34:56.78 gives RandSeed 0x384E'0C22 (DX = 56, 78; CX = 12, 34).
   MachineConfig config;
