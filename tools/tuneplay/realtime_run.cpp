@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,10 +57,17 @@ bool TerminalSpeaksUtf8() {
 // What the program thread shows the host thread: the status and the FILE that plays.
 class StatusBoard {
  public:
+  // `on_new_file` runs on the publishing thread whenever another FILE starts to play.
+  void OnNewFile(std::function<void()> on_new_file) { on_new_file_ = std::move(on_new_file); }
   void Publish(const Status& status, const std::string& file) {
-    std::lock_guard lock(mutex_);
-    status_ = status;
-    file_ = file;
+    bool new_file = false;
+    {
+      std::lock_guard lock(mutex_);
+      status_ = status;
+      new_file = file != file_;
+      if (new_file) file_ = file;
+    }
+    if (new_file && on_new_file_) on_new_file_();  // outside the lock: it may take others
   }
   std::optional<Status> Take(std::string& file) const {
     std::lock_guard lock(mutex_);
@@ -71,6 +79,7 @@ class StatusBoard {
   mutable std::mutex mutex_;
   std::optional<Status> status_;
   std::string file_;
+  std::function<void()> on_new_file_;
 };
 
 // The FILEs that did not start, one message line each, said once the terminal is given back.
@@ -300,7 +309,8 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
       ShowStatus(machine, program);
       return;
     }
-    // One plain line for each FILE as it starts.
+    // One plain line for each FILE as it starts; asleep in between until the board has another
+    // FILE or the program ends (both wake this loop).
     std::string shown;
     std::unique_lock lock(wake_mutex_);
     while (!program.Finished() && !stop_.Requested()) {
@@ -309,8 +319,9 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
         std::printf("tuneplay: playing %s\n", file.c_str());
         std::fflush(stdout);
         shown = file;
+        continue;
       }
-      woken_.wait_for(lock, kDrawPeriod);
+      woken_.wait(lock);
     }
   }
 
@@ -386,9 +397,11 @@ int PlayInRealTime(const Options& options) {
   int program_exit_code = 0;
   {
     StatusFrontEnd front_end(options, stop, board, started, have_audio);
+    board.OnNewFile([&front_end] { front_end.Wake(); });
     program_exit_code = runner.Run(front_end, [&] {
       PlayProgram(machine, player, watch, options, stop, board, started, failures);
     });
+    board.OnNewFile(nullptr);
   }
   runner.ReportFatalError();
 
