@@ -14,6 +14,7 @@ void LoopWatch::Start() {
   TakeBefore();
   played_order_pos_ = order_pos_;
   played_line_ = line_number_;
+  played_order_pos_began_ = 0;
 }
 
 void LoopWatch::TakeBefore() {
@@ -30,6 +31,7 @@ void LoopWatch::Observe() {
   seen_ticks_ = finished;
   const player::ReplayState& replay = player_.Replay();
   if (next_is_line_tick_ && player_.TunePlaying()) {
+    if (order_pos_ != played_order_pos_) played_order_pos_began_ = TicksPlayed();
     played_order_pos_ = order_pos_;
     played_line_ = line_number_;
     const bool pattern_break = replay.SpeedCount == replay.Speed;

@@ -37,8 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The program's main line looks at its keys and the loop count this often.
-constexpr uint16_t kProgramPollMs = 20;
+// The program's main line looks at its keys and the loop count this often: each look is a wake
+// of the program's thread, beside the timer's ticks. The loop watch sees every tick on its own,
+// so only the keys wait this long at most.
+constexpr uint16_t kProgramPollMs = 50;
 // The status line is redrawn this often (at most: only when it changed).
 constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
 

@@ -22,7 +22,7 @@ void Seeker::Started() {
 
 void Seeker::Note() {
   if (watch_.PlayedOrderPos() != entry_starts_.back().order_pos) {
-    entry_starts_.push_back({watch_.PlayedOrderPos(), watch_.TicksPlayed()});
+    entry_starts_.push_back({watch_.PlayedOrderPos(), watch_.PlayedOrderPosBegan()});
   }
 }
 

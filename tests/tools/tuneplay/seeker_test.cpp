@@ -157,5 +157,34 @@ TEST_F(SeekerTest, ASeekIsPlayingTheTicksExactly) {
   }
 }
 
+// Where an order entry began is the tick that played its first line, however late the program
+// looks (the real-time main line looks only every few ticks): what Down restarts to.
+TEST_F(SeekerTest, AnEntrysStartIsItsFirstLineTickWhenLookedAtLate) {
+  const Bytes tune = SlidingTune(0x03);
+  std::vector<uint64_t> began;  // per look interval: PlayedOrderPosBegan once entry 1 plays
+  for (const uint16_t look_ms : {uint16_t{1}, uint16_t{110}}) {
+    platform::Machine machine;
+    player::Player player(machine);
+    tuneplay::LoopWatch watch(player);
+    machine.OnSafePoint([&] { watch.Observe(); });
+    uint64_t first_seen = 0;
+    machine.Run([&] {
+      player.InstallPlayer();
+      ASSERT_EQ(player.PlayTune(tune), player::kTunePlays);
+      watch.Start();
+      while (watch.PlayedOrderPos() != 1) machine.Delay(look_ms);
+      first_seen = watch.TicksPlayed();
+      began.push_back(watch.PlayedOrderPosBegan());
+    });
+    if (look_ms == 1) {
+      EXPECT_EQ(began.back(), first_seen);  // seen on the tick itself
+    } else {
+      EXPECT_GT(first_seen, began.back());  // seen ticks later
+    }
+  }
+  ASSERT_EQ(began.size(), 2u);
+  EXPECT_EQ(began[0], began[1]);
+}
+
 }  // namespace
 }  // namespace tuneplay_live_test
