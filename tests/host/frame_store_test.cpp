@@ -16,17 +16,30 @@ Frame Picture() {
   return frame;
 }
 
-std::vector<Rect> Between(const Frame& before, const Frame& after) {
-  return ChangedTiles::Between(before, after).Rects();
+// A change to a frame, and the rects it should give.
+struct Case {
+  const char* what;
+  void (*change)(Frame&);
+  std::vector<Rect> expected;
+};
+
+// The next refresh: `before` with `change` made.
+Frame Next(const Frame& before, const Case& c) {
+  Frame after = before;
+  ++after.refresh;
+  c.change(after);
+  return after;
+}
+
+// Every tile row of the picture's left half: what a colour shown only there changes.
+std::vector<Rect> LeftHalfRows() {
+  std::vector<Rect> rows;
+  for (int y = 0; y < 200; y += 4) rows.push_back({0, y, 160, 4});
+  return rows;
 }
 
 TEST(ChangedTiles, PixelsAndPaletteEntriesOnScreenMarkTheirTiles) {
   const Frame before = Picture();
-  struct Case {
-    const char* what;
-    void (*change)(Frame&);
-    std::vector<Rect> expected;
-  };
   const Case cases[] = {
       {"nothing", [](Frame&) {}, {}},
       {"one pixel", [](Frame& f) { f.pixels[17 * 320 + 33] = 9; }, {{32, 16, 8, 4}}},
@@ -36,29 +49,16 @@ TEST(ChangedTiles, PixelsAndPaletteEntriesOnScreenMarkTheirTiles) {
        [](Frame& f) { f.pixels[3 * 320] = f.pixels[4 * 320] = 9; },
        {{0, 0, 8, 4}, {0, 4, 8, 4}}},
       {"an entry nobody shows", [](Frame& f) { f.dac[7 * 3] = 40; }, {}},
-      {"the left half's colour", [](Frame& f) { f.dac[1 * 3 + 2] = 40; },
-       [] {
-         std::vector<Rect> rows;
-         for (int y = 0; y < 200; y += 4) rows.push_back({0, y, 160, 4});
-         return rows;
-       }()},
+      {"the left half's colour", [](Frame& f) { f.dac[1 * 3 + 2] = 40; }, LeftHalfRows()},
   };
   for (const Case& c : cases) {
-    Frame after = before;
-    ++after.refresh;
-    c.change(after);
-    EXPECT_EQ(Between(before, after), c.expected) << c.what;
+    EXPECT_EQ(ChangedTiles::Between(before, Next(before, c)).Rects(), c.expected) << c.what;
   }
 }
 
 // The same runs cut to the changed pixels: what the window scales and sends.
 TEST(ChangedTiles, PixelRectsHoldOnlyTheChangedPixelsOfEachRun) {
   const Frame before = Picture();
-  struct Case {
-    const char* what;
-    void (*change)(Frame&);
-    std::vector<Rect> expected;
-  };
   const Case cases[] = {
       {"one pixel", [](Frame& f) { f.pixels[17 * 320 + 33] = 9; }, {{33, 17, 1, 1}}},
       {"the last pixel", [](Frame& f) { f.pixels[199 * 320 + 319] = 9; }, {{319, 199, 1, 1}}},
@@ -68,18 +68,10 @@ TEST(ChangedTiles, PixelRectsHoldOnlyTheChangedPixelsOfEachRun) {
       {"a row apart across tile rows",
        [](Frame& f) { f.pixels[3 * 320 + 2] = f.pixels[4 * 320 + 2] = 9; },
        {{2, 3, 1, 1}, {2, 4, 1, 1}}},
-      {"the left half's colour", [](Frame& f) { f.dac[1 * 3 + 2] = 40; },
-       [] {
-         std::vector<Rect> rows;
-         for (int y = 0; y < 200; y += 4) rows.push_back({0, y, 160, 4});
-         return rows;
-       }()},
+      {"the left half's colour", [](Frame& f) { f.dac[1 * 3 + 2] = 40; }, LeftHalfRows()},
   };
   for (const Case& c : cases) {
-    Frame after = before;
-    ++after.refresh;
-    c.change(after);
-    EXPECT_EQ(ChangedTiles::Between(before, after).PixelRects(), c.expected) << c.what;
+    EXPECT_EQ(ChangedTiles::Between(before, Next(before, c)).PixelRects(), c.expected) << c.what;
   }
   EXPECT_EQ(ChangedTiles::All().PixelRects(), ChangedTiles::All().Rects());
 }
