@@ -186,19 +186,21 @@ void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& progr
     const Clock::time_point now = Clock::now();
     if (now < next_look && !dirty_) continue;
     ChangedTiles changed;
+    std::vector<Rect> changed_pixels;  // worked out once: uploaded, then scaled and sent
     if (frames_.TakeIfNewer(frame_)) {
       changed = ChangedTiles::Between(previous, frame_);
+      changed_pixels = changed.PixelRects();
       previous = frame_;
       next_look = frame_.published + kRefreshPeriod + kLookMargin;
       if (next_look <= now) next_look = now + kRetryWait;
-      Upload(changed);
+      Upload(changed_pixels);
     } else if (now >= next_look) {
       // Too early, or the program shows no frames (paused, ending): look again soon, and once a
       // refresh has passed without one, only at the monitor's pace.
       next_look = now + (now - frame_.published > kRefreshPeriod * 2 ? kRefreshPeriod : kRetryWait);
     }
     if (dirty_) changed = ChangedTiles::All();
-    if (changed.Any()) Draw(changed);
+    if (changed.Any()) Draw(changed_pixels);
     dirty_ = false;
   }
 }
@@ -280,7 +282,7 @@ bool SdlWindow::UseSurfaceIfGlIsSoftware() {
   return true;
 }
 
-void SdlWindow::DrawOnSurface(const ChangedTiles& changed) {
+void SdlWindow::DrawOnSurface(const std::vector<Rect>& changed_pixels) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // new after every resize
   if (surface == nullptr) return;
   // The picture fits the part of the surface that the window shows: the surface follows the size
@@ -303,7 +305,7 @@ void SdlWindow::DrawOnSurface(const ChangedTiles& changed) {
   if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
     auto* origin =
         static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
-    for (const Rect& rect : changed.PixelRects()) {
+    for (const Rect& rect : changed_pixels) {
       const Rect written = scaler_.ScaleRegion(
           surface_picture_.data(), reinterpret_cast<uint32_t*>(origin), surface->pitch, rect);
       if (written.width > 0 && written.height > 0) {
@@ -338,7 +340,7 @@ void SdlWindow::DrawWholeSurface(SDL_Surface* surface, const Rect& fitted) {
   SDL_UpdateWindowSurface(window_);
 }
 
-void SdlWindow::Upload(const ChangedTiles& changed) {
+void SdlWindow::Upload(const std::vector<Rect>& changed_pixels) {
   const bool graphics = frame_.video_mode == kGraphicsMode;
   if (on_surface_) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -361,7 +363,7 @@ void SdlWindow::Upload(const ChangedTiles& changed) {
     mapped_graphics_ = graphics;
     colours_mapped_ = true;
     const std::array<uint32_t, 256>& mapped = surface_colours_;
-    for (const Rect& rect : changed.PixelRects()) {
+    for (const Rect& rect : changed_pixels) {
       for (int row = rect.y; row < rect.y + rect.height; ++row) {
         const size_t at = static_cast<size_t>(row) * kPictureColumns + rect.x;
         for (size_t i = at; i < at + static_cast<size_t>(rect.width); ++i) {
@@ -386,11 +388,11 @@ void SdlWindow::Upload(const ChangedTiles& changed) {
   SDL_UnlockTexture(picture_);
 }
 
-void SdlWindow::Draw(const ChangedTiles& changed) {
+void SdlWindow::Draw(const std::vector<Rect>& changed_pixels) {
   // Asked again only when the window changed: the question is a round trip to the server.
   if (dirty_) SizeOnServer(window_, shown_width_, shown_height_);
   if (on_surface_) {
-    DrawOnSurface(changed);
+    DrawOnSurface(changed_pixels);
     return;
   }
   int output_width = 0;

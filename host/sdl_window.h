@@ -59,9 +59,11 @@ class SdlWindow final : public LiveFrontEnd {
   SdlWindow() = default;
   static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options);
   void HandleEvent(const SDL_Event& event, platform::Machine& machine);
-  void Upload(const ChangedTiles& changed);
-  void Draw(const ChangedTiles& changed);
-  void DrawOnSurface(const ChangedTiles& changed);
+  // The changed pixels' rects (ChangedTiles::PixelRects) of the frame taken; a window that must
+  // be drawn whole (dirty_, a new surface) draws all of it whatever they say.
+  void Upload(const std::vector<Rect>& changed_pixels);
+  void Draw(const std::vector<Rect>& changed_pixels);
+  void DrawOnSurface(const std::vector<Rect>& changed_pixels);
   void DrawWholeSurface(SDL_Surface* surface, const Rect& fitted);
   bool UseSurfaceIfGlIsSoftware();
   void ToggleFullscreen();
