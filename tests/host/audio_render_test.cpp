@@ -94,10 +94,13 @@ TEST(AudioRender, FarBehindCatchesUpWithEveryWriteOnItsSample) {
   EXPECT_GE(render.Position(), resumed);
   EXPECT_LE(render.Position(), resumed + kFrames * 11 / 10);
 
-  // The same writes on a chip that played every sample, resampled from the resumed sample on.
+  // The same writes on a chip that played every sample from where the render began (the chip's
+  // envelope clock counts from there), resampled from the resumed sample on.
+  const uint64_t began = platform::opl2::SampleAt(start - kDelayNs);
   platform::TimedChip reference;
+  reference.JumpTo(began);
   reference.Queue(writes);
-  std::vector<int16_t> skipped(resumed);
+  std::vector<int16_t> skipped(resumed - began);
   reference.Render(skipped);
   std::vector<int16_t> samples(kFrames * 11 / 10 + 32);
   reference.Render(samples);
