@@ -9,17 +9,19 @@ namespace host {
 namespace {
 
 constexpr int kWantedRate = 48'000;
-// 10.7 ms at 48 kHz. 1,024 frames would halve the audio thread's wakes, but the render delay
-// grows with the buffer: audio-latency measured 40 ms to the device plus 21 ms to the ear, over
-// the 50 ms that a key's sound may take.
-constexpr int kWantedBufferFrames = 512;
+// 10.7 ms at 48 kHz, with a picture. 1,024 frames halve the audio thread's wakes, but the render
+// delay grows with the buffer: audio-latency measured 40 ms to the device plus 21 ms to the ear,
+// too late for a sound that goes with the picture; for music alone it is no matter.
+constexpr int kBufferFramesWithPicture = 512;
+constexpr int kBufferFramesMusicOnly = 1'024;
 // Margin of the render delay beyond one device buffer: the writes of the stretch being rendered
 // have all been made by then.
 constexpr platform::EmuTime kRenderMarginNs = 3 * platform::kNsPerMs;
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> AudioOutput::Open(std::function<platform::EmuTime()> now) {
+std::unique_ptr<AudioOutput> AudioOutput::Open(std::function<platform::EmuTime()> now,
+                                               Buffering buffering) {
   std::unique_ptr<AudioOutput> output(new AudioOutput());
   output->now_ = std::move(now);
   QuietStderr quiet;
@@ -28,7 +30,8 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(std::function<platform::EmuTime()
   wanted.freq = kWantedRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = kWantedBufferFrames;
+  wanted.samples =
+      buffering == Buffering::kMusicOnly ? kBufferFramesMusicOnly : kBufferFramesWithPicture;
   wanted.callback = &AudioOutput::OnDeviceNeedsData;
   wanted.userdata = output.get();
   SDL_AudioSpec obtained{};

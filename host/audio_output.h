@@ -36,9 +36,15 @@ namespace host {
 
 class AudioOutput {
  public:
+  // How much sound each device buffer holds. With a picture the sound keeps within about 25 ms
+  // of it (512 frames at 48 kHz: about 35 ms from a write to the ear); music alone may come a
+  // little later for half the audio thread's wakes (1,024 frames: about 60 ms).
+  enum class Buffering { kWithPicture, kMusicOnly };
+
   // Opens the default audio device and starts it. Null when there is none: the run goes on
   // silent. `now` gives the machine's current emulated time from any thread.
-  static std::unique_ptr<AudioOutput> Open(std::function<platform::EmuTime()> now);
+  static std::unique_ptr<AudioOutput> Open(std::function<platform::EmuTime()> now,
+                                           Buffering buffering = Buffering::kWithPicture);
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;

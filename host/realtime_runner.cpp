@@ -71,9 +71,9 @@ platform::Machine& RealTimeRunner::CreateMachine(platform::MachineConfig config)
   return *machine_;
 }
 
-bool RealTimeRunner::OpenAudio(std::string& reason) {
+bool RealTimeRunner::OpenAudio(std::string& reason, AudioOutput::Buffering buffering) {
   platform::Machine* machine = machine_.get();
-  audio_ = AudioOutput::Open([machine] { return machine->Now(); });
+  audio_ = AudioOutput::Open([machine] { return machine->Now(); }, buffering);
   if (audio_ == nullptr) reason = SDL_GetError();
   return audio_ != nullptr;
 }

@@ -13,13 +13,12 @@
 #include <optional>
 #include <string>
 
+#include "host/audio_output.h"
 #include "host/live_front_end.h"
 #include "host/signal_watcher.h"
 #include "platform/machine.h"
 
 namespace host {
-
-class AudioOutput;  // host/audio_output.h
 
 class RealTimeRunner {
  public:
@@ -40,7 +39,8 @@ class RealTimeRunner {
 
   // Opens the default audio device for the machine's music. False, with SDL's reason (perhaps
   // empty), when there is none.
-  bool OpenAudio(std::string& reason);
+  bool OpenAudio(std::string& reason,
+                 AudioOutput::Buffering buffering = AudioOutput::Buffering::kWithPicture);
   bool HasAudio() const { return audio_ != nullptr; }
 
   // Runs `main` on a program thread of its own with `front_end` attached, takes the front end's

@@ -1,7 +1,9 @@
 // audio-latency: measures the host audio path's time from an OPL2 register write to the moment
 // its sound reaches the audio device, with SDL's disk driver standing in for the device:
 //
-//   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/tmp/a.raw audio-latency
+//   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/tmp/a.raw audio-latency [--music-only]
+//
+// (--music-only: the buffering of a program with no picture, tuneplay's.)
 //
 // Each trial keys a tone on through AudioOutput::Write with the current time, then watches the
 // device file for the first sample of the tone. The disk driver writes each buffer the moment
@@ -48,11 +50,15 @@ long Onset(const char* path, size_t from) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool music_only = argc == 2 && std::strcmp(argv[1], "--music-only") == 0;
   const char* path = std::getenv("SDL_DISKAUDIOFILE");
   const char* driver = std::getenv("SDL_AUDIODRIVER");
-  if (path == nullptr || driver == nullptr || std::strcmp(driver, "disk") != 0) {
-    std::fprintf(stderr, "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=FILE audio-latency\n");
+  if (path == nullptr || driver == nullptr || std::strcmp(driver, "disk") != 0 ||
+      (argc > 1 && !music_only)) {
+    std::fprintf(stderr,
+                 "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=FILE audio-latency "
+                 "[--music-only]\n");
     return 2;
   }
   const Clock::time_point start = Clock::now();
@@ -60,7 +66,9 @@ int main() {
     return static_cast<platform::EmuTime>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
   };
-  std::unique_ptr<host::AudioOutput> audio = host::AudioOutput::Open(now);
+  std::unique_ptr<host::AudioOutput> audio =
+      host::AudioOutput::Open(now, music_only ? host::AudioOutput::Buffering::kMusicOnly
+                                              : host::AudioOutput::Buffering::kWithPicture);
   if (audio == nullptr) {
     std::fprintf(stderr, "audio-latency: no audio device\n");
     return 1;

@@ -387,7 +387,10 @@ int PlayInRealTime(const Options& options) {
   config.has_opl2 = options.has_chip;
   platform::Machine& machine = runner.CreateMachine(config);
   std::string no_audio_reason;
-  const bool have_audio = runner.OpenAudio(no_audio_reason);
+  // Music with no picture to keep in step with: the longer buffers wake the audio thread half as
+  // often.
+  const bool have_audio =
+      runner.OpenAudio(no_audio_reason, host::AudioOutput::Buffering::kMusicOnly);
 
   player::Player player(machine);  // outlives the program: the exit hook runs after its main
   LoopWatch watch(player);
