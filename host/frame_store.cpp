@@ -1,9 +1,22 @@
 #include "host/frame_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace host {
+namespace {
+
+// Eight pixels as one word, pixel i in byte i (bits 8i to 8i + 7) whatever the host's byte order.
+uint64_t PixelWord(const uint8_t* pixels) {
+  static_assert(ChangedTiles::kTileColumns == sizeof(uint64_t));
+  uint64_t word;
+  std::memcpy(&word, pixels, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+}  // namespace
 
 uint32_t Frame::Rgb(uint8_t index) const {
   const uint8_t* entry = &dac[index * 3];
@@ -50,30 +63,41 @@ ChangedTiles ChangedTiles::Between(const Frame& before, const Frame& after) {
   }
   ChangedTiles tiles;
   for (int tile_row = 0; tile_row < kDown; ++tile_row) {
+    // Each row of a tile is 8 pixels: one 64-bit word, byte i pixel i. A changed pixel's byte is
+    // non-zero in its row's `differ` word. Whole PC rows at a time (the compiler vectorises
+    // them), so the tiles that did not change, most of them, cost next to nothing; a changed
+    // tile's box comes from the first and last non-zero bytes of its rows.
+    std::array<std::array<uint64_t, kAcross>, kTileRows> differ;
+    for (int row = 0; row < kTileRows; ++row) {
+      const size_t at = static_cast<size_t>(tile_row * kTileRows + row) * kPictureColumns;
+      for (int tile_column = 0; tile_column < kAcross; ++tile_column) {
+        const size_t pixel = at + static_cast<size_t>(tile_column) * kTileColumns;
+        differ[row][tile_column] =
+            PixelWord(&before.pixels[pixel]) ^ PixelWord(&after.pixels[pixel]);
+      }
+      if (!any_new_colour) continue;
+      for (int x = 0; x < kPictureColumns; ++x) {
+        if (new_colour[after.pixels[at + x]]) {
+          differ[row][x / kTileColumns] |= uint64_t{0xFF} << (8 * (x % kTileColumns));
+        }
+      }
+    }
     for (int tile_column = 0; tile_column < kAcross; ++tile_column) {
       Box box{kTileColumns, kTileRows, 0, 0};
       for (int row = 0; row < kTileRows; ++row) {
-        const size_t at = static_cast<size_t>(tile_row * kTileRows + row) * kPictureColumns +
-                          static_cast<size_t>(tile_column) * kTileColumns;
-        const bool pixels_differ =
-            std::memcmp(&before.pixels[at], &after.pixels[at], kTileColumns) != 0;
-        if (!pixels_differ && !any_new_colour) continue;
-        for (int i = 0; i < kTileColumns; ++i) {
-          const size_t pixel = at + static_cast<size_t>(i);
-          if (before.pixels[pixel] == after.pixels[pixel] && !new_colour[after.pixels[pixel]]) {
-            continue;
-          }
-          box.left = std::min(box.left, static_cast<uint8_t>(i));
-          box.right = std::max(box.right, static_cast<uint8_t>(i + 1));
-          box.top = std::min(box.top, static_cast<uint8_t>(row));
-          box.bottom = static_cast<uint8_t>(row + 1);
-        }
+        const uint64_t word = differ[row][tile_column];
+        if (word == 0) continue;
+        box.left = std::min(box.left, static_cast<uint8_t>(std::countr_zero(word) / 8));
+        box.right =
+            std::max(box.right, static_cast<uint8_t>(kTileColumns - std::countl_zero(word) / 8));
+        box.top = std::min(box.top, static_cast<uint8_t>(row));
+        box.bottom = static_cast<uint8_t>(row + 1);
       }
+      if (box.right == 0) continue;
       const size_t tile = static_cast<size_t>(tile_row) * kAcross + tile_column;
-      const bool changed = box.right > 0;
-      tiles.changed_[tile] = changed;
-      if (changed) tiles.boxes_[tile] = box;
-      tiles.any_ = tiles.any_ || changed;
+      tiles.changed_[tile] = true;
+      tiles.boxes_[tile] = box;
+      tiles.any_ = true;
     }
   }
   return tiles;
