@@ -62,6 +62,9 @@ TEST(ChangedTiles, PixelRectsHoldOnlyTheChangedPixelsOfEachRun) {
   const Case cases[] = {
       {"one pixel", [](Frame& f) { f.pixels[17 * 320 + 33] = 9; }, {{33, 17, 1, 1}}},
       {"the last pixel", [](Frame& f) { f.pixels[199 * 320 + 319] = 9; }, {{319, 199, 1, 1}}},
+      {"a tile's first and last pixels",
+       [](Frame& f) { f.pixels[2 * 320 + 40] = f.pixels[2 * 320 + 47] = 9; },
+       {{40, 2, 8, 1}}},
       {"two pixels in neighbouring tiles, rows apart",
        [](Frame& f) { f.pixels[1 * 320 + 6] = f.pixels[3 * 320 + 9] = 9; },
        {{6, 1, 4, 3}}},
