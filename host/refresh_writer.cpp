@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "host/thread_name.h"
+
 namespace host {
 
 RefreshWriter::RefreshWriter(OutputDir& out, unsigned threads) : out_(out) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   max_queued_ = 4 * threads;
-  for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  for (unsigned i = 0; i < threads; ++i) {
+    workers_.emplace_back([this] {
+      NameThisThread("refresh-writer");
+      Work();
+    });
+  }
 }
 
 RefreshWriter::~RefreshWriter() {

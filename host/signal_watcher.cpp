@@ -1,5 +1,7 @@
 #include "host/signal_watcher.h"
 
+#include "host/thread_name.h"
+
 namespace host {
 namespace {
 
@@ -15,6 +17,7 @@ SignalWatcher::SignalWatcher(std::function<void(int signal_number)> on_signal) {
   }
   pthread_sigmask(SIG_BLOCK, &watched_, &previous_mask_);
   thread_ = std::thread([this, on_signal = std::move(on_signal)] {
+    NameThisThread("signals");
     for (;;) {
       int signal_number = 0;
       if (sigwait(&watched_, &signal_number) != 0) continue;

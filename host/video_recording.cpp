@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "host/frame_store.h"
+#include "host/thread_name.h"
 #include "platform/vga_timing.h"
 
 namespace host {
@@ -23,7 +24,10 @@ VideoRecording::VideoRecording(std::function<std::filesystem::path()> name_file,
       report_(report ? std::move(report) : [](const std::string& line) {
         std::fprintf(stderr, "intro: %s\n", line.c_str());
       }) {
-  worker_ = std::thread([this] { Work(); });
+  worker_ = std::thread([this] {
+    NameThisThread("recorder");
+    Work();
+  });
 }
 
 VideoRecording::~VideoRecording() {
