@@ -101,6 +101,11 @@ class Machine final : public Pc {
   // them; afterwards emulated time goes on from where it got to, ahead of the host's. On the
   // virtual clock the same steps, which is all it ever does.
   void FastForward(const std::function<bool()>& until);
+  // From the program's main line, as a HLT with a time limit: waits until an interrupt has been
+  // taken (the timer's tick) or a key is in the keyboard buffer, or `most_ms` have passed,
+  // whichever comes first; at once when a key is waiting already. Returns the time it waited.
+  // A main line that only reacts to ticks and keys wakes with them instead of polling.
+  EmuTime Idle(uint16_t most_ms);
 
   // --- Observers, called on the program's thread at the moment the event happens.
   // Start of each vertical retrace; `refresh` counts retraces since power-on, from 1.

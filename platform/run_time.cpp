@@ -180,6 +180,21 @@ void Machine::Delay(uint16_t ms) {
   while (Now() < end) WaitForEvent(end);
 }
 
+EmuTime Machine::Idle(uint16_t most_ms) {
+  SafePoint();
+  State& s = *state_;
+  // Something else done between two key checks, as with a Delay.
+  s.key_poll_armed = false;
+  s.retrace_poll_armed = false;
+  const EmuTime start = Now();
+  const EmuTime end = start + most_ms * kNsPerMs;
+  const uint64_t interrupts = InterruptsDelivered();
+  while (Now() < end && InterruptsDelivered() == interrupts && s.keyboard.Count() == 0) {
+    WaitForEvent(end);
+  }
+  return Now() - start;
+}
+
 uint32_t Machine::TimeOfDayMs() const {
   const State& s = *state_;
   if (s.config.clock == ClockKind::kReal && s.config.time_of_day_ms) {

@@ -1,10 +1,11 @@
 // The run time: the ends of a program and the exit-procedure chain, console output with its
-// break path, Delay, the random generator, and rounding.
+// break path, Delay and Idle, the random generator, and rounding.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/emu_time.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -157,6 +158,36 @@ TEST(Delay, AKeyCheckBetweenDelaysDoesNotWait) {
     after = m.Now();
   });
   EXPECT_EQ(after - before, 1'000'000'000u);
+}
+
+// Idle, a HLT with a time limit: the main line wakes with the timer's tick or a key, at the
+// latest when the limit is up, and a key check after it does not wait either.
+TEST(Idle, EndsAtTheNextTickAKeyOrTheLimit) {
+  constexpr EmuTime kTick = 54'925'494;  // 65,536 PIT clocks at 1,193,182 Hz
+  Machine m;
+  std::vector<EmuTime> idled;
+  std::vector<uint64_t> interrupts;
+  m.Run([&] {
+    auto idle = [&](uint16_t most_ms) {
+      idled.push_back(m.Idle(most_ms));
+      interrupts.push_back(m.InterruptsDelivered());
+    };
+    idle(100);  // the first tick
+    idle(100);  // the next
+    idle(10);   // the limit comes first
+    m.ScheduleAt(m.Now() + 5 * kNsPerMs, [&] { m.PressKey(0x3920); });
+    idle(100);  // the key
+    idle(100);  // still waiting in the buffer: at once
+    EXPECT_EQ(m.BiosReadKey(), 0x3920);
+    EXPECT_FALSE(m.BiosKeyWaiting(nullptr));
+  });
+  ASSERT_EQ(idled.size(), 5u);
+  EXPECT_NEAR(static_cast<double>(idled[0]), kTick, 1e3);
+  EXPECT_NEAR(static_cast<double>(idled[1]), kTick, 1e3);
+  EXPECT_EQ(idled[2], 10 * kNsPerMs);
+  EXPECT_EQ(idled[3], 5 * kNsPerMs);
+  EXPECT_EQ(idled[4], 0u);
+  EXPECT_EQ(interrupts, (std::vector<uint64_t>{1, 2, 2, 2, 2}));
 }
 
 TEST(Random, TurboPascalsGeneratorFromTheTimeOfDay) {

@@ -37,10 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The program's main line looks at its keys and the loop count this often: each look is a wake
-// of the program's thread, beside the timer's ticks. The loop watch sees every tick on its own,
-// so only the keys wait this long at most.
-constexpr uint16_t kProgramPollMs = 50;
+// The program's main line idles until the timer's next tick or a key (each a wake of the
+// program's thread it has anyway) and looks at its keys, the loop count and its bounds then;
+// at the latest after this long, longer than the slowest timer's 55 ms between ticks.
+constexpr uint16_t kMostIdleMs = 100;
 // The status line is redrawn this often (at most: only when it changed).
 constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
 
@@ -170,19 +170,22 @@ TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, Loop
   FadeOutAfterLoops fade(player, watch, options.loops);
   // --seconds counts the music played from the tune's start: a pause stops the count, a seek
   // moves it to the tick sought.
-  uint64_t played_ms = 0;
+  platform::EmuTime played_ns = 0;
   const auto played_from_ticks = [&] {
-    played_ms = static_cast<uint64_t>(watch.TicksPlayed() * 1000.0 / TickRate(player));
+    played_ns = static_cast<platform::EmuTime>(watch.TicksPlayed() * 1e9 / TickRate(player));
   };
   for (;;) {
     board.Publish(ReadStatus(player, watch, options.loops, fade.Fading()), file);
-    uint16_t step = kProgramPollMs;
+    uint16_t most_ms = kMostIdleMs;
     if (options.play_ms) {
-      if (played_ms >= *options.play_ms) return TuneEnd::kBound;
-      step = static_cast<uint16_t>(std::min<uint64_t>(step, *options.play_ms - played_ms));
+      const platform::EmuTime bound_ns = *options.play_ms * platform::kNsPerMs;
+      if (played_ns >= bound_ns) return TuneEnd::kBound;
+      const platform::EmuTime left_ms =
+          (bound_ns - played_ns + platform::kNsPerMs - 1) / platform::kNsPerMs;
+      most_ms = static_cast<uint16_t>(std::min<platform::EmuTime>(most_ms, left_ms));
     }
-    machine.Delay(step);
-    if (!player.PlayerPaused) played_ms += step;
+    const platform::EmuTime idled = machine.Idle(most_ms);
+    if (!player.PlayerPaused) played_ns += idled;
     seeker.Note();
     if (stop.Requested()) return TuneEnd::kQuit;
     if (fade.Finished()) return TuneEnd::kBound;
