@@ -9,9 +9,10 @@ namespace host {
 namespace {
 
 constexpr int kWantedRate = 48'000;
-// 10.7 ms at 48 kHz, with a picture. 1,024 frames halve the audio thread's wakes, but the render
-// delay grows with the buffer: audio-latency measured 40 ms to the device plus 21 ms to the ear,
-// too late for a sound that goes with the picture; for music alone it is no matter.
+// 10.7 ms at 48 kHz, with a picture: audio-latency measures 21 ms (worst 30) from a write to the
+// device, plus 11 ms to the ear. 1,024 frames halve the audio thread's wakes, but the render
+// delay grows with the buffer: 36 ms (worst 48) to the device plus 21 ms to the ear, too late
+// for a sound that goes with the picture; for music alone it is no matter.
 constexpr int kBufferFramesWithPicture = 512;
 constexpr int kBufferFramesMusicOnly = 1'024;
 // Margin of the render delay beyond one device buffer: the writes of the stretch being rendered
