@@ -33,6 +33,7 @@ struct LiveRun {
   std::string out;
   std::string err;
   double seconds = 0;
+  double seconds_after_signal = 0;  // from the signal to the end
 };
 
 class TuneplayLiveTest : public testing::Test {
@@ -58,7 +59,8 @@ class TuneplayLiveTest : public testing::Test {
   }
 
   // Runs tuneplay with `audio_driver` as SDL's audio driver, standard input from /dev/null and
-  // the outputs to files; after `signal_after` (if given) sends it `signal_number`.
+  // the outputs to files. With `signal_after`, sends it `signal_number` that long after its first
+  // output line (it plays by then, however slowly a loaded machine started it).
   LiveRun Run(const std::string& audio_driver, std::vector<std::string> args,
               std::optional<std::chrono::milliseconds> signal_after = {}, int signal_number = 0,
               std::vector<std::string> more_env = {}) {
@@ -89,9 +91,14 @@ class TuneplayLiveTest : public testing::Test {
         posix_spawn(&pid, TUNEPLAY_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
+    Clock::time_point signalled{};
     if (signal_after) {
+      for (int waited_ms = 0; waited_ms < 20'000 && Read(out).empty(); waited_ms += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       std::this_thread::sleep_for(*signal_after);
       ::kill(pid, signal_number);
+      signalled = Clock::now();
     }
     int status = 0;
     // No run here lasts long; one that does not end is stopped, and fails.
@@ -100,6 +107,9 @@ class TuneplayLiveTest : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (signal_after) {
+      run.seconds_after_signal = std::chrono::duration<double>(Clock::now() - signalled).count();
+    }
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = Read(out);
     run.err = Read(err);
@@ -184,11 +194,11 @@ TEST_F(TuneplayLiveTest, TheMusicReachesTheDeviceAndFadesOut) {
 
 TEST_F(TuneplayLiveTest, SignalsEndTheRunWithTheirExitStatus) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
-    const LiveRun run = Run("dummy", {tune_}, std::chrono::milliseconds(700), signal_number);
+    const LiveRun run = Run("dummy", {tune_}, std::chrono::milliseconds(300), signal_number);
     EXPECT_EQ(run.code, 128 + signal_number) << run.err;
     EXPECT_EQ(run.out, "tuneplay: playing " + tune_ + "\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_LT(run.seconds, 3.0) << "signal " << signal_number;
+    EXPECT_LT(run.seconds_after_signal, 2.0) << "signal " << signal_number;
   }
 }
 
