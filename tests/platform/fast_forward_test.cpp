@@ -42,11 +42,17 @@ Recorded Record(ClockKind kind) {
   m.OnOplWrite(
       [&](uint8_t reg, uint8_t value, EmuTime time) { r.writes.emplace_back(reg, value, time); });
   uint64_t last_refresh = 0;
+  // The lateness counts for the retraces due while the clock is the virtual one's or
+  // fast-forwarding: on the real clock before and after, the host's own sleeps may wake late.
+  bool timed = kind == ClockKind::kVirtual;
+  EmuTime timed_from = 0;
   m.OnRetraceStart([&](uint64_t refresh) {
     if (last_refresh != 0 && refresh != last_refresh + 1) ++r.refreshes_missed;
     last_refresh = refresh;
-    r.latest_retrace_lateness =
-        std::max(r.latest_retrace_lateness, m.Now() - VgaTiming::RetraceStart(refresh));
+    const EmuTime due = VgaTiming::RetraceStart(refresh);
+    if (timed && due >= timed_from) {
+      r.latest_retrace_lateness = std::max(r.latest_retrace_lateness, m.Now() - due);
+    }
   });
   uint64_t ticks = 0;
   m.Run([&] {
@@ -61,11 +67,13 @@ Recorded Record(ClockKind kind) {
       while (ticks < kTicks) m.Delay(1);
     } else {
       r.writes_before = r.writes.size();
-      r.latest_retrace_lateness = 0;  // the real clock's own refreshes may come late
+      timed_from = m.Now();
+      timed = true;
       m.FastForward([&] {
         r.reached = m.Now();
         return ticks >= kTicks;
       });
+      timed = false;
     }
     r.bios_ticks = m.BiosTickCount() - bios_before;
     r.interrupts = m.InterruptsDelivered() - interrupts_before;
