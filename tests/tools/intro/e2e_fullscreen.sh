@@ -44,11 +44,17 @@ picture_in() {
 start_intro() {
   SDL_AUDIODRIVER=dummy "$INTRO" "$@" >"$work/out" 2>"$work/err" &
   intro=$!
+  # The same window found twice in a row: SDL may put a new window in place of its first one
+  # while it chooses how to draw, and a search between the two finds none.
+  local id="" found=""
   for _ in $(seq 200); do
-    [ -n "$(window_id 2>/dev/null)" ] && break
+    id=$(window_id 2>/dev/null || true)
+    [ -n "$id" ] && [ "$id" = "$found" ] && break
+    found=$id
     sleep 0.1
   done
-  [ -n "$(window_id 2>/dev/null)" ] || fail "no window appeared"
+  [ -n "$id" ] && [ "$id" = "$found" ] ||
+    fail "no window appeared$(kill -0 "$intro" 2>/dev/null || echo ' (the intro ended)'): $(cat "$work/err")"
   sleep 1.5  # the stars are out
 }
 end_intro() {
