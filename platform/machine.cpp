@@ -97,8 +97,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
   State& s = *state_;
   s.clock.ChargePortAccess();
   SafePoint();
-  s.retrace_poll_armed = false;
-  s.key_poll_armed = false;
+  DisarmPolls();
   WritePort(port, value);
   const EmuTime now = s.clock.Now();
   for (size_t i = 0; i < s.port_write_observers.size(); ++i) {
@@ -278,6 +277,11 @@ void Machine::DeliverIrq0() {
   FlagScope handler(s.in_handler, true);
   FlagScope flag(s.interrupt_flag, false);  // IRET puts the interrupted code's flag back
   Call(vector);
+}
+
+void Machine::DisarmPolls() {
+  state_->retrace_poll_armed = false;
+  state_->key_poll_armed = false;
 }
 
 EmuTime Machine::WaitForEvent(EmuTime deadline, WaitKind kind) {

@@ -158,6 +158,9 @@ class Machine final : public Pc {
   // A wait: time moves to the next event (at the latest `deadline`), then a safe point.
   // Returns the time waited for.
   EmuTime WaitForEvent(EmuTime deadline, WaitKind kind = WaitKind::kOther);
+  // Something else was done (a port write, a delay): the next key check or 3DAh read is no
+  // repeat of the last, so it does not wait.
+  void DisarmPolls();
   uint8_t ReadPort(uint16_t port);
   void WritePort(uint16_t port, uint8_t value);
   void InstallBios();                             // bios.cpp

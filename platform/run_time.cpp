@@ -171,25 +171,19 @@ void Machine::ConsoleWrite(std::string_view text) {
 
 void Machine::Delay(uint16_t ms) {
   SafePoint();
-  // A delay between two key checks (or two status reads) is something else done: the next
-  // check is no repeat that waits for a key, so a program that looks for keys between delays
-  // waits for its delays alone.
-  state_->key_poll_armed = false;
-  state_->retrace_poll_armed = false;
+  // A program that looks for keys between delays waits for its delays alone.
+  DisarmPolls();
   const EmuTime end = Now() + ms * kNsPerMs;
   while (Now() < end) WaitForEvent(end);
 }
 
 EmuTime Machine::Idle(uint16_t most_ms) {
   SafePoint();
-  State& s = *state_;
-  // Something else done between two key checks, as with a Delay.
-  s.key_poll_armed = false;
-  s.retrace_poll_armed = false;
+  DisarmPolls();  // as with a Delay
   const EmuTime start = Now();
   const EmuTime end = start + most_ms * kNsPerMs;
   const uint64_t interrupts = InterruptsDelivered();
-  while (Now() < end && InterruptsDelivered() == interrupts && s.keyboard.Count() == 0) {
+  while (Now() < end && InterruptsDelivered() == interrupts && state_->keyboard.Count() == 0) {
     WaitForEvent(end);
   }
   return Now() - start;
