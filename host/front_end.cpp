@@ -10,6 +10,7 @@ void Attach(platform::Machine& machine, FrontEnd& front_end) {
   machine.OnOplWrite([&front_end](uint8_t reg, uint8_t value, platform::EmuTime time) {
     front_end.OnOplWrite(reg, value, time);
   });
+  machine.OnIdle([&front_end](platform::EmuTime time_left) { front_end.OnProgramIdle(time_left); });
 }
 
 int RunAttached(platform::Machine& machine, FrontEnd& front_end,

@@ -33,6 +33,11 @@ class FrontEnd {
   // emulated time at which the program made it.
   virtual void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) = 0;
 
+  // Program thread, real clock only: the program begins a wait with `time_left` to spare before
+  // its next event (platform::Machine::OnIdle). A front end may draw here, in a wake the program
+  // thread makes anyway, instead of waking a thread of its own for it.
+  virtual void OnProgramIdle(platform::EmuTime /*time_left*/) {}
+
   // Input in. The host's thread, while the program runs on its own thread: takes the user's
   // input to the machine (PostKey, PostCtrlBreak, RequestPowerOff) until `program` has ended.
   virtual void TakeInput(platform::Machine& machine, const ProgramThread& program) = 0;

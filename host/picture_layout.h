@@ -5,6 +5,8 @@
 // gives them, centred, with black borders around it.
 #pragma once
 
+#include <cstdint>
+
 namespace host {
 
 inline constexpr double kMonitorAspect = 4.0 / 3.0;          // width / height as on the PC
@@ -16,6 +18,15 @@ struct Rect {
   int width = 0;
   int height = 0;
   bool operator==(const Rect&) const = default;
+};
+
+// A window's 32-bit pixels as the CPU draws them: `width` x `height`, rows `pitch` bytes apart.
+struct Canvas {
+  uint32_t* pixels = nullptr;
+  int pitch = 0;
+  int width = 0;
+  int height = 0;
+  bool fresh = false;  // made anew (first use, a new size): nothing shown on it yet
 };
 
 // The largest rectangle of `aspect` (width / height) inside `width` x `height`, centred. At

@@ -29,6 +29,8 @@ constexpr auto kRefreshPeriod = std::chrono::nanoseconds(14'268'173);
 // just before the program has published it; and how soon it looks again when it came too early.
 constexpr auto kLookMargin = std::chrono::microseconds(1'500);
 constexpr auto kRetryWait = std::chrono::milliseconds(2);
+// The least time to spare in which the program's thread draws the whole window.
+constexpr platform::EmuTime kWholeDrawLeadNs = 8 * platform::kNsPerMs;
 
 // The largest whole scale not above `wanted` whose window fits the desktop.
 int FittingScale(int wanted, int base_width, int base_height) {
@@ -138,6 +140,13 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options
     SDL_SetTextureScaleMode(window->picture_,
                             window->render_targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
+  if (window->on_surface_) {
+    window->presenter_ = X11Presenter::Open(window->window_);
+    if (window->presenter_ != nullptr) {
+      window->presenter_format_ = SDL_AllocFormat(window->presenter_->PixelFormat());
+      if (window->presenter_format_ == nullptr) window->presenter_.reset();
+    }
+  }
   window->wake_event_ = SDL_RegisterEvents(1);
   if (window->wake_event_ == static_cast<uint32_t>(-1)) return nullptr;
   SDL_StopTextInput();
@@ -146,6 +155,8 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options
 }
 
 SdlWindow::~SdlWindow() {
+  presenter_.reset();  // its connection lets go of the window before the window goes
+  if (presenter_format_ != nullptr) SDL_FreeFormat(presenter_format_);
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -169,10 +180,32 @@ void SdlWindow::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
   recording_.OnOplWrite(reg, value, time);
 }
 
+void SdlWindow::OnProgramIdle(platform::EmuTime time_left) {
+  // While the server still reads the last frame the newest waits in the store for the next
+  // wait; what changed meanwhile is found against the frame drawn last, so nothing is lost.
+  if (presenter_ == nullptr) return;
+  const bool whole = redraw_.load();
+  if (LastRefresh() == frame_.refresh && !whole) return;  // nothing new to show
+  // A whole window at a large size takes milliseconds: it waits for a wait long enough that the
+  // program's next event (a timer tick, say) is not late for it.
+  if (whole && time_left < kWholeDrawLeadNs) return;
+  if (presenter_->Ready()) ShowNewest();
+}
+
 void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& program) {
+  if (presenter_ != nullptr) {
+    // The program's thread draws; this one only wakes for the user and the program's end.
+    while (!program.Finished()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0) {
+        HandleEvent(event, machine);
+        while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
+      }
+    }
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_look = Clock::now();
-  Frame previous;
   while (!program.Finished()) {
     const auto until_look =
         std::chrono::ceil<std::chrono::milliseconds>(next_look - Clock::now()).count();
@@ -184,25 +217,32 @@ void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& progr
       while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
     }
     const Clock::time_point now = Clock::now();
-    if (now < next_look && !dirty_) continue;
-    ChangedTiles changed;
-    std::vector<Rect> changed_pixels;  // worked out once: uploaded, then scaled and sent
-    if (frames_.TakeIfNewer(frame_)) {
-      changed = ChangedTiles::Between(previous, frame_);
-      changed_pixels = changed.PixelRects();
-      previous = frame_;
+    if (now < next_look && !redraw_.load()) continue;
+    if (ShowNewest()) {
       next_look = frame_.published + kRefreshPeriod + kLookMargin;
       if (next_look <= now) next_look = now + kRetryWait;
-      Upload(changed_pixels);
     } else if (now >= next_look) {
       // Too early, or the program shows no frames (paused, ending): look again soon, and once a
       // refresh has passed without one, only at the monitor's pace.
       next_look = now + (now - frame_.published > kRefreshPeriod * 2 ? kRefreshPeriod : kRetryWait);
     }
-    if (dirty_) changed = ChangedTiles::All();
-    if (changed.Any()) Draw(changed_pixels);
-    dirty_ = false;
   }
+}
+
+bool SdlWindow::ShowNewest() {
+  ChangedTiles changed;
+  std::vector<Rect> changed_pixels;  // worked out once: uploaded, then scaled and sent
+  const bool newer = frames_.TakeIfNewer(frame_);
+  if (newer) {
+    changed = ChangedTiles::Between(previous_, frame_);
+    changed_pixels = changed.PixelRects();
+    previous_ = frame_;
+    Upload(changed_pixels);
+  }
+  const bool whole = redraw_.exchange(false);
+  if (whole) changed = ChangedTiles::All();
+  if (changed.Any()) Draw(changed_pixels, whole);
+  return newer;
 }
 
 void SdlWindow::HandleEvent(const SDL_Event& event, platform::Machine& machine) {
@@ -215,11 +255,11 @@ void SdlWindow::HandleEvent(const SDL_Event& event, platform::Machine& machine) 
       machine.PostKey(kCloseKeyWord);
       return;
     case SDL_WINDOWEVENT:
-      dirty_ = true;  // exposed, resized, moved to another display: draw again
+      redraw_ = true;  // exposed, resized, moved to another display: draw again
       return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      dirty_ = true;
+      redraw_ = true;
       return;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
@@ -282,84 +322,102 @@ bool SdlWindow::UseSurfaceIfGlIsSoftware() {
   return true;
 }
 
-void SdlWindow::DrawOnSurface(const std::vector<Rect>& changed_pixels) {
+void SdlWindow::DrawOnSurface(const std::vector<Rect>& changed_pixels, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // new after every resize
-  if (surface == nullptr) return;
+  if (surface == nullptr || SDL_LockSurface(surface) != 0) return;
   // The picture fits the part of the surface that the window shows: the surface follows the size
   // SDL asked for, which the display server may not have granted.
+  const Canvas canvas{static_cast<uint32_t*>(surface->pixels), surface->pitch, surface->w,
+                      surface->h, surface_fresh_};
+  const std::vector<Rect> written =
+      DrawOnCanvas(canvas, SDL_MapRGB(surface->format, 0, 0, 0), changed_pixels, whole);
+  surface_fresh_ = false;
+  SDL_UnlockSurface(surface);
+  std::vector<SDL_Rect> sent;
+  sent.reserve(written.size());
+  for (const Rect& rect : written) sent.push_back({rect.x, rect.y, rect.width, rect.height});
+  if (!sent.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+  }
+}
+
+void SdlWindow::DrawThroughPresenter(const std::vector<Rect>& changed_pixels, bool whole) {
+  // Asked again only when the window changed: the question is a round trip to the server.
+  if (whole) presenter_->WindowSize(shown_width_, shown_height_);
+  Canvas canvas;
+  if (!presenter_->Begin(shown_width_, shown_height_, canvas)) return;
+  presenter_->Send(
+      DrawOnCanvas(canvas, SDL_MapRGB(presenter_format_, 0, 0, 0), changed_pixels, whole));
+}
+
+std::vector<Rect> SdlWindow::DrawOnCanvas(const Canvas& canvas, uint32_t black,
+                                          const std::vector<Rect>& changed_pixels, bool whole) {
   const Rect fitted =
-      FitPicture(std::min(surface->w, shown_width_), std::min(surface->h, shown_height_),
+      FitPicture(std::min(canvas.width, shown_width_), std::min(canvas.height, shown_height_),
                  options_.square_pixels ? kSquarePixelAspect : kMonitorAspect);
   if (!(fitted == scaled_to_)) {
     scaler_.Configure(kPictureColumns, kPictureRows, fitted.width, fitted.height);
     scaled_to_ = fitted;
-    surface_fresh_ = true;
+    whole = true;
   }
-  if (surface_fresh_ || dirty_) {
-    DrawWholeSurface(surface, fitted);
-    surface_fresh_ = false;
-    return;
-  }
-  // Only the tiles that changed are scaled and sent to the display server.
-  std::vector<SDL_Rect> sent;
-  if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
-    auto* origin =
-        static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
+  auto* const origin = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(canvas.pixels) +
+                                                   fitted.y * canvas.pitch) +
+                       fitted.x;
+  if (!whole && !canvas.fresh) {
+    // Only the tiles that changed are scaled and sent to the display server.
+    std::vector<Rect> written;
+    if (fitted.width <= 0) return written;
+    written.reserve(changed_pixels.size());
     for (const Rect& rect : changed_pixels) {
-      const Rect written = scaler_.ScaleRegion(
-          surface_picture_.data(), reinterpret_cast<uint32_t*>(origin), surface->pitch, rect);
-      if (written.width > 0 && written.height > 0) {
-        sent.push_back({fitted.x + written.x, fitted.y + written.y, written.width, written.height});
+      const Rect part = scaler_.ScaleRegion(surface_picture_.data(), origin, canvas.pitch, rect);
+      if (part.width > 0 && part.height > 0) {
+        written.push_back({fitted.x + part.x, fitted.y + part.y, part.width, part.height});
       }
     }
-    SDL_UnlockSurface(surface);
+    return written;
   }
-  if (!sent.empty())
-    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
-}
-
-void SdlWindow::DrawWholeSurface(SDL_Surface* surface, const Rect& fitted) {
   // Black borders around the picture. The picture's own pixels are never cleared first: the
   // display server may still be reading the previous frame from this memory, and a cleared
   // stretch would show as a black gap where the new frame only tears a little.
-  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-  const SDL_Rect borders[4] = {
-      {0, 0, surface->w, fitted.y},
-      {0, fitted.y + fitted.height, surface->w, surface->h - fitted.y - fitted.height},
+  const Rect borders[4] = {
+      {0, 0, canvas.width, fitted.y},
+      {0, fitted.y + fitted.height, canvas.width, canvas.height - fitted.y - fitted.height},
       {0, fitted.y, fitted.x, fitted.height},
-      {fitted.x + fitted.width, fitted.y, surface->w - fitted.x - fitted.width, fitted.height}};
-  for (const SDL_Rect& border : borders) {
-    if (border.w > 0 && border.h > 0) SDL_FillRect(surface, &border, black);
+      {fitted.x + fitted.width, fitted.y, canvas.width - fitted.x - fitted.width, fitted.height}};
+  for (const Rect& border : borders) {
+    for (int row = border.y; row < border.y + border.height; ++row) {
+      uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(canvas.pixels) +
+                                                   static_cast<ptrdiff_t>(row) * canvas.pitch) +
+                       border.x;
+      std::fill(line, line + std::max(0, border.width), black);
+    }
   }
-  if (fitted.width > 0 && SDL_LockSurface(surface) == 0) {
-    auto* origin =
-        static_cast<uint8_t*>(surface->pixels) + fitted.y * surface->pitch + fitted.x * 4;
-    scaler_.Scale(surface_picture_.data(), reinterpret_cast<uint32_t*>(origin), surface->pitch);
-    SDL_UnlockSurface(surface);
-  }
-  SDL_UpdateWindowSurface(window_);
+  if (fitted.width > 0) scaler_.Scale(surface_picture_.data(), origin, canvas.pitch);
+  return {{0, 0, canvas.width, canvas.height}};
 }
 
 void SdlWindow::Upload(const std::vector<Rect>& changed_pixels) {
   const bool graphics = frame_.video_mode == kGraphicsMode;
   if (on_surface_) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
+    const SDL_Surface* surface = presenter_ != nullptr ? nullptr : SDL_GetWindowSurface(window_);
+    const SDL_PixelFormat* format = presenter_ != nullptr ? presenter_format_
+                                    : surface != nullptr  ? surface->format
+                                                          : nullptr;
+    if (format == nullptr) return;
     // The palette in the surface's format, mapped again only for the entries whose DAC value
     // changed (the program changes a few of them per frame).
-    const bool remap_all = !colours_mapped_ || mapped_format_ != surface->format->format ||
-                           mapped_graphics_ != graphics;
+    const bool remap_all =
+        !colours_mapped_ || mapped_format_ != format->format || mapped_graphics_ != graphics;
     for (int i = 0; i < 256; ++i) {
       const uint8_t* dac = &frame_.dac[static_cast<size_t>(i) * 3];
       if (!remap_all && std::equal(dac, dac + 3, &mapped_dac_[static_cast<size_t>(i) * 3])) {
         continue;
       }
       const uint32_t rgb = graphics ? frame_.Rgb(static_cast<uint8_t>(i)) : 0;
-      surface_colours_[i] =
-          SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+      surface_colours_[i] = SDL_MapRGB(format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
     }
     mapped_dac_ = frame_.dac;
-    mapped_format_ = surface->format->format;
+    mapped_format_ = format->format;
     mapped_graphics_ = graphics;
     colours_mapped_ = true;
     const std::array<uint32_t, 256>& mapped = surface_colours_;
@@ -388,11 +446,15 @@ void SdlWindow::Upload(const std::vector<Rect>& changed_pixels) {
   SDL_UnlockTexture(picture_);
 }
 
-void SdlWindow::Draw(const std::vector<Rect>& changed_pixels) {
+void SdlWindow::Draw(const std::vector<Rect>& changed_pixels, bool whole) {
+  if (presenter_ != nullptr) {
+    DrawThroughPresenter(changed_pixels, whole);
+    return;
+  }
   // Asked again only when the window changed: the question is a round trip to the server.
-  if (dirty_) SizeOnServer(window_, shown_width_, shown_height_);
+  if (whole) SizeOnServer(window_, shown_width_, shown_height_);
   if (on_surface_) {
-    DrawOnSurface(changed_pixels);
+    DrawOnSurface(changed_pixels, whole);
     return;
   }
   int output_width = 0;
@@ -438,7 +500,7 @@ void SdlWindow::ToggleFullscreen() {
 
 void SdlWindow::SetFullscreen(bool on) {
   if (on == fullscreen_) return;
-  dirty_ = true;
+  redraw_ = true;
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
   if (!on) {
     fullscreen_ = false;
@@ -477,16 +539,20 @@ void SdlWindow::SetFullscreen(bool on) {
 }
 
 void SdlWindow::SaveScreenshot() const {
+  // The newest frame, taken here: the frame being drawn may belong to the program's thread.
+  const auto shot = std::make_unique<Frame>();
+  frames_.TakeIfNewer(*shot);
+  const Frame& frame = *shot;
   // One line on standard error either way: the user pressed a key and sees nothing else happen.
-  if (frame_.video_mode != kGraphicsMode) {
+  if (frame.video_mode != kGraphicsMode) {
     std::fprintf(stderr, "intro: Ctrl+F5: no picture to save in text mode\n");
     return;
   }
   formats::IndexedImage image;
   image.width = kPictureColumns;
   image.height = kPictureRows;
-  image.pixels.assign(frame_.pixels.begin(), frame_.pixels.end());
-  for (int i = 0; i < 768; ++i) image.palette[i] = WidenDac(frame_.dac[i] & 0x3F);
+  image.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  for (int i = 0; i < 768; ++i) image.palette[i] = WidenDac(frame.dac[i] & 0x3F);
   image.aspect = formats::kMonitorPixelAspect;
   std::string error;
   std::vector<uint8_t> png;

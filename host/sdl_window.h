@@ -8,7 +8,10 @@
 //
 // Where OpenGL is itself software (Mesa's llvmpipe: Xvfb, no graphics card), the window draws
 // through its plain window surface with the same scaling done on the CPU (SharpScaler), which
-// costs a fraction of the two textured passes.
+// costs a fraction of the two textured passes. On an X server that shares memory with us it
+// draws through a connection of its own (host/x11_presenter.h), on the program's thread while
+// the program waits: the program wakes at each retrace anyway, and the window's thread then
+// sleeps until the user does something.
 //
 // Keys go to the PC as BIOS key words, except the host's own: Alt+Enter and F11 toggle desktop
 // fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder, Ctrl+Alt+F5
@@ -31,6 +34,7 @@
 #include "host/sharp_scaler.h"
 #include "host/video_recording.h"
 #include "host/window.h"
+#include "host/x11_presenter.h"
 
 namespace host {
 
@@ -49,6 +53,8 @@ class SdlWindow final : public LiveFrontEnd {
   // Program thread: the frame and the chip's writes, also to the recording while one runs.
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
+  // Program thread, with a presenter: the newest frame to the window.
+  void OnProgramIdle(platform::EmuTime time_left) override;
 
  protected:
   // The window looks for frames at the monitor's pace on its own (a wait with a timeout to the
@@ -59,12 +65,20 @@ class SdlWindow final : public LiveFrontEnd {
   SdlWindow() = default;
   static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options);
   void HandleEvent(const SDL_Event& event, platform::Machine& machine);
+  // The newest frame's changes to the window, or all of it when the window asks (redraw_).
+  // Returns whether there was a newer frame. On the drawing thread: the program's with a
+  // presenter, else the window's.
+  bool ShowNewest();
   // The changed pixels' rects (ChangedTiles::PixelRects) of the frame taken; a window that must
-  // be drawn whole (dirty_, a new surface) draws all of it whatever they say.
+  // be drawn whole (`whole`, a new canvas) draws all of it whatever they say.
   void Upload(const std::vector<Rect>& changed_pixels);
-  void Draw(const std::vector<Rect>& changed_pixels);
-  void DrawOnSurface(const std::vector<Rect>& changed_pixels);
-  void DrawWholeSurface(SDL_Surface* surface, const Rect& fitted);
+  void Draw(const std::vector<Rect>& changed_pixels, bool whole);
+  void DrawOnSurface(const std::vector<Rect>& changed_pixels, bool whole);
+  void DrawThroughPresenter(const std::vector<Rect>& changed_pixels, bool whole);
+  // Scales the picture onto `canvas` (the changed pixels, or all of it with `black` borders when
+  // `whole` or the canvas is new) and returns the parts of the canvas written.
+  std::vector<Rect> DrawOnCanvas(const Canvas& canvas, uint32_t black,
+                                 const std::vector<Rect>& changed_pixels, bool whole);
   bool UseSurfaceIfGlIsSoftware();
   void ToggleFullscreen();
   void SetFullscreen(bool on);
@@ -78,8 +92,11 @@ class SdlWindow final : public LiveFrontEnd {
   int prescaled_width_ = 0;
   int prescaled_height_ = 0;
   bool render_targets_ = false;
-  bool on_surface_ = false;                // drawing through the window surface and SharpScaler
-  std::vector<uint32_t> surface_picture_;  // the frame in the surface's pixel format
+  bool on_surface_ = false;  // drawing through the window surface and SharpScaler
+  std::unique_ptr<X11Presenter>
+      presenter_;  // with on_surface_ on X11: drawn on the program's thread
+  SDL_PixelFormat* presenter_format_ = nullptr;
+  std::vector<uint32_t> surface_picture_;        // the frame in the surface's pixel format
   std::array<uint32_t, 256> surface_colours_{};  // the palette in that format, for mapped_dac_
   std::array<uint8_t, 768> mapped_dac_{};
   uint32_t mapped_format_ = 0;
@@ -89,8 +106,10 @@ class SdlWindow final : public LiveFrontEnd {
   Rect scaled_to_;
   uint32_t wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
-  Frame frame_;
-  bool dirty_ = true;          // the whole window needs drawing again (exposed, resized, reset)
+  Frame frame_;     // the frame drawn last
+  Frame previous_;  // the one before it, to find what changed
+  // The whole window needs drawing again (exposed, resized, reset); set on the window's thread.
+  std::atomic<bool> redraw_{true};
   bool surface_fresh_ = true;  // the window surface has not shown a picture since it was made
   bool fullscreen_ = false;
   bool covering_ = false;  // fullscreen as a borderless window the size of the display

@@ -54,6 +54,8 @@ class EmuClock {
   void BeginFastForward();
   void EndFastForward();
   bool FastForwarding() const { return fast_forward_.load(); }
+  // A wait sleeps on the host (the real clock, not fast-forwarding) rather than jumping.
+  bool Sleeps() const { return !Counting(); }
 
  private:
   // Time is the counter: the virtual clock, or a fast-forward.

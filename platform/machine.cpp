@@ -287,6 +287,12 @@ void Machine::DisarmPolls() {
 EmuTime Machine::WaitForEvent(EmuTime deadline, WaitKind kind) {
   State& s = *state_;
   const EmuTime target = std::min(NextEventTime(kind), deadline);
+  if (!s.idle_work.empty() && s.clock.Sleeps()) {
+    const EmuTime now = s.clock.Now();
+    if (target > now && target - now >= kIdleWorkLeadNs) {
+      for (const auto& work : s.idle_work) work(target - now);
+    }
+  }
   s.clock.WaitUntil(target, s.inbox);
   SafePoint();
   return target;
@@ -335,6 +341,10 @@ void Machine::OnOplWrite(std::function<void(uint8_t, uint8_t, EmuTime)> observer
 
 void Machine::OnSafePoint(std::function<void()> observer) {
   state_->safe_point_observers.push_back(std::move(observer));
+}
+
+void Machine::OnIdle(std::function<void(EmuTime time_left)> work) {
+  state_->idle_work.push_back(std::move(work));
 }
 
 // --- Monitor view

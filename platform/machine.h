@@ -116,6 +116,13 @@ class Machine final : public Pc {
   void OnOplWrite(std::function<void(uint8_t reg, uint8_t value, EmuTime time)> observer);
   // Every safe point (tests: interrupt stress).
   void OnSafePoint(std::function<void()> observer);
+  // Real clock only: called on the program's thread as it begins a wait that has at least
+  // kIdleWorkLeadNs to sleep before its next event, with the time left. Host work that belongs
+  // to this thread's wakes (drawing the newest frame) is done here instead of on a thread that
+  // would wake for it on its own; it should take a small part of the time left, or the event
+  // it comes before is late by what it takes beyond.
+  static constexpr EmuTime kIdleWorkLeadNs = 2'000'000;
+  void OnIdle(std::function<void(EmuTime time_left)> work);
 
   // --- Devices as a monitor or a test sees them
   uint8_t VideoMode() const;

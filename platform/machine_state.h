@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -76,6 +77,7 @@ struct Machine::State {
   std::deque<std::function<void(uint16_t, uint8_t, EmuTime)>> port_write_observers;
   std::deque<std::function<void(uint8_t, uint8_t, EmuTime)>> opl_write_observers;
   std::deque<std::function<void()>> safe_point_observers;
+  std::vector<std::function<void(EmuTime)>> idle_work;
 
   // Run time.
   bool running = false;

@@ -3,6 +3,9 @@
 // on the virtual clock, where each wait is one jump, over one second of a Delay or of a poll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/machine.h"
 #include "platform/vga_timing.h"
 
@@ -64,6 +67,55 @@ TEST(WaitWakesTest, AWaitStopsOnlyForWhatIsWatched) {
       EXPECT_EQ(refreshes, 1 + RetraceEdgesIn(0, to, false));  // refresh 1 at power-on
     }
   }
+}
+
+// Idle work comes before real-clock sleeps with time to spare, each with the time left to the
+// wait's end; never for short sleeps, never where waits jump (the virtual clock, a fast-forward).
+TEST(WaitWakesTest, IdleWorkComesOnlyBeforeSleepsWithTimeToSpare) {
+  struct Seen {
+    int calls = 0;
+    EmuTime least_left = kNever;
+    EmuTime most_left = 0;
+    EmuTime latest_end = 0;  // when the call's wait was to end, by its time left
+  };
+  const auto run = [](ClockKind kind, const std::function<void(Machine&)>& main) {
+    MachineConfig config;
+    config.clock = kind;
+    Machine m(config);
+    Seen seen;
+    m.OnIdle([&](EmuTime left) {
+      ++seen.calls;
+      seen.least_left = std::min(seen.least_left, left);
+      seen.most_left = std::max(seen.most_left, left);
+      seen.latest_end = std::max(seen.latest_end, m.Now() + left);
+    });
+    m.Run([&] { main(m); });
+    return seen;
+  };
+
+  EmuTime delay_end = 0;
+  const Seen sleeping = run(ClockKind::kReal, [&](Machine& m) {
+    m.Delay(60);
+    delay_end = m.Now();
+  });
+  EXPECT_GE(sleeping.calls, 1);
+  EXPECT_GE(sleeping.least_left, Machine::kIdleWorkLeadNs);
+  EXPECT_LE(sleeping.most_left, 60 * kNsPerMs);
+  EXPECT_LE(sleeping.latest_end, delay_end);
+
+  const Seen short_sleeps = run(ClockKind::kReal, [](Machine& m) {
+    for (int i = 0; i < 20; ++i) m.Delay(1);
+  });
+  EXPECT_EQ(short_sleeps.calls, 0);
+
+  EXPECT_EQ(run(ClockKind::kVirtual, [](Machine& m) { m.Delay(60); }).calls, 0);
+  EXPECT_EQ(run(ClockKind::kReal,
+                [](Machine& m) {
+                  const EmuTime end = m.Now() + 60 * kNsPerMs;
+                  m.FastForward([&] { return m.Now() >= end; });
+                })
+                .calls,
+            0);
 }
 
 }  // namespace
