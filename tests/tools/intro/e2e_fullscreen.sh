@@ -2,12 +2,13 @@
 # from --fullscreen: the window really covers the screen, and the 4:3 picture in it is the
 # largest that fits, centred, with black bands above and below, and whole: stars reach the four
 # edges of its area, none of it is cut off. F11 again gives back the window of before, filled by
-# the picture.
+# the picture. All of it on a server that shares memory with the intro (the window draws there
+# itself), then on one without (SDL's window surface).
 source "$(dirname "$0")/e2e_lib.sh"
+[ -n "${X_SEND:-}" ] || skip "x-send was not built (no Xlib)"
 command -v xdotool >/dev/null || skip "no xdotool"
 command -v xwininfo >/dev/null || skip "no xwininfo"
 command -v ffmpeg >/dev/null || skip "no ffmpeg"
-start_xvfb 1280x1024
 title="KyRN '96 Loader"
 cd "$work"
 
@@ -20,7 +21,7 @@ geometry() {
 key() { xdotool windowfocus --sync "$(window_id)" key "$1"; }
 # brightest W H X Y: the brightest grey level in that part of the last screen grab.
 brightest() {
-  ffmpeg -v error -i "$work/screen.png" \
+  ffmpeg -v error -i "$work/screen.ppm" \
     -vf "crop=$1:$2:$3:$4,format=gray,signalstats,metadata=print:key=lavfi.signalstats.YMAX:file=-" \
     -f null - | awk -F= '/YMAX/ { print $2 }'
 }
@@ -28,8 +29,7 @@ brightest() {
 # outside it: black around it, stars in a band along each of its four edges.
 picture_in() {
   local x=$1 y=$2 w=$3 h=$4 what=$5
-  ffmpeg -v error -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 -y "$work/screen.png" ||
-    fail "$what: no screen grab"
+  "$X_SEND" "$title" grab "$work/screen.ppm" || fail "$what: no screen grab"
   local bw=$((w / 8)) bh=$((h / 8))
   for band in "$w $bh $x $y top" "$w $bh $x $((y + h - bh)) bottom" "$bw $h $x $y left" \
     "$bw $h $((x + w - bw)) $y right"; do
@@ -64,24 +64,33 @@ end_intro() {
   [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
 }
 
-# F11 and back, at scale 3 (960 x 720, centred on the screen).
-start_intro
-before=$(geometry)
-[ "$before" = "160,152 960x720" ] || fail "the window starts at $before"
-picture_in 160 152 960 720 "in a window"
-key F11
-sleep 1
-[ "$(geometry)" = "0,0 1280x1024" ] || fail "fullscreen from F11 gives a window at $(geometry)"
-picture_in 0 32 1280 960 "fullscreen from F11"
-key F11
-sleep 1
-[ "$(geometry)" = "$before" ] || fail "F11 again gives a window at $(geometry), not $before"
-picture_in 160 152 960 720 "back in a window"
-end_intro
+# every_case SERVER: F11 and back, and --fullscreen, on the X server of DISPLAY.
+every_case() {
+  local server=$1
+  # F11 and back, at scale 3 (960 x 720, centred on the screen).
+  start_intro
+  before=$(geometry)
+  [ "$before" = "160,152 960x720" ] || fail "$server: the window starts at $before"
+  picture_in 160 152 960 720 "$server, in a window"
+  key F11
+  sleep 1
+  [ "$(geometry)" = "0,0 1280x1024" ] || fail "$server: fullscreen from F11 gives a window at $(geometry)"
+  picture_in 0 32 1280 960 "$server, fullscreen from F11"
+  key F11
+  sleep 1
+  [ "$(geometry)" = "$before" ] || fail "$server: F11 again gives a window at $(geometry), not $before"
+  picture_in 160 152 960 720 "$server, back in a window"
+  end_intro
 
-# --fullscreen from the start.
-start_intro --fullscreen
-[ "$(geometry)" = "0,0 1280x1024" ] || fail "--fullscreen gives a window at $(geometry)"
-picture_in 0 32 1280 960 "--fullscreen"
-end_intro
-echo "fullscreen: the window covers the screen and the picture fits it, centred and whole"
+  # --fullscreen from the start.
+  start_intro --fullscreen
+  [ "$(geometry)" = "0,0 1280x1024" ] || fail "$server: --fullscreen gives a window at $(geometry)"
+  picture_in 0 32 1280 960 "$server, --fullscreen"
+  end_intro
+}
+
+start_xvfb 1280x1024
+every_case "shared memory"
+start_xvfb 1280x1024 -extension MIT-SHM
+every_case "no shared memory"
+echo "fullscreen: the window covers the screen and the picture fits it, centred and whole, with and without shared memory"

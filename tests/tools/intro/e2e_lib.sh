@@ -18,11 +18,14 @@ trap cleanup EXIT
 # would report those, not ours (the host's own code is covered by the unit tests).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# start_xvfb [WxH]: starts Xvfb (1024x768 unless given) on a free display number and exports
-# DISPLAY.
+# start_xvfb [WxH [ARGS...]]: starts Xvfb (1024x768 unless given; ARGS for it besides) on a free
+# display number and exports DISPLAY.
 start_xvfb() {
   command -v Xvfb >/dev/null || skip "no Xvfb"
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  local size=${1:-1024x768}
+  shift || true
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/display" >/dev/null 2>&1 &
   local xvfb=$!
   cleanup_steps+=("kill $xvfb; wait $xvfb 2>/dev/null")
   for _ in $(seq 100); do

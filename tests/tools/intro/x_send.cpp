@@ -3,6 +3,9 @@
 //   x-send TITLE key KEYSYM [ctrl]   focus the window and press and release the key
 //   x-send TITLE close               ask the window to close (WM_DELETE_WINDOW)
 //   x-send TITLE wait                wait until the window exists (up to 20 s)
+//   x-send TITLE grab FILE           write the whole screen, as the server shows it with the
+//                                    window on it, to FILE as a binary PPM (needs no MIT-SHM,
+//                                    which ffmpeg's x11grab waits for forever where it is off)
 //
 // Exit code 0, 1 when the window is not there, 2 for bad arguments. Uses XSendEvent, so it
 // needs nothing beyond Xlib (no XTest extension, no window manager).
@@ -95,11 +98,38 @@ void SendClose(Display* display, Window window) {
   XSync(display, False);
 }
 
+// The root window's pixels as a binary PPM; false when they cannot be read or written.
+bool GrabScreen(Display* display, const char* path) {
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, root, &attributes) == 0) return false;
+  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  std::FILE* file = std::fopen(path, "wb");
+  bool written = file != nullptr;
+  if (written) {
+    std::fprintf(file, "P6\n%d %d\n255\n", image->width, image->height);
+    for (int y = 0; y < image->height && written; ++y) {
+      for (int x = 0; x < image->width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
+                                      static_cast<unsigned char>(pixel >> 8),
+                                      static_cast<unsigned char>(pixel)};
+        written = std::fwrite(rgb, 1, 3, file) == 3;
+      }
+    }
+    written = std::fclose(file) == 0 && written;
+  }
+  XDestroyImage(image);
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x-send TITLE key KEYSYM [ctrl] | close | wait\n");
+    std::fprintf(stderr, "usage: x-send TITLE key KEYSYM [ctrl] | close | wait | grab FILE\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -130,6 +160,11 @@ int main(int argc, char** argv) {
     }
   } else if (action == "close") {
     SendClose(display, window);
+  } else if (action == "grab" && argc >= 4) {
+    if (!GrabScreen(display, argv[3])) {
+      std::fprintf(stderr, "x-send: could not grab the screen to %s\n", argv[3]);
+      result = 1;
+    }
   } else if (action != "wait") {
     result = 2;
   }
