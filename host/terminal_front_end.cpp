@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
@@ -13,12 +14,12 @@
 namespace host {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Every second refresh of the emulated monitor's 70.086 Hz.
 constexpr auto kDrawPeriod = std::chrono::nanoseconds(28'536'346);
 // The exit code of a run whose terminal went away.
 constexpr int kTerminalGoneExitCode = 1;
+// How long the terminal's thread sleeps when only keys and the program's end wake it.
+constexpr auto kInputOnlyWait = std::chrono::milliseconds(250);
 
 std::string_view Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -60,10 +61,14 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(bool square_pixels) {
   front_end->input_ = TerminalInput::Open(*front_end->session_);
   if (front_end->input_ == nullptr) return nullptr;
   front_end->square_pixels_ = square_pixels;
+  front_end->picture_ = TerminalPicture(front_end->colours_);
+  front_end->output_fd_ = front_end->session_->OpenNonBlockingOutput();
+  front_end->next_draw_ = Clock::now();
   return front_end;
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+  if (output_fd_ >= 0) ::close(output_fd_);
   input_.reset();
   session_.reset();
 }
@@ -72,16 +77,25 @@ void TerminalFrontEnd::Wake() {
   input_->Wake();
 }
 
-void TerminalFrontEnd::TakeInput(platform::Machine& machine, const ProgramThread& program) {
-  TerminalPicture picture(colours_);
-  Frame frame;
-  TerminalSize laid_out_for{0, 0, 0};
-  Clock::time_point next_draw = Clock::now();
-  std::vector<TerminalKey> keys;
+void TerminalFrontEnd::OnProgramIdle(platform::EmuTime /*time_left*/) {
+  if (output_fd_ < 0 || gone_.load()) return;
+  // A terminal that has not taken the last picture yet gets no new one: the next picture then
+  // shows every change since the one it has.
+  bool alive = SendPending();
+  if (alive && pending_.empty() && RenderIfDue(Clock::now())) alive = SendPending();
+  if (!alive) {
+    gone_.store(true);
+    input_->Wake();
+  }
+}
 
+void TerminalFrontEnd::TakeInput(platform::Machine& machine, const ProgramThread& program) {
+  const bool draws_here = output_fd_ < 0;
+  std::vector<TerminalKey> keys;
   while (!program.Finished()) {
     keys.clear();
-    if (!input_->Wait(next_draw, keys)) {
+    const Clock::time_point deadline = draws_here ? next_draw_ : Clock::now() + kInputOnlyWait;
+    if (!input_->Wait(deadline, keys) || gone_.load()) {
       machine.RequestPowerOff(kTerminalGoneExitCode);
       break;
     }
@@ -92,29 +106,59 @@ void TerminalFrontEnd::TakeInput(platform::Machine& machine, const ProgramThread
         machine.PostKey(key.key_word);
       }
     }
-
-    const Clock::time_point now = Clock::now();
-    if (now < next_draw) continue;
-    next_draw += kDrawPeriod;
-    if (next_draw < now) next_draw = now + kDrawPeriod;  // fell behind: keep the pace, skip
-
-    const TerminalSize size = session_->Size();
-    const bool new_layout = size.columns != laid_out_for.columns ||
-                            size.rows != laid_out_for.rows ||
-                            size.cell_aspect != laid_out_for.cell_aspect;
-    if (new_layout) {
-      laid_out_for = size;
-      picture.SetLayout(FitCells(size.columns, size.rows, size.cell_aspect,
-                                 square_pixels_ ? kSquarePixelAspect : kMonitorAspect));
-    }
-    if (frames_.TakeIfNewer(frame) || new_layout) {
-      const std::string out = picture.Render(frame);
-      if (!out.empty() && !session_->Write(out)) {
+    if (draws_here && RenderIfDue(Clock::now())) {
+      const bool written = session_->Write(pending_);
+      pending_.clear();
+      if (!written) {
         machine.RequestPowerOff(kTerminalGoneExitCode);
         break;
       }
     }
   }
+  // The program's thread draws no more: what the terminal has not taken yet goes now.
+  if (program.Finished() && sent_ < pending_.size()) {
+    session_->Write(std::string_view(pending_).substr(sent_));
+  }
+  pending_.clear();
+  sent_ = 0;
+}
+
+bool TerminalFrontEnd::RenderIfDue(Clock::time_point now) {
+  if (now < next_draw_) return false;
+  next_draw_ += kDrawPeriod;
+  if (next_draw_ < now) next_draw_ = now + kDrawPeriod;  // fell behind: keep the pace, skip
+
+  const TerminalSize size = session_->Size();
+  const bool new_layout = size.columns != laid_out_for_.columns ||
+                          size.rows != laid_out_for_.rows ||
+                          size.cell_aspect != laid_out_for_.cell_aspect;
+  if (new_layout) {
+    laid_out_for_ = size;
+    picture_.SetLayout(FitCells(size.columns, size.rows, size.cell_aspect,
+                                square_pixels_ ? kSquarePixelAspect : kMonitorAspect));
+  }
+  if (!frames_.TakeIfNewer(frame_) && !new_layout) return false;
+  pending_ = picture_.Render(frame_);
+  sent_ = 0;
+  return !pending_.empty();
+}
+
+bool TerminalFrontEnd::SendPending() {
+  while (sent_ < pending_.size()) {
+    const ssize_t written = ::write(output_fd_, pending_.data() + sent_, pending_.size() - sent_);
+    if (written > 0) {
+      sent_ += static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;  // the terminal is busy: the rest at a later wait
+    } else {
+      return false;
+    }
+  }
+  pending_.clear();
+  sent_ = 0;
+  return true;
 }
 
 }  // namespace host

@@ -8,6 +8,8 @@
 // hangs up switches the PC off (exit code 1).
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -28,18 +30,38 @@ class TerminalFrontEnd final : public LiveFrontEnd {
 
   void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
   void Wake() override;
+  // Program thread, with a non-blocking way to the terminal: draws when a picture is due.
+  void OnProgramIdle(platform::EmuTime time_left) override;
 
  protected:
   // The picture is drawn at its own steady pace; a frame needs no wake.
   void FramePublished() override {}
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   TerminalFrontEnd() = default;
+  // At the drawing pace: the newest frame (and a new layout) as terminal bytes, in pending_.
+  // False when it is not yet time or nothing changed.
+  bool RenderIfDue(Clock::time_point now);
+  // Writes of pending_ what the terminal takes without waiting. False when the terminal is gone.
+  bool SendPending();
 
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<TerminalInput> input_;
   bool square_pixels_ = false;
   TerminalColours colours_ = TerminalColours::kTrueColour;
+
+  // Drawing: on the program's thread while it waits where output_fd_ is open (the terminal's
+  // thread then only takes keys), else on the terminal's thread, which writes blocking.
+  int output_fd_ = -1;
+  TerminalPicture picture_;
+  Frame frame_;
+  TerminalSize laid_out_for_{0, 0, 0};
+  Clock::time_point next_draw_{};
+  std::string pending_;            // bytes the terminal has not taken yet
+  size_t sent_ = 0;                // of pending_
+  std::atomic<bool> gone_{false};  // the program's thread found the terminal gone
 };
 
 }  // namespace host

@@ -98,6 +98,12 @@ TerminalSize TerminalSession::Size() const {
   return size;
 }
 
+int TerminalSession::OpenNonBlockingOutput() const {
+  const char* name = ::ttyname(1);
+  if (name == nullptr) return -1;
+  return ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 bool TerminalSession::Write(std::string_view bytes) const {
   const char* data = bytes.data();
   size_t size = bytes.size();

@@ -40,6 +40,11 @@ class TerminalSession {
 
   int InputFd() const { return 0; }
 
+  // The terminal opened once more for writing, non-blocking: a file of its own, so that the
+  // flag is not also set on the standard output that the shell shares. -1 where it cannot be
+  // opened. The caller closes it.
+  int OpenNonBlockingOutput() const;
+
  private:
   TerminalSession() = default;
   struct termios saved_ {};

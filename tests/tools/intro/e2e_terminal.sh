@@ -1,8 +1,9 @@
 # The terminal front end under tmux: the picture appears in block characters, in 24-bit colour
 # where COLORTERM offers it and in the 256-colour palette where it does not, a key ends the intro
 # and the farewell line is what the pane shows afterwards; Ctrl-C is a break ("^C", exit code
-# 255); with neither a display nor a terminal, or in a dumb terminal, the intro says so in one
-# line.
+# 255); a terminal that stops reading holds up neither the program (it runs on and draws again
+# when the terminal reads) nor the end; with neither a display nor a terminal, or in a dumb
+# terminal, the intro says so in one line.
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Nowhere to show the intro: no display, no terminal.
@@ -39,6 +40,33 @@ grep -q $'\x1b\\[[34]8;2;' <<<"$picture" || fail "no 24-bit colour in the pane"
 tmux -L "$socket" send-keys -t key x
 wait_for_text key "exit=" 10
 [ "$(pane_text key)" = "$farewell"$'\n'"exit=0" ] || fail "after a key the pane shows: $(pane_text key)"
+
+# tmux stops reading (stopped itself): the program's thread still wakes at every retrace and
+# timer tick (88 times a second) instead of sitting in a write to the full terminal.
+run_in_tmux stalled COLORTERM=truecolor
+sleep 1.5
+server=$(tmux -L "$socket" display-message -p '#{pid}')
+intro_pid=$(pgrep -P "$(tmux -L "$socket" display-message -p -t stalled '#{pane_pid}')" -f "$INTRO" | head -1)
+[ -n "$intro_pid" ] || fail "no intro in the stalled pane"
+program_wakes() {
+  local task
+  for task in /proc/"$intro_pid"/task/*; do
+    [ "$(cat "$task/comm")" = program ] && awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status"
+  done
+}
+kill -STOP "$server"
+sleep 1  # the terminal's buffer fills
+before=$(program_wakes)
+sleep 2
+after=$(program_wakes)
+kill -CONT "$server"
+[ $((after - before)) -ge 60 ] ||
+  fail "the program's thread woke $((after - before)) times in 2 s while the terminal did not read"
+sleep 1
+tmux -L "$socket" send-keys -t stalled x
+wait_for_text stalled "exit=" 10
+[ "$(pane_text stalled)" = "$farewell"$'\n'"exit=0" ] ||
+  fail "after the terminal read again and a key, the pane shows: $(pane_text stalled)"
 
 run_in_tmux break
 sleep 1.5
