@@ -115,12 +115,12 @@ void TerminalFrontEnd::TakeInput(platform::Machine& machine, const ProgramThread
       }
     }
   }
-  // The program's thread draws no more: what the terminal has not taken yet goes now.
-  if (program.Finished() && sent_ < pending_.size()) {
-    session_->Write(std::string_view(pending_).substr(sent_));
+  // Once the program's thread draws no more, what the terminal has not taken yet goes now.
+  if (program.Finished()) {
+    if (sent_ < pending_.size()) session_->Write(std::string_view(pending_).substr(sent_));
+    pending_.clear();
+    sent_ = 0;
   }
-  pending_.clear();
-  sent_ = 0;
 }
 
 bool TerminalFrontEnd::RenderIfDue(Clock::time_point now) {
