@@ -1,7 +1,5 @@
 #include "host/sdl_window.h"
 
-#include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <array>
@@ -56,33 +54,11 @@ bool DrawsSomewhere() {
 
 // The size the display server really gave the window, in pixels. SDL reports the size it asked
 // for: an X server without a window manager never grants fullscreen, yet SDL then reports the
-// screen's size (and keeps doing so after fullscreen is left again). On X11 the server is asked
-// (XGetGeometry, from the Xlib that SDL has already loaded, so the program needs no Xlib of its
-// own); elsewhere SDL's size stands.
+// screen's size (and keeps doing so after fullscreen is left again). On X11 the server is asked;
+// elsewhere SDL's size stands.
 void SizeOnServer(SDL_Window* window, int& width, int& height) {
   SDL_GetWindowSizeInPixels(window, &width, &height);
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
-  static const auto get_geometry =
-      reinterpret_cast<decltype(&XGetGeometry)>(dlsym(xlib, "XGetGeometry"));
-  if (get_geometry == nullptr) return;
-  ::Window root = 0;
-  int x = 0;
-  int y = 0;
-  unsigned server_width = 0;
-  unsigned server_height = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  if (get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &server_width,
-                   &server_height, &border, &depth) != 0) {
-    width = static_cast<int>(server_width);
-    height = static_cast<int>(server_height);
-  }
-#endif
+  X11WindowSize(window, width, height);
 }
 
 }  // namespace

@@ -46,7 +46,34 @@ bool ColoursInLowBytes(const Visual& visual) {
   return all == 0xFFFFFF;
 }
 
+// The window's size as the server has it (a round trip).
+bool GeometrySize(Display* display, ::Window window, int& width, int& height) {
+  ::Window root = 0;
+  int left = 0;
+  int top = 0;
+  unsigned server_width = 0;
+  unsigned server_height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (XGetGeometry(display, window, &root, &left, &top, &server_width, &server_height, &border,
+                   &depth) == 0) {
+    return false;
+  }
+  width = static_cast<int>(server_width);
+  height = static_cast<int>(server_height);
+  return true;
+}
+
 }  // namespace
+
+bool X11WindowSize(SDL_Window* window, int& width, int& height) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  return GeometrySize(info.info.x11.display, info.info.x11.window, width, height);
+}
 
 X11Presenter::X11Presenter() : x_(std::make_unique<Connection>()) {}
 
@@ -146,21 +173,7 @@ void X11Presenter::FreeImage() {
 }
 
 bool X11Presenter::WindowSize(int& width, int& height) {
-  Connection& x = *x_;
-  ::Window root = 0;
-  int left = 0;
-  int top = 0;
-  unsigned server_width = 0;
-  unsigned server_height = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  if (XGetGeometry(x.display, x.window, &root, &left, &top, &server_width, &server_height, &border,
-                   &depth) == 0) {
-    return false;
-  }
-  width = static_cast<int>(server_width);
-  height = static_cast<int>(server_height);
-  return true;
+  return GeometrySize(x_->display, x_->window, width, height);
 }
 
 bool X11Presenter::Ready() {

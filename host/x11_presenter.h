@@ -17,6 +17,10 @@
 
 namespace host {
 
+// The size the X server gave `window`, in pixels, asked on SDL's own connection (a round trip);
+// false where the window is not on X11.
+bool X11WindowSize(SDL_Window* window, int& width, int& height);
+
 class X11Presenter {
  public:
   // Null unless `window` is an X11 window on a server that shares memory with this process
