@@ -171,13 +171,7 @@ void SdlWindow::OnProgramIdle(platform::EmuTime time_left) {
 void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& program) {
   if (presenter_ != nullptr) {
     // The program's thread draws; this one only wakes for the user and the program's end.
-    while (!program.Finished()) {
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0) {
-        HandleEvent(event, machine);
-        while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
-      }
-    }
+    while (!program.Finished()) TakeEvents(kIdleWaitMs, machine);
     return;
   }
   using Clock = std::chrono::steady_clock;
@@ -187,11 +181,7 @@ void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& progr
         std::chrono::ceil<std::chrono::milliseconds>(next_look - Clock::now()).count();
     const int timeout =
         static_cast<int>(std::clamp<decltype(until_look)>(until_look, 0, kIdleWaitMs));
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) != 0) {
-      HandleEvent(event, machine);
-      while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
-    }
+    TakeEvents(timeout, machine);
     const Clock::time_point now = Clock::now();
     if (now < next_look && !redraw_.load()) continue;
     if (ShowNewest()) {
@@ -203,6 +193,13 @@ void SdlWindow::TakeInput(platform::Machine& machine, const ProgramThread& progr
       next_look = now + (now - frame_.published > kRefreshPeriod * 2 ? kRefreshPeriod : kRetryWait);
     }
   }
+}
+
+void SdlWindow::TakeEvents(int timeout_ms, platform::Machine& machine) {
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, timeout_ms) == 0) return;
+  HandleEvent(event, machine);
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event, machine);
 }
 
 bool SdlWindow::ShowNewest() {

@@ -64,6 +64,8 @@ class SdlWindow final : public LiveFrontEnd {
  private:
   SdlWindow() = default;
   static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options);
+  // Waits up to `timeout_ms` for SDL's events and handles them all.
+  void TakeEvents(int timeout_ms, platform::Machine& machine);
   void HandleEvent(const SDL_Event& event, platform::Machine& machine);
   // The newest frame's changes to the window, or all of it when the window asks (redraw_).
   // Returns whether there was a newer frame. On the drawing thread: the program's with a

@@ -12,14 +12,12 @@
 #include <span>
 #include <string>
 
+#include "platform/emu_time.h"
 #include "platform/pc.h"
 
 namespace platform {
 
 class FileSystem;  // platform/file_system.h
-
-// Emulated time: nanoseconds since power-on.
-using EmuTime = uint64_t;
 
 enum class ClockKind : uint8_t {
   kVirtual,  // deterministic: fixed cost per port access, waits jump to the next event
@@ -121,7 +119,7 @@ class Machine final : public Pc {
   // to this thread's wakes (drawing the newest frame) is done here instead of on a thread that
   // would wake for it on its own; it should take a small part of the time left, or the event
   // it comes before is late by what it takes beyond.
-  static constexpr EmuTime kIdleWorkLeadNs = 2'000'000;
+  static constexpr EmuTime kIdleWorkLeadNs = 2 * kNsPerMs;
   void OnIdle(std::function<void(EmuTime time_left)> work);
 
   // --- Devices as a monitor or a test sees them
