@@ -18,7 +18,8 @@ class HostFileSystem final : public platform::FileSystem {
 
   ~HostFileSystem() override;
 
-  platform::IoStatus Open(std::string_view path, platform::FileMode mode, platform::FileHandle* handle) override;
+  platform::IoStatus Open(std::string_view path, platform::FileMode mode,
+                          platform::FileHandle* handle) override;
   platform::IoStatus Size(platform::FileHandle handle, int32_t* size) override;
   platform::IoStatus Seek(platform::FileHandle handle, int32_t position) override;
   platform::IoStatus Read(platform::FileHandle handle, std::span<uint8_t> buffer) override;
