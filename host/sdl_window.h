@@ -95,8 +95,8 @@ class SdlWindow final : public LiveFrontEnd {
   int prescaled_height_ = 0;
   bool render_targets_ = false;
   bool on_surface_ = false;  // drawing through the window surface and SharpScaler
-  std::unique_ptr<X11Presenter>
-      presenter_;  // with on_surface_ on X11: drawn on the program's thread
+  // With on_surface_ on X11: the window is drawn through it, on the program's thread.
+  std::unique_ptr<X11Presenter> presenter_;
   SDL_PixelFormat* presenter_format_ = nullptr;
   std::vector<uint32_t> surface_picture_;        // the frame in the surface's pixel format
   std::array<uint32_t, 256> surface_colours_{};  // the palette in that format, for mapped_dac_

@@ -64,14 +64,17 @@ bool GeometrySize(Display* display, ::Window window, int& width, int& height) {
   return true;
 }
 
+// SDL's display connection and window id for `window`; false where it is not on X11.
+bool OnX11(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+
 }  // namespace
 
 bool X11WindowSize(SDL_Window* window, int& width, int& height) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return false;
-  }
+  if (!OnX11(window, info)) return false;
   return GeometrySize(info.info.x11.display, info.info.x11.window, width, height);
 }
 
@@ -79,10 +82,7 @@ X11Presenter::X11Presenter() : x_(std::make_unique<Connection>()) {}
 
 std::unique_ptr<X11Presenter> X11Presenter::Open(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return nullptr;
-  }
+  if (!OnX11(window, info)) return nullptr;
   if constexpr (std::endian::native != std::endian::little) return nullptr;
   std::unique_ptr<X11Presenter> presenter(new X11Presenter());
   Connection& x = *presenter->x_;
