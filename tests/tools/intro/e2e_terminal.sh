@@ -31,20 +31,32 @@ wait_for_text() {  # wait_for_text SESSION TEXT SECONDS
   done
   fail "the pane never showed '$2': $(pane_text "$1")"
 }
+# wait_for_picture SESSION SECONDS: until the pane shows the intro's half blocks (a started intro
+# whose program's thread draws; a sanitizer build on a busy machine takes seconds to get there).
+wait_for_picture() {
+  for _ in $(seq $(($2 * 10))); do
+    tmux -L "$socket" capture-pane -t "$1" -p | grep -q -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' && return 0
+    sleep 0.1
+  done
+  fail "no half blocks in the pane"
+}
 
 run_in_tmux key COLORTERM=truecolor
-sleep 2.5
+wait_for_picture key 20
+sleep 1
 picture=$(tmux -L "$socket" capture-pane -t key -p -e)
-grep -q -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' <<<"$picture" || fail "no half blocks in the pane"
 grep -q $'\x1b\\[[34]8;2;' <<<"$picture" || fail "no 24-bit colour in the pane"
 tmux -L "$socket" send-keys -t key x
 wait_for_text key "exit=" 10
 [ "$(pane_text key)" = "$farewell"$'\n'"exit=0" ] || fail "after a key the pane shows: $(pane_text key)"
 
 # tmux stops reading (stopped itself): the program's thread still wakes at every retrace and
-# timer tick (88 times a second) instead of sitting in a write to the full terminal.
+# timer tick (88 times a second) instead of sitting in a write to the full terminal. A thread
+# stuck in that write wakes at most once in the 2 s; one that runs on, about 176 times. tmux stops
+# only once the intro draws: one stopped earlier can leave the window before the program's thread
+# has started.
 run_in_tmux stalled COLORTERM=truecolor
-sleep 1.5
+wait_for_picture stalled 20
 server=$(tmux -L "$socket" display-message -p '#{pid}')
 intro_pid=$(pgrep -P "$(tmux -L "$socket" display-message -p -t stalled '#{pane_pid}')" -f "$INTRO" | head -1)
 [ -n "$intro_pid" ] || fail "no intro in the stalled pane"
@@ -54,13 +66,14 @@ program_wakes() {
     [ "$(cat "$task/comm")" = program ] && awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status"
   done
 }
+[ -n "$(program_wakes)" ] || fail "no program thread in the intro of the stalled pane"
 kill -STOP "$server"
 sleep 1  # the terminal's buffer fills
 before=$(program_wakes)
 sleep 2
 after=$(program_wakes)
 kill -CONT "$server"
-[ $((after - before)) -ge 60 ] ||
+[ $((after - before)) -ge 30 ] ||
   fail "the program's thread woke $((after - before)) times in 2 s while the terminal did not read"
 sleep 1
 tmux -L "$socket" send-keys -t stalled x
@@ -69,7 +82,8 @@ wait_for_text stalled "exit=" 10
   fail "after the terminal read again and a key, the pane shows: $(pane_text stalled)"
 
 run_in_tmux break
-sleep 1.5
+wait_for_picture break 20
+sleep 0.5
 picture=$(tmux -L "$socket" capture-pane -t break -p -e)
 grep -q $'\x1b\\[[34]8;5;' <<<"$picture" || fail "no 256-colour palette in the pane without COLORTERM"
 ! grep -q $'\x1b\\[[34]8;2;' <<<"$picture" || fail "24-bit colour without COLORTERM"
