@@ -39,8 +39,12 @@ Recorded Record(ClockKind kind) {
   config.clock = kind;
   Machine m(config);
   Recorded r;
-  m.OnOplWrite(
-      [&](uint8_t reg, uint8_t value, EmuTime time) { r.writes.emplace_back(reg, value, time); });
+  // Up to the end of the ticks: the real clock's Delay after them may take one more tick when a
+  // busy host wakes it late.
+  bool recording = true;
+  m.OnOplWrite([&](uint8_t reg, uint8_t value, EmuTime time) {
+    if (recording) r.writes.emplace_back(reg, value, time);
+  });
   uint64_t last_refresh = 0;
   // The lateness counts for the retraces due while the clock is the virtual one's or
   // fast-forwarding: on the real clock before and after, the host's own sleeps may wake late.
@@ -75,6 +79,7 @@ Recorded Record(ClockKind kind) {
       });
       timed = false;
     }
+    recording = false;
     r.bios_ticks = m.BiosTickCount() - bios_before;
     r.interrupts = m.InterruptsDelivered() - interrupts_before;
     r.after = m.Now();

@@ -25,22 +25,34 @@ brightest() {
     -vf "crop=$1:$2:$3:$4,format=gray,signalstats,metadata=print:key=lavfi.signalstats.YMAX:file=-" \
     -f null - | awk -F= '/YMAX/ { print $2 }'
 }
-# picture_in X Y W H WHAT: the screen now shows the picture whole in that rectangle and nothing
-# outside it: black around it, stars in a band along each of its four edges.
-picture_in() {
-  local x=$1 y=$2 w=$3 h=$4 what=$5
-  "$X_SEND" "$title" grab "$work/screen.ppm" || fail "$what: no screen grab"
+# picture_problem X Y W H: grabs the screen and prints what is wrong with the picture in that
+# rectangle, if anything (status 1): it must be whole, black around it, stars in a band along each
+# of its four edges.
+picture_problem() {
+  local x=$1 y=$2 w=$3 h=$4
+  "$X_SEND" "$title" grab "$work/screen.ppm" || { echo "no screen grab"; return 1; }
   local bw=$((w / 8)) bh=$((h / 8))
   for band in "$w $bh $x $y top" "$w $bh $x $((y + h - bh)) bottom" "$bw $h $x $y left" \
     "$bw $h $((x + w - bw)) $y right"; do
     set -- $band
-    [ "$(brightest "$1" "$2" "$3" "$4")" -gt 40 ] || fail "$what: no stars along the picture's $5 edge"
+    [ "$(brightest "$1" "$2" "$3" "$4")" -gt 40 ] || { echo "no stars along the picture's $5 edge"; return 1; }
   done
   if [ "$y" -gt 0 ]; then
-    [ "$(brightest "$w" "$y" "$x" 0)" -eq 0 ] || fail "$what: the band above the picture is not black"
-    [ "$(brightest "$w" "$y" "$x" $((y + h)))" -eq 0 ] || fail "$what: the band below the picture is not black"
+    [ "$(brightest "$w" "$y" "$x" 0)" -eq 0 ] || { echo "the band above the picture is not black"; return 1; }
+    [ "$(brightest "$w" "$y" "$x" $((y + h)))" -eq 0 ] || { echo "the band below the picture is not black"; return 1; }
   fi
 }
+# picture_in X Y W H WHAT: the screen shows the picture so within 5 s (a redraw on a busy machine
+# may come late).
+picture_in() {
+  local problem
+  for _ in $(seq 10); do
+    problem=$(picture_problem "$1" "$2" "$3" "$4") && return 0
+    sleep 0.5
+  done
+  fail "$5: $problem"
+}
+geometry_is() { [ "$(geometry)" = "$1" ]; }
 start_intro() {
   SDL_AUDIODRIVER=dummy "$INTRO" "$@" >"$work/out" 2>"$work/err" &
   intro=$!
@@ -73,18 +85,18 @@ every_case() {
   [ "$before" = "160,152 960x720" ] || fail "$server: the window starts at $before"
   picture_in 160 152 960 720 "$server, in a window"
   key F11
-  sleep 1
-  [ "$(geometry)" = "0,0 1280x1024" ] || fail "$server: fullscreen from F11 gives a window at $(geometry)"
+  eventually 10 geometry_is "0,0 1280x1024" ||
+    fail "$server: fullscreen from F11 gives a window at $(geometry)"
   picture_in 0 32 1280 960 "$server, fullscreen from F11"
   key F11
-  sleep 1
-  [ "$(geometry)" = "$before" ] || fail "$server: F11 again gives a window at $(geometry), not $before"
+  eventually 10 geometry_is "$before" ||
+    fail "$server: F11 again gives a window at $(geometry), not $before"
   picture_in 160 152 960 720 "$server, back in a window"
   end_intro
 
   # --fullscreen from the start.
   start_intro --fullscreen
-  [ "$(geometry)" = "0,0 1280x1024" ] || fail "$server: --fullscreen gives a window at $(geometry)"
+  eventually 10 geometry_is "0,0 1280x1024" || fail "$server: --fullscreen gives a window at $(geometry)"
   picture_in 0 32 1280 960 "$server, --fullscreen"
   end_intro
 }

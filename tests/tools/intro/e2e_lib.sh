@@ -51,4 +51,16 @@ wait_for() {
   wait "$pid" || waited_code=$?
 }
 
+# eventually SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or SECONDS have
+# passed, for what a busy machine may take a while to show; its status is the last run's.
+eventually() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
 farewell="Loader by Velkoran - KyRN '96"

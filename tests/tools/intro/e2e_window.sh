@@ -17,8 +17,7 @@ intro=$!
 "$X_SEND" "$title" wait || fail "no window appeared"
 sleep 3.5  # past frame 161: the orbit
 "$X_SEND" "$title" key F5 ctrl
-sleep 0.5
-[ -f kyrn-intro-0001.png ] || fail "Ctrl+F5 saved no screenshot"
+eventually 10 test -f kyrn-intro-0001.png || fail "Ctrl+F5 saved no screenshot"
 "$E2E_CHECK" shot kyrn-intro-0001.png "$work/capture" || fail "the screenshot is not the intro's"
 "$X_SEND" "$title" key space
 wait_for "$intro" 10
