@@ -34,8 +34,11 @@ wait_for_text() {  # wait_for_text SESSION TEXT SECONDS
 # wait_for_picture SESSION SECONDS: until the pane shows the intro's half blocks (a started intro
 # whose program's thread draws; a sanitizer build on a busy machine takes seconds to get there).
 wait_for_picture() {
+  local text
   for _ in $(seq $(($2 * 10))); do
-    tmux -L "$socket" capture-pane -t "$1" -p | grep -q -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' && return 0
+    # Read whole before grep looks: grep -q leaving early could fail tmux's write under pipefail.
+    text=$(tmux -L "$socket" capture-pane -t "$1" -p)
+    grep -q -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' <<<"$text" && return 0
     sleep 0.1
   done
   fail "no half blocks in the pane"
