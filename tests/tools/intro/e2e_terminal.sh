@@ -24,24 +24,21 @@ run_in_tmux() {  # run_in_tmux SESSION [VAR=VALUE...]: the intro in a 100 x 40 p
     "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM SDL_AUDIODRIVER=dummy $* '$INTRO' 2>'$work/$session.err'; echo \"exit=\$?\"; sleep 60"
 }
 pane_text() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true; }
+# pane_has SESSION GREP_ARGS...: the pane's text matches. Read whole first: a grep -q that
+# leaves early could fail tmux's write under pipefail.
+pane_has() {
+  local text
+  text=$(pane_text "$1")
+  shift
+  grep -q "$@" <<<"$text"
+}
 wait_for_text() {  # wait_for_text SESSION TEXT SECONDS
-  for _ in $(seq $(($3 * 10))); do
-    pane_text "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed '$2': $(pane_text "$1")"
+  eventually "$3" pane_has "$1" -F -- "$2" || fail "the pane never showed '$2': $(pane_text "$1")"
 }
 # wait_for_picture SESSION SECONDS: until the pane shows the intro's half blocks (a started intro
 # whose program's thread draws; a sanitizer build on a busy machine takes seconds to get there).
 wait_for_picture() {
-  local text
-  for _ in $(seq $(($2 * 10))); do
-    # Read whole before grep looks: grep -q leaving early could fail tmux's write under pipefail.
-    text=$(tmux -L "$socket" capture-pane -t "$1" -p)
-    grep -q -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' <<<"$text" && return 0
-    sleep 0.1
-  done
-  fail "no half blocks in the pane"
+  eventually "$2" pane_has "$1" -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' || fail "no half blocks in the pane"
 }
 
 run_in_tmux key COLORTERM=truecolor
