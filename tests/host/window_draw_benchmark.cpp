@@ -1,0 +1,119 @@
+// The window's drawing work for one refresh, as the program's thread does it on a CPU-scaled
+// window: the changed tiles between two frames, the changed pixels in the window's colours, and
+// the sharp scaling of those pixels into the window's image. The frames are the intro's own:
+// pairs of consecutive refreshes taken evenly over its first 20 s (the zoom, the shrink, the
+// orbit), 5 MB in all, to stay in the processor's last cache as the live program's two frames
+// do. Each case also reports the target pixels written per refresh, to tell a cheaper scaler
+// from less scaling.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/frame_store.h"
+#include "host/picture_layout.h"
+#include "host/sharp_scaler.h"
+#include "tests/intro/intro_runner.h"
+
+namespace {
+
+constexpr uint64_t kRefreshes = 1'400;  // 20 s at 70.09 Hz
+constexpr size_t kPairs = 40;
+
+struct FramePair {
+  host::Frame before;
+  host::Frame after;
+};
+
+const std::vector<FramePair>& IntroFramePairs() {
+  static const std::vector<FramePair> pairs = [] {
+    intro_test::RunSetup setup;
+    setup.stop_after = kRefreshes;
+    const intro_test::RunResult run = intro_test::RunIntro(setup);
+    auto frame_at = [&](size_t i) {
+      host::Frame frame;
+      frame.refresh = i + 1;
+      frame.video_mode = host::kGraphicsMode;
+      std::copy(run.refreshes[i].frame.begin(), run.refreshes[i].frame.end(), frame.pixels.begin());
+      frame.dac = run.refreshes[i].dac;
+      return frame;
+    };
+    std::vector<FramePair> pairs;
+    const size_t step = (run.refreshes.size() - 1) / kPairs;
+    for (size_t i = 0; i + 1 < run.refreshes.size() && pairs.size() < kPairs; i += step) {
+      pairs.push_back({frame_at(i), frame_at(i + 1)});
+    }
+    return pairs;
+  }();
+  return pairs;
+}
+
+// The window's picture at `width` x `height` (the default window is 960 x 720), brought from one
+// frame to the next by scaling only what changed.
+void DrawRefreshes(benchmark::State& state, int width, int height) {
+  const std::vector<FramePair>& pairs = IntroFramePairs();
+  host::SharpScaler scaler;
+  scaler.Configure(host::kPictureColumns, host::kPictureRows, width, height);
+  std::vector<uint32_t> image(static_cast<size_t>(width) * height);
+  std::vector<uint32_t> picture(host::kPictureColumns * host::kPictureRows);
+  std::array<uint32_t, 256> colours{};
+  size_t next = 0;
+  uint64_t written = 0;
+  uint64_t refreshes = 0;
+  for (auto _ : state) {
+    const host::Frame& before = pairs[next].before;
+    const host::Frame& after = pairs[next].after;
+    next = (next + 1) % pairs.size();
+    const std::vector<host::Rect> changed = host::ChangedTiles::Between(before, after).PixelRects();
+    for (int entry = 0; entry < 256; ++entry)
+      colours[entry] = after.Rgb(static_cast<uint8_t>(entry));
+    for (const host::Rect& rect : changed) {
+      for (int row = rect.y; row < rect.y + rect.height; ++row) {
+        const size_t at = static_cast<size_t>(row) * host::kPictureColumns + rect.x;
+        for (size_t i = at; i < at + static_cast<size_t>(rect.width); ++i) {
+          picture[i] = colours[after.pixels[i]];
+        }
+      }
+    }
+    for (const host::Rect& rect : changed) {
+      const host::Rect part = scaler.ScaleRegion(picture.data(), image.data(), width * 4, rect);
+      written += static_cast<uint64_t>(part.width) * part.height;
+    }
+    ++refreshes;
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels_written"] =
+      benchmark::Counter(static_cast<double>(written) / static_cast<double>(refreshes));
+}
+
+// The changed tiles alone, the part that does not grow with the window.
+void BM_ChangedTiles(benchmark::State& state) {
+  const std::vector<FramePair>& pairs = IntroFramePairs();
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::vector<host::Rect> changed =
+        host::ChangedTiles::Between(pairs[next].before, pairs[next].after).PixelRects();
+    benchmark::DoNotOptimize(changed.data());
+    next = (next + 1) % pairs.size();
+  }
+}
+
+void BM_WindowDrawScale3(benchmark::State& state) {
+  DrawRefreshes(state, 960, 720);
+}
+void BM_WindowDrawScale1(benchmark::State& state) {
+  DrawRefreshes(state, 320, 240);
+}
+void BM_WindowDrawFullscreen1080(benchmark::State& state) {
+  DrawRefreshes(state, 1440, 1080);
+}
+BENCHMARK(BM_ChangedTiles);
+BENCHMARK(BM_WindowDrawScale3);
+BENCHMARK(BM_WindowDrawScale1);
+BENCHMARK(BM_WindowDrawFullscreen1080);
+
+}  // namespace
+
+BENCHMARK_MAIN();
