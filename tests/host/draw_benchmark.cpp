@@ -1,10 +1,13 @@
-// The window's drawing work for one refresh, as the program's thread does it on a CPU-scaled
-// window: the changed tiles between two frames, the changed pixels in the window's colours, and
-// the sharp scaling of those pixels into the window's image. The frames are the intro's own:
-// pairs of consecutive refreshes taken evenly over its first 20 s (the zoom, the shrink, the
-// orbit), 5 MB in all, to stay in the processor's last cache as the live program's two frames
-// do. Each case also reports the target pixels written per refresh, to tell a cheaper scaler
-// from less scaling.
+// What drawing the intro's picture costs the program's thread, over the intro's own frames from
+// its first 20 s (the zoom, the shrink, the orbit):
+// - the CPU-scaled window, for one refresh: the changed tiles between two frames, the changed
+//   pixels in the window's colours, and the sharp scaling of those pixels into the window's
+//   image. Pairs of consecutive refreshes taken evenly over the 20 s, 5 MB in all, to stay in
+//   the processor's last cache as the live program's two frames do. Each case also reports the
+//   target pixels written per refresh, to tell a cheaper scaler from less scaling.
+// - the terminal, for one of its frames (every other refresh, in order): the cells that changed,
+//   their colours and glyphs, and the bytes that bring the terminal there, at the size of a
+//   160 x 50 terminal in 24-bit colour. It also reports the bytes per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,12 +18,32 @@
 #include "host/frame_store.h"
 #include "host/picture_layout.h"
 #include "host/sharp_scaler.h"
+#include "host/terminal_picture.h"
 #include "tests/intro/intro_runner.h"
 
 namespace {
 
 constexpr uint64_t kRefreshes = 1'400;  // 20 s at 70.09 Hz
 constexpr size_t kPairs = 40;
+
+const intro_test::RunResult& IntroRun() {
+  static const intro_test::RunResult run = [] {
+    intro_test::RunSetup setup;
+    setup.stop_after = kRefreshes;
+    return intro_test::RunIntro(setup);
+  }();
+  return run;
+}
+
+host::Frame FrameAt(const intro_test::RunResult& run, size_t index) {
+  host::Frame frame;
+  frame.refresh = index + 1;
+  frame.video_mode = host::kGraphicsMode;
+  std::copy(run.refreshes[index].frame.begin(), run.refreshes[index].frame.end(),
+            frame.pixels.begin());
+  frame.dac = run.refreshes[index].dac;
+  return frame;
+}
 
 struct FramePair {
   host::Frame before;
@@ -29,21 +52,11 @@ struct FramePair {
 
 const std::vector<FramePair>& IntroFramePairs() {
   static const std::vector<FramePair> pairs = [] {
-    intro_test::RunSetup setup;
-    setup.stop_after = kRefreshes;
-    const intro_test::RunResult run = intro_test::RunIntro(setup);
-    auto frame_at = [&](size_t i) {
-      host::Frame frame;
-      frame.refresh = i + 1;
-      frame.video_mode = host::kGraphicsMode;
-      std::copy(run.refreshes[i].frame.begin(), run.refreshes[i].frame.end(), frame.pixels.begin());
-      frame.dac = run.refreshes[i].dac;
-      return frame;
-    };
+    const intro_test::RunResult& run = IntroRun();
     std::vector<FramePair> pairs;
     const size_t step = (run.refreshes.size() - 1) / kPairs;
     for (size_t i = 0; i + 1 < run.refreshes.size() && pairs.size() < kPairs; i += step) {
-      pairs.push_back({frame_at(i), frame_at(i + 1)});
+      pairs.push_back({FrameAt(run, i), FrameAt(run, i + 1)});
     }
     return pairs;
   }();
@@ -109,10 +122,33 @@ void BM_WindowDrawScale1(benchmark::State& state) {
 void BM_WindowDrawFullscreen1080(benchmark::State& state) {
   DrawRefreshes(state, 1440, 1080);
 }
+// The terminal's frames, drawn at 35 Hz: every other refresh.
+void BM_TerminalDraw(benchmark::State& state) {
+  static const std::vector<host::Frame> frames = [] {
+    const intro_test::RunResult& run = IntroRun();
+    std::vector<host::Frame> out;
+    for (size_t i = 0; i < run.refreshes.size(); i += 2) out.push_back(FrameAt(run, i));
+    return out;
+  }();
+  host::TerminalPicture picture(host::TerminalColours::kTrueColour);
+  picture.SetLayout(host::FitCells(160, 50, 2.0, host::kMonitorAspect));
+  for (const host::Frame& frame : frames) picture.Render(frame);  // the screen drawn once
+  size_t next = 0;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string out = picture.Render(frames[next]);
+    bytes += out.size();
+    next = (next + 1) % frames.size();
+  }
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
 BENCHMARK(BM_ChangedTiles);
 BENCHMARK(BM_WindowDrawScale3);
 BENCHMARK(BM_WindowDrawScale1);
 BENCHMARK(BM_WindowDrawFullscreen1080);
+BENCHMARK(BM_TerminalDraw);
 
 }  // namespace
 
