@@ -24,6 +24,18 @@ uint32_t Frame::Rgb(uint8_t index) const {
          WidenDac(entry[2] & 0x3F);
 }
 
+void ColourPixels(const Frame& frame, const std::array<uint32_t, 256>& colours,
+                  std::span<const Rect> rects, uint32_t* picture) {
+  for (const Rect& rect : rects) {
+    for (int row = rect.y; row < rect.y + rect.height; ++row) {
+      const size_t at = static_cast<size_t>(row) * kPictureColumns + rect.x;
+      for (size_t i = at; i < at + static_cast<size_t>(rect.width); ++i) {
+        picture[i] = colours[frame.pixels[i]];
+      }
+    }
+  }
+}
+
 void FrameStore::Publish(const platform::Machine& machine, uint64_t refresh) {
   const std::array<uint8_t, 768> dac = machine.DacSnapshot();
   std::span<const uint8_t> pixels = machine.FrameBuffer();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "host/picture_layout.h"
@@ -34,6 +35,11 @@ struct Frame {
   // value reads on screen: (v << 2) | (v >> 4), so 63 is full white.
   uint32_t Rgb(uint8_t index) const;
 };
+
+// The pixels of `frame` inside `rects` in `colours` (one per palette index), written to the same
+// places of `picture` (320 x 200, row-major); the pixels outside keep what they have.
+void ColourPixels(const Frame& frame, const std::array<uint32_t, 256>& colours,
+                  std::span<const Rect> rects, uint32_t* picture);
 
 // 6-bit DAC value to 8 bits.
 constexpr uint8_t WidenDac(uint8_t value) {

@@ -393,15 +393,7 @@ void SdlWindow::Upload(const std::vector<Rect>& changed_pixels) {
     mapped_format_ = format->format;
     mapped_graphics_ = graphics;
     colours_mapped_ = true;
-    const std::array<uint32_t, 256>& mapped = surface_colours_;
-    for (const Rect& rect : changed_pixels) {
-      for (int row = rect.y; row < rect.y + rect.height; ++row) {
-        const size_t at = static_cast<size_t>(row) * kPictureColumns + rect.x;
-        for (size_t i = at; i < at + static_cast<size_t>(rect.width); ++i) {
-          surface_picture_[i] = mapped[frame_.pixels[i]];
-        }
-      }
-    }
+    ColourPixels(frame_, surface_colours_, changed_pixels, surface_picture_.data());
     return;
   }
   std::array<uint32_t, 256> colours;

@@ -54,12 +54,12 @@ struct FramePair {
 const std::vector<FramePair>& IntroFramePairs() {
   static const std::vector<FramePair> pairs = [] {
     const intro_test::RunResult& run = IntroRun();
-    std::vector<FramePair> pairs;
+    std::vector<FramePair> taken;
     const size_t step = (run.refreshes.size() - 1) / kPairs;
-    for (size_t i = 0; i + 1 < run.refreshes.size() && pairs.size() < kPairs; i += step) {
-      pairs.push_back({FrameAt(run, i), FrameAt(run, i + 1)});
+    for (size_t i = 0; i + 1 < run.refreshes.size() && taken.size() < kPairs; i += step) {
+      taken.push_back({FrameAt(run, i), FrameAt(run, i + 1)});
     }
-    return pairs;
+    return taken;
   }();
   return pairs;
 }
@@ -75,7 +75,6 @@ void DrawRefreshes(benchmark::State& state, int width, int height) {
   std::array<uint32_t, 256> colours{};
   size_t next = 0;
   uint64_t written = 0;
-  uint64_t refreshes = 0;
   for (auto _ : state) {
     const host::Frame& before = pairs[next].before;
     const host::Frame& after = pairs[next].after;
@@ -83,23 +82,15 @@ void DrawRefreshes(benchmark::State& state, int width, int height) {
     const std::vector<host::Rect> changed = host::ChangedTiles::Between(before, after).PixelRects();
     for (int entry = 0; entry < 256; ++entry)
       colours[entry] = after.Rgb(static_cast<uint8_t>(entry));
-    for (const host::Rect& rect : changed) {
-      for (int row = rect.y; row < rect.y + rect.height; ++row) {
-        const size_t at = static_cast<size_t>(row) * host::kPictureColumns + rect.x;
-        for (size_t i = at; i < at + static_cast<size_t>(rect.width); ++i) {
-          picture[i] = colours[after.pixels[i]];
-        }
-      }
-    }
+    host::ColourPixels(after, colours, changed, picture.data());
     for (const host::Rect& rect : changed) {
       const host::Rect part = scaler.ScaleRegion(picture.data(), image.data(), width * 4, rect);
       written += static_cast<uint64_t>(part.width) * part.height;
     }
-    ++refreshes;
     benchmark::ClobberMemory();
   }
   state.counters["pixels_written"] =
-      benchmark::Counter(static_cast<double>(written) / static_cast<double>(refreshes));
+      benchmark::Counter(static_cast<double>(written) / static_cast<double>(state.iterations()));
 }
 
 // The changed tiles alone, the part that does not grow with the window.
