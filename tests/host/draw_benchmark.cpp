@@ -8,12 +8,18 @@
 // - the terminal, for one of its frames (every other refresh, in order): the cells that changed,
 //   their colours and glyphs, and the bytes that bring the terminal there, at the size of a
 //   160 x 50 terminal in 24-bit colour. It also reports the bytes per frame.
+// The "Paced" cases sleep between refreshes (untimed) as the live program's thread does between
+// its frames. What the other processes run meanwhile takes the caches, above all the lines of
+// the window's image, so the same work costs the live thread several times what it costs back to
+// back; those cases say what a live refresh pays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/frame_store.h"
@@ -26,6 +32,17 @@ namespace {
 
 constexpr uint64_t kRefreshes = 1'400;  // 20 s at 70.09 Hz
 constexpr size_t kPairs = 40;
+constexpr auto kRefreshPeriod = std::chrono::nanoseconds(14'268'000);  // 1 / 70.086 Hz
+// Paced cases sleep this much for each refresh measured: long runs, so fewer of them.
+constexpr int kPacedIterations = 210;
+
+// Between two timed refreshes: the thread sleeps `pause` (nothing, back to back) off the clock.
+void PauseBetween(benchmark::State& state, std::chrono::nanoseconds pause) {
+  if (pause.count() == 0) return;
+  state.PauseTiming();
+  std::this_thread::sleep_for(pause);
+  state.ResumeTiming();
+}
 
 const intro_test::RunResult& IntroRun() {
   static const intro_test::RunResult run = [] {
@@ -66,7 +83,8 @@ const std::vector<FramePair>& IntroFramePairs() {
 
 // The window's picture at `width` x `height` (the default window is 960 x 720), brought from one
 // frame to the next by scaling only what changed.
-void DrawRefreshes(benchmark::State& state, int width, int height) {
+void DrawRefreshes(benchmark::State& state, int width, int height,
+                   std::chrono::nanoseconds pause = {}) {
   const std::vector<FramePair>& pairs = IntroFramePairs();
   host::SharpScaler scaler;
   scaler.Configure(host::kPictureColumns, host::kPictureRows, width, height);
@@ -76,6 +94,7 @@ void DrawRefreshes(benchmark::State& state, int width, int height) {
   size_t next = 0;
   uint64_t written = 0;
   for (auto _ : state) {
+    PauseBetween(state, pause);
     const host::Frame& before = pairs[next].before;
     const host::Frame& after = pairs[next].after;
     next = (next + 1) % pairs.size();
@@ -108,6 +127,9 @@ void BM_ChangedTiles(benchmark::State& state) {
 void BM_WindowDrawScale3(benchmark::State& state) {
   DrawRefreshes(state, 960, 720);
 }
+void BM_WindowDrawScale3Paced(benchmark::State& state) {
+  DrawRefreshes(state, 960, 720, kRefreshPeriod);
+}
 void BM_WindowDrawScale1(benchmark::State& state) {
   DrawRefreshes(state, 320, 240);
 }
@@ -115,7 +137,7 @@ void BM_WindowDrawFullscreen1080(benchmark::State& state) {
   DrawRefreshes(state, 1440, 1080);
 }
 // The terminal's frames, drawn at 35 Hz: every other refresh.
-void BM_TerminalDraw(benchmark::State& state) {
+void TerminalDraw(benchmark::State& state, std::chrono::nanoseconds pause = {}) {
   static const std::vector<host::Frame> frames = [] {
     const intro_test::RunResult& run = IntroRun();
     std::vector<host::Frame> out;
@@ -128,6 +150,7 @@ void BM_TerminalDraw(benchmark::State& state) {
   size_t next = 0;
   uint64_t bytes = 0;
   for (auto _ : state) {
+    PauseBetween(state, pause);
     const std::string out = picture.Render(frames[next]);
     bytes += out.size();
     next = (next + 1) % frames.size();
@@ -136,11 +159,20 @@ void BM_TerminalDraw(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 
+void BM_TerminalDraw(benchmark::State& state) {
+  TerminalDraw(state);
+}
+void BM_TerminalDrawPaced(benchmark::State& state) {
+  TerminalDraw(state, 2 * kRefreshPeriod);
+}
+
 BENCHMARK(BM_ChangedTiles);
 BENCHMARK(BM_WindowDrawScale3);
+BENCHMARK(BM_WindowDrawScale3Paced)->Iterations(kPacedIterations);
 BENCHMARK(BM_WindowDrawScale1);
 BENCHMARK(BM_WindowDrawFullscreen1080);
 BENCHMARK(BM_TerminalDraw);
+BENCHMARK(BM_TerminalDrawPaced)->Iterations(kPacedIterations);
 
 }  // namespace
 
