@@ -33,7 +33,7 @@ namespace {
 constexpr uint64_t kRefreshes = 1'400;  // 20 s at 70.09 Hz
 constexpr size_t kPairs = 40;
 constexpr auto kRefreshPeriod = std::chrono::nanoseconds(14'268'000);  // 1 / 70.086 Hz
-// Paced cases sleep this much for each refresh measured: long runs, so fewer of them.
+// A paced case sleeps a refresh or two for each one it measures, so it measures fewer.
 constexpr int kPacedIterations = 210;
 
 // Between two timed refreshes: the thread sleeps `pause` (nothing, back to back) off the clock.
