@@ -26,13 +26,16 @@
 #include "host/picture_layout.h"
 #include "host/sharp_scaler.h"
 #include "host/terminal_picture.h"
+#include "platform/vga_timing.h"
 #include "tests/intro/intro_runner.h"
 
 namespace {
 
 constexpr uint64_t kRefreshes = 1'400;  // 20 s at 70.09 Hz
 constexpr size_t kPairs = 40;
-constexpr auto kRefreshPeriod = std::chrono::nanoseconds(14'268'000);  // 1 / 70.086 Hz
+// One refresh of the emulated VGA (14.27 ms), the live program thread's sleep between frames.
+const std::chrono::nanoseconds kRefreshPeriod(platform::VgaTiming::RetraceStart(2) -
+                                              platform::VgaTiming::RetraceStart(1));
 // A paced case sleeps a refresh or two for each one it measures, so it measures fewer.
 constexpr int kPacedIterations = 210;
 
