@@ -15,7 +15,10 @@ cd "$work"
 SDL_AUDIODRIVER=dummy "$INTRO" --scale 2 >"$work/out" 2>"$work/err" &
 intro=$!
 "$X_SEND" "$title" wait || fail "no window appeared"
-sleep 3.5  # past frame 161: the orbit
+# Past frame 161, the orbit, where the whole logo always shows: 2.3 s at the display's pace, but
+# the intro has no clock of its own, and a sanitizer build on a busy machine falls behind it (at
+# 3.5 s one showed stars and no logo: the first frames of the zoom-in or the last of the zoom-out).
+sleep 6
 "$X_SEND" "$title" key F5 ctrl
 eventually 10 test -f kyrn-intro-0001.png || fail "Ctrl+F5 saved no screenshot"
 "$E2E_CHECK" shot kyrn-intro-0001.png "$work/capture" || fail "the screenshot is not the intro's"
