@@ -19,13 +19,15 @@ trap cleanup EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # start_xvfb [WxH [ARGS...]]: starts Xvfb (1024x768 unless given; ARGS for it besides) on a free
-# display number and exports DISPLAY.
+# display number and exports DISPLAY. -noreset: by default the server resets when its last
+# client leaves and drops every connection still being set up, so a window opened just as a
+# polling xdotool or the intro before it left found no display.
 start_xvfb() {
   command -v Xvfb >/dev/null || skip "no Xvfb"
   local size=${1:-1024x768}
   shift || true
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" >/dev/null 2>&1 &
   local xvfb=$!
   cleanup_steps+=("kill $xvfb; wait $xvfb 2>/dev/null")
   for _ in $(seq 100); do
