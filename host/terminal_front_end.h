@@ -24,8 +24,9 @@ class TerminalFrontEnd final : public LiveFrontEnd {
  public:
   // Null when standard input and output are not both a terminal that can draw the picture.
   static std::unique_ptr<TerminalFrontEnd> Open(bool square_pixels);
-  // Why Open gave null, for a one-line message ("no terminal to draw in" when there is none).
-  static std::string WhyNot();
+  // Why Open gave null, for a one-line message ("no terminal to draw in" when there is none),
+  // with why there is no window either when one was tried first.
+  static std::string WhyNot(bool window_tried);
   ~TerminalFrontEnd() override;  // gives the terminal back
 
   void TakeInput(platform::Machine& machine, const ProgramThread& program) override;

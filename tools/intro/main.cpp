@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   }
   if (front_end == nullptr) front_end = host::TerminalFrontEnd::Open(options.square_pixels);
   if (front_end == nullptr) {
-    std::fprintf(stderr, "intro: %s\n", host::TerminalFrontEnd::WhyNot().c_str());
+    std::fprintf(stderr, "intro: %s\n", host::TerminalFrontEnd::WhyNot(!options.terminal).c_str());
     return kNowhereToShowExitCode;
   }
 

@@ -3,7 +3,7 @@
 # and the farewell line is what the pane shows afterwards; Ctrl-C is a break ("^C", exit code
 # 255); a terminal that stops reading holds up neither the program (it runs on and draws again
 # when the terminal reads) nor the end; with neither a display nor a terminal, or in a dumb
-# terminal, the intro says so in one line.
+# terminal, the intro says so in one line, naming a display that was set but could not be reached.
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Nowhere to show the intro: no display, no terminal.
@@ -13,6 +13,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$INTRO" </dev/null >"$w
 [ "$code" -ne 0 ] || fail "exit code 0 with nowhere to draw"
 [ ! -s "$work/out" ] || fail "standard output without a terminal: $(cat "$work/out")"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "not one line on standard error: $(cat "$work/err")"
+# A display named but not there: the line says which, for it is the thing to mend.
+code=0
+env -u WAYLAND_DISPLAY DISPLAY=:none SDL_AUDIODRIVER=dummy "$INTRO" </dev/null >/dev/null \
+  2>"$work/err" || code=$?
+[ "$code" -ne 0 ] || fail "exit code 0 with an unreachable display and no terminal"
+grep -qx "intro: no window could be opened on the display (DISPLAY=:none) and no terminal to draw in" \
+  "$work/err" || fail "an unreachable display: $(cat "$work/err")"
 
 command -v tmux >/dev/null || skip "no tmux"
 socket="kyrn-e2e-$$"
