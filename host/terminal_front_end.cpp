@@ -45,27 +45,25 @@ TerminalColours ColoursOffered() {
 }  // namespace
 
 std::string TerminalFrontEnd::WhyNot(bool window_tried) {
-  // Where a display is named, it was there to try and failed: a wrong or stale DISPLAY is then
-  // what the user has to mend, not a missing one.
-  std::string no_window;
-  if (window_tried) {
-    no_window = "no display to open a window on";
-    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
-      if (!Environment(name).empty()) {
-        no_window = "no window could be opened on the display (" + std::string(name) + "=" +
-                    std::string(Environment(name)) + ")";
-      }
-    }
+  // A display that is named was tried and failed: a wrong or stale DISPLAY is then what the user
+  // has to mend, not a missing one.
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (Environment(name).empty()) continue;
+    if (!named.empty()) named += ", ";
+    named += std::string(name) + "=" + std::string(Environment(name));
   }
-  std::string no_terminal = "no terminal to draw in";
+  const std::string no_window = "no window could be opened on the display (" + named + ")";
   if (::isatty(0) && ::isatty(1) && DumbTerminal()) {
-    no_terminal =
+    const std::string dumb =
         "the terminal (TERM=" + std::string(Environment("TERM")) + ") cannot draw the picture";
-    if (no_window.empty()) return no_terminal;
-    if (no_window.starts_with("no display")) return no_terminal + ", and there is " + no_window;
-    return no_terminal + ", and " + no_window;
+    if (!window_tried) return dumb;
+    return dumb + ", and " +
+           (named.empty() ? "there is no display to open a window on" : no_window);
   }
-  return no_window.empty() ? no_terminal : no_window + " and " + no_terminal;
+  if (!window_tried) return "no terminal to draw in";
+  return (named.empty() ? "no display to open a window on" : no_window) +
+         " and no terminal to draw in";
 }
 
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(bool square_pixels) {

@@ -27,7 +27,8 @@ start_xvfb() {
   local size=${1:-1024x768}
   shift || true
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" \
+    >/dev/null 2>&1 &
   local xvfb=$!
   cleanup_steps+=("kill $xvfb; wait $xvfb 2>/dev/null")
   for _ in $(seq 100); do
