@@ -42,6 +42,8 @@ class RealTimeRunner {
   bool OpenAudio(std::string& reason,
                  AudioOutput::Buffering buffering = AudioOutput::Buffering::kWithPicture);
   bool HasAudio() const { return audio_ != nullptr; }
+  // From a chip write to its sound at the ear, as the audio path is built; 0 without audio.
+  double AudioLatencyMs() const { return audio_ != nullptr ? audio_->LatencyMs() : 0; }
 
   // Runs `main` on a program thread of its own with `front_end` attached, takes the front end's
   // input on this thread until the program has ended, lets the last sound be heard, and closes

@@ -28,6 +28,7 @@
 #include "tools/tuneplay/loop_watch.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/seeker.h"
+#include "tools/tuneplay/status_board.h"
 #include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/status_screen.h"
 
@@ -55,34 +56,6 @@ bool TerminalSpeaksUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
-
-// What the program thread shows the host thread: the status and the FILE that plays.
-class StatusBoard {
- public:
-  // `on_new_file` runs on the publishing thread whenever another FILE starts to play.
-  void OnNewFile(std::function<void()> on_new_file) { on_new_file_ = std::move(on_new_file); }
-  void Publish(const Status& status, const std::string& file) {
-    bool new_file = false;
-    {
-      std::lock_guard lock(mutex_);
-      status_ = status;
-      new_file = file != file_;
-      if (new_file) file_ = file;
-    }
-    if (new_file && on_new_file_) on_new_file_();  // outside the lock: it may take others
-  }
-  std::optional<Status> Take(std::string& file) const {
-    std::lock_guard lock(mutex_);
-    file = file_;
-    return status_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::optional<Status> status_;
-  std::string file_;
-  std::function<void()> on_new_file_;
-};
 
 // The FILEs that did not start, one message line each, said once the terminal is given back.
 class Failures {
@@ -284,7 +257,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
   // A stop that is no exit status of its own: the tune starts but there is nothing to hear it on.
   static constexpr int kNoAudioExitCode = -1;
 
-  StatusFrontEnd(const Options& options, StopRequest& stop, const StatusBoard& board,
+  StatusFrontEnd(const Options& options, StopRequest& stop, StatusBoard& board,
                  StartResult& started, bool have_audio)
       : options_(options), stop_(stop), board_(board), started_(started), have_audio_(have_audio) {}
   ~StatusFrontEnd() override {
@@ -343,7 +316,8 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
     std::vector<host::TerminalKey> keys;
     std::string file;
     while (!program.Finished()) {
-      if (const std::optional<Status> status = board_.Take(file)) {
+      // As heard: the line, a pause and the next FILE show when their sound comes.
+      if (const std::optional<Status> status = board_.TakeHeard(file)) {
         screen.SetTitle("tuneplay  " + file);
         if (!screen.Show(FormatStatus(*status, utf8))) {
           stop_.Request(kTerminalGoneExitCode);
@@ -367,7 +341,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
 
   const Options& options_;
   StopRequest& stop_;
-  const StatusBoard& board_;
+  StatusBoard& board_;
   StartResult& started_;
   const bool have_audio_;
   std::mutex wake_mutex_;
@@ -398,7 +372,8 @@ int PlayInRealTime(const Options& options) {
   player::Player player(machine);  // outlives the program: the exit hook runs after its main
   LoopWatch watch(player);
   machine.OnSafePoint([&watch] { watch.Observe(); });
-  StatusBoard board;
+  StatusBoard board(std::chrono::duration_cast<StatusBoard::Clock::duration>(
+      std::chrono::duration<double, std::milli>(runner.AudioLatencyMs())));
   StartResult started;
   Failures failures;
 
