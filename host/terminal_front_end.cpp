@@ -53,17 +53,17 @@ std::string TerminalFrontEnd::WhyNot(bool window_tried) {
     if (!named.empty()) named += ", ";
     named += std::string(name) + "=" + std::string(Environment(name));
   }
-  const std::string no_window = "no window could be opened on the display (" + named + ")";
+  const std::string no_window = named.empty()
+                                    ? "no display to open a window on"
+                                    : "no window could be opened on the display (" + named + ")";
   if (::isatty(0) && ::isatty(1) && DumbTerminal()) {
     const std::string dumb =
         "the terminal (TERM=" + std::string(Environment("TERM")) + ") cannot draw the picture";
     if (!window_tried) return dumb;
-    return dumb + ", and " +
-           (named.empty() ? "there is no display to open a window on" : no_window);
+    return dumb + ", and " + (named.empty() ? "there is " : "") + no_window;
   }
   if (!window_tried) return "no terminal to draw in";
-  return (named.empty() ? "no display to open a window on" : no_window) +
-         " and no terminal to draw in";
+  return no_window + " and no terminal to draw in";
 }
 
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(bool square_pixels) {

@@ -10,9 +10,9 @@ void StatusBoard::Publish(const Status& status, const std::string& file, Clock::
   bool new_file = false;
   {
     std::lock_guard lock(mutex_);
-    new_file = !latest_ || file != latest_->file;
-    latest_ = Entry{at, status, file};
-    waiting_.push_back(*latest_);
+    const Entry* latest = Latest();
+    new_file = latest == nullptr || file != latest->file;
+    waiting_.push_back(Entry{at, status, file});
     if (waiting_.size() > kMostWaiting) {
       heard_ = std::move(waiting_.front());
       waiting_.pop_front();
@@ -21,11 +21,17 @@ void StatusBoard::Publish(const Status& status, const std::string& file, Clock::
   if (new_file && on_new_file_) on_new_file_();  // outside the lock: it may take others
 }
 
+const StatusBoard::Entry* StatusBoard::Latest() const {
+  if (!waiting_.empty()) return &waiting_.back();
+  return heard_ ? &*heard_ : nullptr;
+}
+
 std::optional<Status> StatusBoard::Take(std::string& file) const {
   std::lock_guard lock(mutex_);
-  if (!latest_) return std::nullopt;
-  file = latest_->file;
-  return latest_->status;
+  const Entry* latest = Latest();
+  if (latest == nullptr) return std::nullopt;
+  file = latest->file;
+  return latest->status;
 }
 
 std::optional<Status> StatusBoard::TakeHeard(std::string& file, Clock::time_point now) {

@@ -43,11 +43,13 @@ class StatusBoard {
   // heard, so that the queue stays small.
   static constexpr size_t kMostWaiting = 256;
 
+  // The newest published, heard or not; null before the first. Under the lock.
+  const Entry* Latest() const;
+
   const Clock::duration heard_after_;
   mutable std::mutex mutex_;
-  std::optional<Entry> latest_;
-  std::deque<Entry> waiting_;
-  std::optional<Entry> heard_;
+  std::deque<Entry> waiting_;   // published, not heard yet, oldest first
+  std::optional<Entry> heard_;  // the newest heard
   std::function<void()> on_new_file_;
 };
 
