@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "host/frame_store.h"
 #include "host/program_thread.h"
@@ -15,8 +16,9 @@ constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
 
 }  // namespace
 
-CaptureFrontEnd::CaptureFrontEnd(OutputDir& out, CaptureScript script)
-    : out_(out), script_(script), images_(out) {}
+CaptureFrontEnd::CaptureFrontEnd(OutputDir& out, CaptureScript script,
+                                 std::function<void(uint64_t refresh)> on_image)
+    : out_(out), script_(script), images_(out), on_image_(std::move(on_image)) {}
 
 uint64_t CaptureScript::CountRefresh(platform::Machine& machine, uint64_t& seen) const {
   if (machine.VideoMode() != kGraphicsMode) return 0;
@@ -38,6 +40,8 @@ void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
   if (script_.CountRefresh(machine, refresh_) == 0) return;
   if (images_.Failed()) machine.PowerOff(kOutputFailedExitCode);
   images_.Add(refresh_, machine.FrameBuffer(), machine.DacSnapshot());
+  last_image_ = refresh_;
+  if (on_image_) on_image_(refresh_);
   script_.PressKeys(machine, refresh_);
 }
 
@@ -49,8 +53,11 @@ void CaptureFrontEnd::TakeInput(platform::Machine&, const ProgramThread& program
   while (!program.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-bool CaptureFrontEnd::Finish(const platform::Machine& machine, std::string& error) {
-  if (!images_.Finish(error)) return false;
+bool CaptureFrontEnd::FinishImages(std::string& error) {
+  return images_.Finish(error) && out_.RemoveImagesAfter(last_image_, error);
+}
+
+bool CaptureFrontEnd::WriteEndFiles(const platform::Machine& machine, std::string& error) {
   std::string text;
   for (const std::string& row : TextScreenRows(machine.TextScreen())) text += row + '\n';
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());

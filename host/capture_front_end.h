@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,10 @@ class CaptureFrontEnd final : public FrontEnd {
   static constexpr int kStoppedExitCode = CaptureScript::kStoppedExitCode;
   static constexpr int kOutputFailedExitCode = 1;  // an image could not be written
 
-  // `out` must be prepared (OutputDir::Prepare) and outlive the front end.
-  CaptureFrontEnd(OutputDir& out, CaptureScript script);
+  // `out` must be prepared (OutputDir::Prepare) and outlive the front end. `on_image`, when
+  // given, hears the number of each refresh whose image has been taken (for a progress line).
+  CaptureFrontEnd(OutputDir& out, CaptureScript script,
+                  std::function<void(uint64_t refresh)> on_image = {});
 
   // The GD3 tag of opl.vgm (the program's name as its title); without one the VGM has none.
   void TagMusic(formats::Gd3Tag tag) { vgm_tag_ = std::move(tag); }
@@ -58,9 +61,14 @@ class CaptureFrontEnd final : public FrontEnd {
   void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
   void Wake() override {}
 
-  // After the run: waits for the images, then writes text.txt, audio.wav and opl.vgm. False,
-  // with a reason, when a file could not be written.
-  bool Finish(const platform::Machine& machine, std::string& error);
+  // After the run: waits for the images, then removes an earlier run's images after this
+  // run's last. False, with a reason, when an image could not be written or an old one removed.
+  bool FinishImages(std::string& error);
+  // Then text.txt, audio.wav and opl.vgm. False, with a reason, when one could not be written.
+  bool WriteEndFiles(const platform::Machine& machine, std::string& error);
+
+  // The last refresh whose image was taken (0: none).
+  uint64_t last_image() const { return last_image_; }
 
  private:
   OutputDir& out_;
@@ -68,7 +76,9 @@ class CaptureFrontEnd final : public FrontEnd {
   RefreshWriter images_;
   OplRecorder recorder_;
   std::optional<formats::Gd3Tag> vgm_tag_;
-  uint64_t refresh_ = 0;  // refreshes seen in mode 0x13
+  std::function<void(uint64_t)> on_image_;
+  uint64_t refresh_ = 0;     // refreshes seen in mode 0x13
+  uint64_t last_image_ = 0;  // written by the machine's thread, read after the run
 };
 
 }  // namespace host

@@ -1,7 +1,13 @@
 #include "host/capture_output.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "formats/indexed_png.h"
@@ -14,60 +20,173 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kProbeName[] = ".intro-capture-probe";
+constexpr char kRefreshPrefix[] = "refresh-";
+constexpr char kRefreshExtension[] = ".png";
+// The kernel's own limit on symlinks followed in one path lookup.
+constexpr int kMaxLinks = 40;
 
-// refresh-NNNNN.png, text.txt, audio.wav, opl.vgm (each perhaps as a temporary that a crashed
-// run left) and the probe: the only files Prepare removes.
-bool IsOurOutput(std::string name) {
-  if (std::string file = formats::FileOfTemporary(name); !file.empty()) name = std::move(file);
-  if (name == "text.txt" || name == "audio.wav" || name == "opl.vgm" || name == kProbeName) {
-    return true;
+// A refresh image's name, as any capture names it (five digits or more).
+struct ImageName {
+  uint64_t refresh = 0;
+  int digits = 0;
+};
+
+std::optional<ImageName> ParseImageName(const std::string& name) {
+  const std::string prefix = kRefreshPrefix, extension = kRefreshExtension;
+  if (name.size() < prefix.size() + kRefreshDigits + extension.size()) return std::nullopt;
+  if (!name.starts_with(prefix) || !name.ends_with(extension)) return std::nullopt;
+  const std::string digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+  if (digits.size() > 19) return std::nullopt;  // more than any uint64_t
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
   }
-  const std::string prefix = "refresh-", extension = ".png";
-  if (name.size() != prefix.size() + 5 + extension.size()) return false;
-  if (!name.starts_with(prefix) || !name.ends_with(extension)) return false;
-  return std::all_of(name.begin() + prefix.size(), name.end() - extension.size(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  return ImageName{std::stoull(digits), static_cast<int>(digits.size())};
 }
 
-}  // namespace
-
-std::string RefreshFileName(uint64_t refresh) {
-  char name[32];
-  std::snprintf(name, sizeof name, "refresh-%05llu.png", static_cast<unsigned long long>(refresh));
-  return name;
+bool IsEndFile(const std::string& name) {
+  return std::find(OutputDir::kEndFiles.begin(), OutputDir::kEndFiles.end(), name) !=
+         OutputDir::kEndFiles.end();
 }
 
-bool OutputDir::Prepare(const fs::path& path, std::string& error) {
-  path_ = path;
+// A regular file itself, not a symlink to one: the only kind the clean-up removes.
+bool IsRegularFile(const fs::path& path) {
   std::error_code code;
-  fs::create_directories(path, code);
-  if (code || !fs::is_directory(path, code)) {
-    // As every output error reads: the path, then the system's reason.
-    error = path.string() + ": " +
-            (code ? code.message() : std::make_error_code(std::errc::not_a_directory).message());
+  return fs::symlink_status(path, code).type() == fs::file_type::regular;
+}
+
+// Written in place by the safe writer (a FIFO, a device): nothing to prove before the run, and
+// opening a FIFO would wait for its reader.
+bool IsWrittenInPlace(const fs::path& path) {
+  std::error_code code;
+  const fs::file_type type = fs::status(path, code).type();
+  return type == fs::file_type::fifo || type == fs::file_type::character ||
+         type == fs::file_type::block;
+}
+
+// The folder a path names once the symlinks at its end are followed, so that a dangling link as
+// OUTDIR has its target made, as the safe writer makes a dangling link's file.
+fs::path FollowLinks(fs::path path) {
+  std::error_code code;
+  for (int links = 0; links < kMaxLinks && fs::is_symlink(fs::symlink_status(path, code));
+       ++links) {
+    const fs::path link = fs::read_symlink(path, code);
+    if (code) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return path;
+}
+
+// Proves that a file can be made in the folder with a file of an unused name, removed at once.
+bool ProbeFolder(const fs::path& folder, std::string& error) {
+  std::string probe = (folder / ".intro-capture-probe-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    error = folder.string() + ": " + std::generic_category().message(errno);
     return false;
   }
-  const uint8_t probe[] = {0};
-  if (!WriteFile(kProbeName, probe, error)) return false;
-  // The probe has shown that the folder takes files; removed at once, so that a failure below
-  // leaves nothing of this run behind.
-  fs::remove(path / ".intro-capture-probe", code);
-  std::vector<fs::path> earlier_outputs;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path, code)) {
-    if (IsOurOutput(entry.path().filename().string())) earlier_outputs.push_back(entry.path());
-  }
-  if (code) {
-    error = "cannot list the output folder " + path.string() + ": " + code.message();
-    return false;
-  }
-  for (const fs::path& earlier : earlier_outputs) {
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// Opens the safe writer on an output that exists and drops it: what it would refuse at the end
+// of the run (a folder, a file it may not replace) is refused now.
+bool ProveReplaceable(const fs::path& path, std::string& error) {
+  if (IsWrittenInPlace(path)) return true;
+  formats::SafeOutput output;
+  return output.Open(path, error);  // not committed: the temporary file is removed
+}
+
+bool RemoveEarlierOutputs(const std::vector<fs::path>& outputs, std::string& error) {
+  std::error_code code;
+  for (const fs::path& earlier : outputs) {
     if (!fs::remove(earlier, code) && code) {
       error = "cannot remove the earlier output " + earlier.string() + ": " + code.message();
       return false;
     }
   }
   return true;
+}
+
+}  // namespace
+
+std::string RefreshFileName(uint64_t refresh, int digits) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s%0*llu%s", kRefreshPrefix, digits,
+                static_cast<unsigned long long>(refresh), kRefreshExtension);
+  return name;
+}
+
+int RefreshDigits(uint64_t refresh_limit) {
+  int digits = 1;
+  for (uint64_t rest = refresh_limit; rest >= 10; rest /= 10) ++digits;
+  return std::max(digits, kRefreshDigits);
+}
+
+std::string OutputDir::RefreshName(uint64_t refresh) const {
+  return RefreshFileName(refresh, digits_);
+}
+
+bool OutputDir::Prepare(const fs::path& path, uint64_t refresh_limit, std::string& error) {
+  path_ = path;
+  refresh_limit_ = refresh_limit;
+  digits_ = RefreshDigits(refresh_limit);
+  std::error_code code;
+  fs::create_directories(FollowLinks(path), code);
+  if (code || !fs::is_directory(path, code)) {
+    // As every output error reads: the path, then the system's reason.
+    error = path.string() + ": " +
+            (code ? code.message() : std::make_error_code(std::errc::not_a_directory).message());
+    return false;
+  }
+  if (!ProbeFolder(path, error)) return false;
+
+  // Everything is looked at before anything is removed, so that a refusal changes nothing.
+  std::vector<fs::path> to_prove, to_remove;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, code)) {
+    const std::string name = entry.path().filename().string();
+    const std::string file = formats::FileOfTemporary(name);
+    const std::optional<ImageName> image = ParseImageName(file.empty() ? name : file);
+    if (!file.empty()) {
+      // What a crashed run left behind.
+      if ((image || IsEndFile(file)) && IsRegularFile(entry.path())) to_remove.push_back(entry);
+    } else if (IsEndFile(name)) {
+      to_prove.push_back(entry);
+    } else if (image) {
+      const bool this_run_writes =
+          image->digits == digits_ && image->refresh >= 1 && image->refresh <= refresh_limit;
+      if (this_run_writes) {
+        to_prove.push_back(entry);
+      } else if (IsRegularFile(entry.path())) {
+        to_remove.push_back(entry);
+      }
+    }
+  }
+  if (code) {
+    error = "cannot list the output folder " + path.string() + ": " + code.message();
+    return false;
+  }
+  for (const fs::path& output : to_prove) {
+    if (!ProveReplaceable(output, error)) return false;
+  }
+  return RemoveEarlierOutputs(to_remove, error);
+}
+
+bool OutputDir::RemoveImagesAfter(uint64_t last, std::string& error) {
+  std::error_code code;
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_, code)) {
+    const std::optional<ImageName> image = ParseImageName(entry.path().filename().string());
+    if (image && image->digits == digits_ && image->refresh > last && IsRegularFile(entry.path())) {
+      stale.push_back(entry);
+    }
+  }
+  if (code) {
+    error = "cannot list the output folder " + path_.string() + ": " + code.message();
+    return false;
+  }
+  return RemoveEarlierOutputs(stale, error);
 }
 
 bool OutputDir::WriteFile(const std::string& name, std::span<const uint8_t> bytes,
@@ -86,7 +205,7 @@ bool OutputDir::WriteRefresh(uint64_t refresh, std::span<const uint8_t> frame_bu
   image.aspect = formats::kMonitorPixelAspect;
   std::vector<uint8_t> png;
   if (!formats::EncodeIndexedPng(image, png, error)) return false;
-  return WriteFile(RefreshFileName(refresh), png, error);
+  return WriteFile(RefreshName(refresh), png, error);
 }
 
 }  // namespace host

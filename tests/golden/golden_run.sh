@@ -24,7 +24,7 @@ capture() {
   fi
   (cd "$work/$name" && sha256sum -- *) >"$work/$name.sha256"
 }
-capture capture 124  # the default run ends at its refresh limit
+capture capture 0  # the default run ends at its refresh limit, its normal end
 capture capture-key-at-250 0 --key-at 250
 "$TUNEPLAY" --log-writes - "$TUNE" | sha256sum | sed 's/ .*//' >"$work/tuneplay-log-writes.sha256"
 

@@ -6,21 +6,38 @@
 
 namespace intro_capture {
 
-std::optional<uint64_t> CaptureOptions::RefreshLimit() const {
-  if (refreshes) return refreshes;
-  if (key_at || break_at) return std::nullopt;
-  return kDefaultRefreshLimit;
+uint64_t CaptureOptions::RefreshLimit() const {
+  return refreshes.value_or(kDefaultRefreshLimit);
 }
+
+namespace {
+
+// A key or a break after the last refresh would never go in: the run would end at the limit
+// before it, so it is refused rather than silently dropped.
+bool WithinTheLimit(const char* option, const std::optional<uint64_t>& refresh, uint64_t limit,
+                    std::string& error) {
+  if (!refresh || *refresh <= limit) return true;
+  error = std::string(option) + " " + std::to_string(*refresh) + " is past the last refresh (" +
+          std::to_string(limit) + "; --refreshes N sets the limit)";
+  return false;
+}
+
+}  // namespace
 
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
                          std::string& error) {
   options = CaptureOptions{};
   bool have_out_dir = false;
+  bool options_ended = false;  // after "--" every argument is OUTDIR
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::string value;
     bool has_inline_value = false;
-    if (arg.rfind("--", 0) == 0) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && arg.rfind("--", 0) == 0) {
       if (const size_t equals = arg.find('='); equals != std::string::npos) {
         value = arg.substr(equals + 1);
         arg = arg.substr(0, equals);
@@ -41,8 +58,23 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       }
       return true;
     };
+    auto take_out_dir = [&] {
+      if (have_out_dir) {
+        error = "more than one OUTDIR ('" + options.out_dir + "', '" + arg + "')";
+        return false;
+      }
+      if (arg.empty()) {
+        error = "OUTDIR is empty";
+        return false;
+      }
+      options.out_dir = arg;
+      have_out_dir = true;
+      return true;
+    };
     uint64_t number = 0;
-    if (arg == "--key-at" || arg == "--break-at" || arg == "--refreshes") {
+    if (options_ended || arg.size() <= 1 || arg[0] != '-') {
+      if (!take_out_dir()) return false;
+    } else if (arg == "--key-at" || arg == "--break-at" || arg == "--refreshes") {
       if (!take_number(std::numeric_limits<uint64_t>::max(), number)) return false;
       (arg == "--key-at"     ? options.key_at
        : arg == "--break-at" ? options.break_at
@@ -59,25 +91,18 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       } else {
         options.help = true;
       }
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else {
       error = "unknown option '" + args[i] + "'";
       return false;
-    } else if (have_out_dir) {
-      error = "more than one OUTDIR ('" + options.out_dir + "', '" + arg + "')";
-      return false;
-    } else if (arg.empty()) {
-      error = "OUTDIR is empty";
-      return false;
-    } else {
-      options.out_dir = arg;
-      have_out_dir = true;
     }
   }
-  if (!have_out_dir && !options.help && !options.version) {
+  if (options.help || options.version) return true;
+  if (!have_out_dir) {
     error = "OUTDIR is missing";
     return false;
   }
-  return true;
+  return WithinTheLimit("--key-at", options.key_at, options.RefreshLimit(), error) &&
+         WithinTheLimit("--break-at", options.break_at, options.RefreshLimit(), error);
 }
 
 }  // namespace intro_capture

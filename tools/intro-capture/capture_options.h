@@ -13,30 +13,36 @@ inline constexpr char kProgram[] = "intro-capture";
 
 inline constexpr char kHelp[] =
     "Usage: intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]\n"
-    "                     OUTDIR\n"
+    "                     [--] OUTDIR\n"
     "Runs the intro on the emulated PC with a virtual clock, as fast as the host can, and writes\n"
     "what a monitor would show at every vertical retrace in mode 0x13, and its music, to OUTDIR\n"
     "(created when missing; earlier refresh images there are replaced):\n"
     "  refresh-NNNNN.png  refresh N (from 1): the frame buffer and the DAC as retrace N begins\n"
+    "                     (more digits when the limit needs them, so that the names sort)\n"
     "  text.txt           the text screen's 25 rows at the end\n"
     "  audio.wav          the music, 16-bit mono at the chip's native rate (49716 Hz)\n"
     "  opl.vgm            the chip's register writes as VGM 1.51, with a GD3 tag\n"
     "\n"
-    "  --key-at R      press Space as refresh R begins (0: before the start)\n"
-    "  --break-at R    press Ctrl-Break as refresh R begins (0: before the start)\n"
-    "  --refreshes N   switch the PC off after N refreshes (default 2000 unless a key or a\n"
-    "                  break ends the intro by itself)\n"
+    "  --key-at R      press Space as refresh R begins (0: before the start; at most the limit)\n"
+    "  --break-at R    press Ctrl-Break as refresh R begins (0: before the start; at most the\n"
+    "                  limit)\n"
+    "  --refreshes N   switch the PC off after N refreshes (default 2000)\n"
     "  --no-chip       a PC without an OPL2 chip (the music files hold silence)\n"
     "  --heap BYTES    the heap the program is given (default the machine's)\n"
     "  --help          this text\n"
     "  --version       the version\n"
+    "On a terminal, standard error shows the progress.\n"
     "\n"
     "Exit status:\n"
     "  0, or another  the intro's own exit code when it ends by itself (0 after a key,\n"
-    "                 its error code when it cannot start)\n"
+    "                 its error code when it cannot start); 0 when the limit ends a run\n"
+    "                 without --key-at or --break-at\n"
     "  1              an output file could not be written\n"
     "  2              bad arguments\n"
-    "  124            switched off at the refresh limit (one line on standard error says so)";
+    "  124            switched off at the refresh limit before a key or a break had ended the\n"
+    "                 intro (one line on standard error says so)\n"
+    "  128 + N        stopped by signal N (130 for SIGINT, 143 for SIGTERM): the images so far\n"
+    "                 stay, text.txt, audio.wav and opl.vgm are not written (one line says so)";
 
 inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
 
@@ -50,12 +56,13 @@ struct CaptureOptions {
   bool help = false;
   bool version = false;
 
-  // Refreshes after which the run is switched off: --refreshes when given, else 2,000 unless a
-  // key or a break will end the intro by itself.
-  std::optional<uint64_t> RefreshLimit() const;
+  // Refreshes after which the run is switched off, always: --refreshes when given, else 2,000.
+  // A key or a break must come at or before it.
+  uint64_t RefreshLimit() const;
 };
 
-// Parses the arguments after the program name. False, with a one-line reason, on a bad one.
+// Parses the arguments after the program name ("--" ends the options). False, with a one-line
+// reason, on a bad one, and for a key or a break past the refresh limit.
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
                          std::string& error);
 

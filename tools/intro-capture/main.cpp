@@ -4,20 +4,31 @@
 //
 //   intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N] OUTDIR
 //
-// Exit code: the intro's own, 124 when the run was stopped after N refreshes (with one line on
-// standard error), 2 for bad arguments, 1 when the output cannot be written.
+// Exit code: the intro's own (0 too when the refresh limit ends a run without a key), 124 when
+// the limit came before a key or a break had ended the intro (with one line on standard error),
+// 2 for bad arguments, 1 when the output cannot be written, 128 + N when signal N (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT) stopped the run: the images so far stay, the end files are not
+// written, and one line says so.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "formats/printable_text.h"
 #include "host/capture_front_end.h"
 #include "host/host_machine.h"
+#include "host/signal_watcher.h"
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "tools/common/cli.h"
 #include "tools/intro-capture/capture_options.h"
 
 namespace {
+
+using intro_capture::kProgram;
+
+constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by signal N
 
 // The opl.vgm tag: the intro's own name, as its farewell line gives it.
 formats::Gd3Tag IntroTag() {
@@ -32,25 +43,71 @@ formats::Gd3Tag IntroTag() {
   return tag;
 }
 
+// The signals the watcher takes, by their names.
+const char* SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "a signal";
+  }
+}
+
+// "1 refresh", "40 refreshes".
+std::string Refreshes(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " refresh" : " refreshes");
+}
+
+int OutputFailed(const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, formats::Printable(error).c_str());
+  return host::CaptureFrontEnd::kOutputFailedExitCode;
+}
+
+// What a run stopped by a signal leaves: the images so far, and none of the end files.
+std::string WhatAStoppedRunLeft(const host::OutputDir& out, uint64_t last_image) {
+  std::string end_files;
+  for (const char* name : host::OutputDir::kEndFiles) {
+    end_files += std::string(end_files.empty() ? "" : ", ") + name;
+  }
+  const std::string folder = formats::Printable(out.path().string());
+  const std::string images =
+      last_image == 0   ? "no image is"
+      : last_image == 1 ? out.RefreshName(1) + " is"
+                        : out.RefreshName(1) + " to " + out.RefreshName(last_image) + " are";
+  return images + " in " + folder + "; " + end_files + " are not written";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using intro_capture::CaptureOptions;
-  using intro_capture::kProgram;
-  CaptureOptions options;
+  intro_capture::CaptureOptions options;
   std::string error;
   if (!intro_capture::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options,
                                           error)) {
-    return tools_common::UsageError(kProgram, error);
+    return tools_common::UsageError(kProgram, formats::Printable(error));
   }
   if (options.help) return tools_common::PrintHelp(intro_capture::kHelp);
   if (options.version) return tools_common::PrintVersion(kProgram);
 
+  // First, before the image writers start their threads: an interrupt or a termination switches
+  // the PC off at its next safe point, and the run ends through its normal path.
+  std::atomic<platform::Machine*> running{nullptr};
+  std::atomic<int> interrupted{0};
+  host::SignalWatcher signals([&](int signal_number) {
+    interrupted.store(signal_number);
+    if (platform::Machine* machine = running.load()) {
+      machine->RequestPowerOff(kSignalExitBase + signal_number);
+    }
+  });
+
   host::OutputDir out;
-  if (!out.Prepare(options.out_dir, error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return host::CaptureFrontEnd::kOutputFailedExitCode;
-  }
+  if (!out.Prepare(options.out_dir, options.RefreshLimit(), error)) return OutputFailed(error);
 
   platform::MachineConfig config;
   config.clock = platform::ClockKind::kVirtual;
@@ -62,17 +119,27 @@ int main(int argc, char** argv) {
   capture.TagMusic(IntroTag());
   capture.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
+  running.store(&machine);
+  if (interrupted.load() != 0) machine.RequestPowerOff(kSignalExitBase + interrupted.load());
   const int exit_code = host::RunAttached(machine, capture, [&program] { program.Main(); });
+  running.store(nullptr);
 
-  if (!capture.Finish(machine, error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return host::CaptureFrontEnd::kOutputFailedExitCode;
+  if (!capture.FinishImages(error)) return OutputFailed(error);
+  if (const int signal_number = interrupted.load(); signal_number != 0) {
+    std::fprintf(stderr, "%s: stopped by %s after %s; %s\n", kProgram, SignalName(signal_number),
+                 Refreshes(capture.last_image()).c_str(),
+                 WhatAStoppedRunLeft(out, capture.last_image()).c_str());
+    return kSignalExitBase + signal_number;
   }
+  if (!capture.WriteEndFiles(machine, error)) return OutputFailed(error);
   if (exit_code == host::CaptureFrontEnd::kStoppedExitCode) {
+    // Without a key or a break the limit is the run's normal end; with one, it came first.
+    if (!options.key_at && !options.break_at) return tools_common::kSuccessExitCode;
     std::fprintf(stderr,
-                 "%s: switched off after %llu refreshes (--refreshes); the files are in %s\n",
-                 kProgram, static_cast<unsigned long long>(*options.RefreshLimit()),
-                 options.out_dir.c_str());
+                 "%s: switched off after %s (--refreshes), before the intro ended; the files are "
+                 "in %s\n",
+                 kProgram, Refreshes(options.RefreshLimit()).c_str(),
+                 formats::Printable(options.out_dir).c_str());
   }
   return exit_code;
 }

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include "formats/vgm.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,12 +98,10 @@ std::array<uint8_t, 768> WidenedPalette(const std::array<uint8_t, 768>& dac) {
 }
 
 TEST_F(CaptureTest, StopsAfterTheRefreshesAskedForWithIndexedImages) {
+  // Without a key the limit is the run's normal end: no word, and 0 for `set -e`.
   const Outcome outcome = Capture("--refreshes 40");
-  EXPECT_EQ(outcome.exit_code, 124);
-  EXPECT_EQ(outcome.standard_error,
-            "intro-capture: switched off after 40 refreshes (--refreshes); "
-            "the files are in " +
-                dir_.string() + "\n");
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.standard_error, "");
   // The music's tag names the intro.
   const formats::VgmStream vgm = formats::ReadVgmFile(dir_ / "opl.vgm");
   ASSERT_TRUE(vgm.tag.has_value());
@@ -171,11 +172,109 @@ TEST_F(CaptureTest, SmallHeapGivesTheIntrosExitCode203) {
   EXPECT_FALSE(outcome.standard_error.empty());
 }
 
+TEST_F(CaptureTest, ALimitBeforeTheScriptedKeysEffectEndsWith124AndSaysSo) {
+  struct Case {
+    std::string arguments;
+    std::string limit;
+  } cases[] = {
+      {"--key-at 30 --refreshes 40", "40 refreshes"},  // the fade takes 128 refreshes
+      {"--refreshes 1 --break-at 1", "1 refresh"},     // the break goes in at the last one
+      {"--key-at 1990", "2000 refreshes"},             // the default limit
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Capture("--no-chip " + c.arguments);
+    EXPECT_EQ(outcome.exit_code, 124) << c.arguments;
+    EXPECT_EQ(outcome.standard_error, "intro-capture: switched off after " + c.limit +
+                                          " (--refreshes), before the intro ended; the files "
+                                          "are in " +
+                                          dir_.string() + "\n")
+        << c.arguments;
+  }
+}
+
+TEST_F(CaptureTest, ALongLimitNamesTheImagesWithTheDigitsItNeedsAndDropsOtherNames) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "refresh-00001.png") << "an earlier run's";
+  // A key at the start ends the intro long before the limit.
+  const Outcome outcome = Capture("--no-chip --key-at 0 --refreshes 100000");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_FALSE(fs::exists(dir_ / "refresh-00001.png"));
+  EXPECT_TRUE(fs::exists(dir_ / "refresh-000001.png"));
+  EXPECT_TRUE(fs::exists(dir_ / ("refresh-000" + std::to_string(Images()) + ".png")));
+}
+
+TEST_F(CaptureTest, AnOutdirAfterDoubleDashMayBeginWithADash) {
+  const fs::path out = dir_ / "-out";
+  fs::create_directories(dir_);
+  const std::string command =
+      "cd '" + dir_.string() + "' && " + INTRO_CAPTURE_PATH + " --refreshes 2 -- -out 2>/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(out / "refresh-00002.png"));
+}
+
+TEST_F(CaptureTest, ASignalStopsTheRunWithOneLineTheImagesSoFarAndNoTemporary) {
+  struct Case {
+    int signal_number;
+    const char* name;
+  } cases[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path error_file = dir_.string() + ".err";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int err = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(err, STDERR_FILENO);
+      ::execl(INTRO_CAPTURE_PATH, INTRO_CAPTURE_PATH, dir_.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Well into the run (the whole of it takes several seconds), then the signal.
+    for (int wait = 0; wait < 3000 && !fs::exists(dir_ / "refresh-00050.png"); ++wait) {
+      ::usleep(10'000);
+    }
+    ::kill(child, c.signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal_number) << c.name;
+
+    std::ifstream in(error_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(error_file);
+    const size_t images = Images();
+    ASSERT_GE(images, 50u) << c.name;
+    EXPECT_LT(images, 2000u) << c.name;
+    char last[32];
+    std::snprintf(last, sizeof last, "refresh-%05zu.png", images);
+    EXPECT_EQ(text.str(), "intro-capture: stopped by " + std::string(c.name) + " after " +
+                              std::to_string(images) + " refreshes; refresh-00001.png to " + last +
+                              " are in " + dir_.string() +
+                              "; text.txt, audio.wav, opl.vgm are not written\n");
+    // Every image up to the last is whole; nothing else is there.
+    EXPECT_EQ(Image(static_cast<int>(images)).width, 320) << c.name;
+    EXPECT_EQ(
+        static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())),
+        images)
+        << c.name;
+  }
+}
+
 TEST_F(CaptureTest, BadArgumentsGetOneUsageLineAndExitCode2) {
   const char* cases[] = {
       "--key-at",  // followed by OUTDIR: not a number
-      "--key-at -1",  "--refreshes 12x", "--heap 99999999999",
-      "--frobnicate", "--no-chip=1",     "extra-folder",
+      "--key-at -1",
+      "--refreshes 12x",
+      "--heap 99999999999",
+      "--frobnicate",
+      "--no-chip=1",
+      "extra-folder",
+      // Keys the limit makes unreachable: refused before anything runs.
+      "--key-at 99999999999",
+      "--refreshes 5 --key-at 6",
+      "--break-at 2001",
   };
   for (const char* arguments : cases) {
     const Outcome outcome = Capture(arguments);
@@ -225,12 +324,12 @@ TEST_F(CaptureTest, UnwritableFolderIsAClearErrorWithNothingWritten) {
 }
 
 TEST_F(CaptureTest, EarlierImagesAreReplacedNotLeftBehind) {
-  ASSERT_EQ(Capture("--refreshes 6").exit_code, 124);
+  ASSERT_EQ(Capture("--refreshes 6").exit_code, 0);
   // What a crashed run leaves: its temporaries go, the user's own files stay.
   for (const char* name : {"refresh-00009.png.partial-a1b2c3", "notes.txt.partial-a1b2c3"}) {
     std::ofstream(dir_ / name) << "x";
   }
-  ASSERT_EQ(Capture("--refreshes 2").exit_code, 124);
+  ASSERT_EQ(Capture("--refreshes 2").exit_code, 0);
   EXPECT_EQ(Images(), 2u);
   EXPECT_FALSE(fs::exists(dir_ / "refresh-00009.png.partial-a1b2c3"));
   EXPECT_TRUE(fs::exists(dir_ / "notes.txt.partial-a1b2c3"));
