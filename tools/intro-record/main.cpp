@@ -17,7 +17,7 @@
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "tools/common/cli.h"
-#include "tools/intro-record/progress_bar.h"
+#include "tools/common/progress_bar.h"
 #include "tools/intro-record/record_options.h"
 
 namespace {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   if (options.heap_size) config.heap_size = *options.heap_size;
   platform::Machine machine(host::OnThisHost(config));
 
-  intro_record::ProgressBar progress(stderr, options.RefreshLimit());
+  tools_common::ProgressBar progress(stderr, options.RefreshLimit());
   host::VideoFrontEnd recorder(writer, {options.key_at, options.break_at, options.RefreshLimit()},
                                [&progress](uint64_t refresh) { progress.Update(refresh); });
   recorder.PressKeysBeforeTheStart(machine);

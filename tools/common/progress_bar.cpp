@@ -1,11 +1,11 @@
-#include "tools/intro-record/progress_bar.h"
+#include "tools/common/progress_bar.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
-namespace intro_record {
+namespace tools_common {
 namespace {
 
 constexpr int kBarWidth = 30;
@@ -46,4 +46,4 @@ void ProgressBar::Close() {
   std::fflush(out_);
 }
 
-}  // namespace intro_record
+}  // namespace tools_common

@@ -1,5 +1,6 @@
-// The recorder's progress on a terminal: one line, redrawn in place, with the refreshes done, of
-// how many when the run has a limit, and the time left at the pace so far.
+// A long run's progress on a terminal (intro-record, intro-capture): one line, redrawn in place,
+// with the refreshes done, of how many when the run has a limit, and the time left at the pace
+// so far.
 #pragma once
 
 #include <chrono>
@@ -7,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace intro_record {
+namespace tools_common {
 
 class ProgressBar {
  public:
@@ -25,4 +26,4 @@ class ProgressBar {
   std::chrono::steady_clock::time_point last_draw_{};
 };
 
-}  // namespace intro_record
+}  // namespace tools_common
