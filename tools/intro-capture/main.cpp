@@ -22,6 +22,7 @@
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "tools/common/cli.h"
+#include "tools/common/progress_bar.h"
 #include "tools/intro-capture/capture_options.h"
 
 namespace {
@@ -115,7 +116,10 @@ int main(int argc, char** argv) {
   if (options.heap_size) config.heap_size = *options.heap_size;
   platform::Machine machine(host::OnThisHost(config));
 
-  host::CaptureFrontEnd capture(out, {options.key_at, options.break_at, options.RefreshLimit()});
+  // Only when standard error is a terminal; cleared before any message.
+  tools_common::ProgressBar progress(stderr, options.RefreshLimit());
+  host::CaptureFrontEnd capture(out, {options.key_at, options.break_at, options.RefreshLimit()},
+                                [&progress](uint64_t refresh) { progress.Update(refresh); });
   capture.TagMusic(IntroTag());
   capture.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
@@ -123,6 +127,7 @@ int main(int argc, char** argv) {
   if (interrupted.load() != 0) machine.RequestPowerOff(kSignalExitBase + interrupted.load());
   const int exit_code = host::RunAttached(machine, capture, [&program] { program.Main(); });
   running.store(nullptr);
+  progress.Close();
 
   if (!capture.FinishImages(error)) return OutputFailed(error);
   if (const int signal_number = interrupted.load(); signal_number != 0) {

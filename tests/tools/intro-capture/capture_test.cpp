@@ -5,6 +5,7 @@
 #include "formats/vgm.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -260,6 +261,29 @@ TEST_F(CaptureTest, ASignalStopsTheRunWithOneLineTheImagesSoFarAndNoTemporary) {
         images)
         << c.name;
   }
+}
+
+// Standard error a terminal: the progress line, redrawn in place and cleared at the end. (Not a
+// terminal, as in every other test here, it stays silent.)
+TEST_F(CaptureTest, ATerminalSeesTheProgressLineClearedAtTheEnd) {
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(INTRO_CAPTURE_PATH, INTRO_CAPTURE_PATH, "--refreshes", "400", dir_.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  ::close(terminal);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("/400 refreshes, "), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
+  EXPECT_EQ(Images(), 400u);
 }
 
 TEST_F(CaptureTest, BadArgumentsGetOneUsageLineAndExitCode2) {
