@@ -345,6 +345,13 @@ TEST_F(CaptureTest, UnwritableFolderIsAClearErrorWithNothingWritten) {
   EXPECT_NE(outcome.exit_code, 124);
   EXPECT_NE(outcome.standard_error.find("plain-file"), std::string::npos) << outcome.standard_error;
   EXPECT_EQ(Images(), 0u);
+
+  // A name with a terminal's escape in it is shown escaped, never sent as a command.
+  const Outcome escaped = Capture("--refreshes 3", dir_ / "plain-file" / "out\x1b]2;x\a");
+  EXPECT_EQ(escaped.exit_code, 1);
+  EXPECT_NE(escaped.standard_error.find("out\\033]2;x\\007"), std::string::npos)
+      << escaped.standard_error;
+  EXPECT_EQ(escaped.standard_error.find('\x1b'), std::string::npos);
 }
 
 TEST_F(CaptureTest, EarlierImagesAreReplacedNotLeftBehind) {
