@@ -1,13 +1,14 @@
 #include "host/capture_output.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "formats/indexed_png.h"
@@ -25,23 +26,29 @@ constexpr char kRefreshExtension[] = ".png";
 // The kernel's own limit on symlinks followed in one path lookup.
 constexpr int kMaxLinks = 40;
 
-// A refresh image's name, as any capture names it (five digits or more).
+// The most digits an image's name has: those of the largest limit.
+constexpr size_t kMostRefreshDigits = 20;
+
+// A refresh image's name as some capture makes it: five digits or more, from 1.
 struct ImageName {
   uint64_t refresh = 0;
   int digits = 0;
 };
 
-std::optional<ImageName> ParseImageName(const std::string& name) {
-  const std::string prefix = kRefreshPrefix, extension = kRefreshExtension;
-  if (name.size() < prefix.size() + kRefreshDigits + extension.size()) return std::nullopt;
+std::optional<ImageName> ParseImageName(std::string_view name) {
+  const std::string_view prefix = kRefreshPrefix, extension = kRefreshExtension;
   if (!name.starts_with(prefix) || !name.ends_with(extension)) return std::nullopt;
-  const std::string digits =
+  const std::string_view digits =
       name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
-  if (digits.size() > 19) return std::nullopt;  // more than any uint64_t
+  if (digits.size() < kRefreshDigits || digits.size() > kMostRefreshDigits) return std::nullopt;
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
-  return ImageName{std::stoull(digits), static_cast<int>(digits.size())};
+  ImageName image{0, static_cast<int>(digits.size())};
+  const auto [end, status] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), image.refresh);
+  if (status != std::errc() || image.refresh == 0) return std::nullopt;
+  return image;
 }
 
 bool IsEndFile(const std::string& name) {
@@ -130,7 +137,6 @@ std::string OutputDir::RefreshName(uint64_t refresh) const {
 
 bool OutputDir::Prepare(const fs::path& path, uint64_t refresh_limit, std::string& error) {
   path_ = path;
-  refresh_limit_ = refresh_limit;
   digits_ = RefreshDigits(refresh_limit);
   std::error_code code;
   fs::create_directories(FollowLinks(path), code);

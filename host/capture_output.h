@@ -52,7 +52,6 @@ class OutputDir {
 
  private:
   std::filesystem::path path_;
-  uint64_t refresh_limit_ = 0;
   int digits_ = kRefreshDigits;
 };
 

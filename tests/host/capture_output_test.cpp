@@ -59,7 +59,8 @@ TEST_F(OutputDirTest, RemovesOnlyTheEarlierImagesThisRunCannotOverwriteAndCrashe
   for (const char* name :
        {"refresh-00003.png", "refresh-00005.png", "refresh-00006.png", "refresh-000002.png",
         "refresh-00001.png.partial-a1b2c3", "text.txt.partial-a1b2c3", "notes.txt",
-        "notes.txt.partial-a1b2c3", "refresh-0001.png", "refresh-00x01.png"}) {
+        "notes.txt.partial-a1b2c3", "refresh-0001.png", "refresh-00x01.png", "refresh-00000.png",
+        "refresh-99999999999999999999.png"}) {
     Put(name);
   }
   fs::create_symlink(dir_ / "elsewhere.png", Out() / "refresh-00009.png");
@@ -80,7 +81,9 @@ TEST_F(OutputDirTest, RemovesOnlyTheEarlierImagesThisRunCannotOverwriteAndCrashe
       {"notes.txt.partial-a1b2c3", true},
       {"refresh-0001.png", true},  // no capture names a file so
       {"refresh-00x01.png", true},
-      {"refresh-00009.png", true},  // a symlink is never the capture's to remove
+      {"refresh-00000.png", true},
+      {"refresh-99999999999999999999.png", true},  // past any limit
+      {"refresh-00009.png", true},                 // a symlink is never the capture's to remove
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fs::exists(fs::symlink_status(Out() / c.name)), c.stays) << c.name;
