@@ -317,7 +317,9 @@ TEST_F(CaptureTest, HelpExplainsEveryExitCodeAndVersionNamesThePackage) {
     std::string argument;
     std::vector<std::string> parts;
   } cases[] = {
-      {"--help", {"Usage: intro-capture", "--refreshes N", "--key-at R", "124", "Exit status"}},
+      {"--help",
+       {"Usage: intro-capture", "--refreshes N", "--key-at R", "124", "Exit status", "128 + N",
+        "the images so far\n                 stay"}},
       {"--version", {"intro-capture (KyRN '96 intro) "}},
   };
   for (const Case& c : cases) {
