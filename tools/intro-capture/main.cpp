@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
   // the PC off at its next safe point, and the run ends through its normal path.
   std::atomic<platform::Machine*> running{nullptr};
   std::atomic<int> interrupted{0};
-  host::SignalWatcher signals([&](int signal_number) {
+  std::optional<host::SignalWatcher> signals;
+  signals.emplace([&](int signal_number) {
     interrupted.store(signal_number);
     if (platform::Machine* machine = running.load()) {
       machine->RequestPowerOff(kSignalExitBase + signal_number);
@@ -136,6 +138,9 @@ int main(int argc, char** argv) {
                  WhatAStoppedRunLeft(out, capture.last_image()).c_str());
     return kSignalExitBase + signal_number;
   }
+  // With the PC off there is no safe point left to wait for: a signal from here on takes its
+  // usual course, so that one still ends a run waiting on the end files (a FIFO with no reader).
+  signals.reset();
   if (!capture.WriteEndFiles(machine, error)) return OutputFailed(error);
   if (exit_code == host::CaptureFrontEnd::kStoppedExitCode) {
     // Without a key or a break the limit is the run's normal end; with one, it came first.

@@ -263,6 +263,38 @@ TEST_F(CaptureTest, ASignalStopsTheRunWithOneLineTheImagesSoFarAndNoTemporary) {
   }
 }
 
+// Once the PC is off, the end files may wait for ever (a FIFO with no reader): a signal still
+// ends the program then, as it would any other.
+TEST_F(CaptureTest, ASignalEndsARunThatWaitsOnAFifoWithNoReader) {
+  fs::create_directories(dir_);
+  ASSERT_EQ(::mkfifo((dir_ / "opl.vgm").c_str(), 0644), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::execl(INTRO_CAPTURE_PATH, INTRO_CAPTURE_PATH, "--refreshes", "2", dir_.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // audio.wav comes just before opl.vgm: from then on the program waits on the FIFO.
+  for (int wait = 0; wait < 3000 && !fs::exists(dir_ / "audio.wav"); ++wait) ::usleep(10'000);
+  ::usleep(100'000);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int wait = 0; wait < 1000 && ended == 0; ++wait) {
+    ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == 0) ::usleep(10'000);
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "a SIGTERM did not end the program waiting on the FIFO";
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "opl.vgm"));
+}
+
 // Standard error a terminal: the progress line, redrawn in place and cleared at the end. (Not a
 // terminal, as in every other test here, it stays silent.)
 TEST_F(CaptureTest, ATerminalSeesTheProgressLineClearedAtTheEnd) {
