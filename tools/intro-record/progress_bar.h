@@ -1,5 +1,6 @@
 // The recorder's progress on a terminal: one line, redrawn in place, with the refreshes done, of
-// how many when the run has a limit, and the time left at the pace so far.
+// how many when the run's length is known (its limit, or a key's refresh and the fade), as a bar
+// with the time left at the pace so far.
 #pragma once
 
 #include <chrono>
