@@ -616,12 +616,12 @@ bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
     if (!s.Drain(codec, stream, error)) return false;
   }
   int code = av_write_trailer(s.format);
-  if (code < 0) return s.Fail("trailer", code, error);
   if (s.reader.first_error != 0) {
     return s.Fail("cannot read it back to put its index first: " +
                       std::generic_category().message(s.reader.first_error),
                   error);
   }
+  if (code < 0) return s.Fail("trailer", code, error);
   avio_flush(s.io);
   if (s.io->error < 0) return s.Fail("output", s.io->error, error);
   // The bytes are all in the file: the safe writer closes it and puts it in place.

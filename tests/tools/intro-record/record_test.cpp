@@ -465,10 +465,15 @@ TEST_F(RecordTest, OptionsForTheOtherContainersAreWarnedOfAndTheRunGoesOn) {
   const fs::path file = dir_ / "warned.mkv";
   const ToolRun run = Record("--crf 20 --refreshes 1", file);
   EXPECT_EQ(run.code, 124) << run.err;
-  EXPECT_EQ(run.err, "intro-record: --crf is for .mp4 and .webm only; " + file.string() +
-                         " is lossless\n"
-                         "intro-record: switched off after 1 refresh (--refreshes); the video is " +
-                         file.string() + "\n");
+  // Each line after the program's name.
+  std::vector<std::string> lines;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);)
+    lines.push_back(line.substr(line.find(": ") + 2));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "--crf is for .mp4 and .webm only; " + file.string() + " is lossless",
+                       "switched off after 1 refresh (--refreshes); the video is " + file.string(),
+                   }));
   EXPECT_EQ(Probe(file, "v:0", "-count_frames")["nb_read_frames"], "1");
 }
 
