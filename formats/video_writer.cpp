@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,9 +60,13 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
 // The muxer's output: the safe writer's file descriptor, written and, when it is a regular file,
 // sought in by the muxer itself. The first failed write's errno is kept, as the reason given.
+// A stream (a FIFO, a device) is written without blocking, waiting in poll() for room or for
+// Abort, so that a reader that stops reading never holds the program beyond a signal.
 struct FileSink {
   int fd = -1;
   int first_error = 0;
+  int abort_read = -1;  // a stream's: readable once Abort was called
+  int abort_write = -1;
 };
 
 int WriteToFile(void* opaque, uint8_t* data, int size) {
@@ -69,6 +74,16 @@ int WriteToFile(void* opaque, uint8_t* data, int size) {
   for (int done = 0; done < size;) {
     const ssize_t n = ::write(sink.fd, data + done, size_t(size - done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && sink.abort_read >= 0) {
+      pollfd waits[2] = {{sink.fd, POLLOUT, 0}, {sink.abort_read, POLLIN, 0}};
+      if (::poll(waits, 2, -1) < 0 && errno != EINTR) {
+        errno = EIO;
+      } else if ((waits[1].revents & POLLIN) == 0) {
+        continue;  // room, or the reader gone (the write then says so)
+      } else {
+        errno = ECANCELED;
+      }
+    }
     if (n <= 0) {
       if (sink.first_error == 0) sink.first_error = n < 0 ? errno : EIO;
       return AVERROR(sink.first_error);
@@ -167,6 +182,9 @@ struct VideoWriter::State {
     if (format != nullptr) avformat_free_context(format);
     FreeIo(io);
     if (reader.fd >= 0) ::close(reader.fd);
+    for (int fd : {sink.abort_read, sink.abort_write}) {
+      if (fd >= 0) ::close(fd);
+    }
     if (scaler != nullptr) sws_freeContext(scaler);
     if (resampler != nullptr) swr_free(&resampler);
     if (fifo != nullptr) av_audio_fifo_free(fifo);
@@ -251,7 +269,26 @@ bool VideoWriter::OpenOutput(const std::filesystem::path& path, std::string& err
   s.sink.fd = s.out.fd();
   struct stat info {};
   s.seekable = ::fstat(s.sink.fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!s.seekable) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0 ||
+        ::fcntl(s.sink.fd, F_SETFL, ::fcntl(s.sink.fd, F_GETFL) | O_NONBLOCK) != 0) {
+      const int reason = errno;
+      for (int fd : ends) {
+        if (fd >= 0) ::close(fd);
+      }
+      return s.Fail(std::generic_category().message(reason), error);
+    }
+    s.sink.abort_read = ends[0];
+    s.sink.abort_write = ends[1];
+  }
   return true;
+}
+
+void VideoWriter::Abort() {
+  if (state_ && state_->sink.abort_write >= 0) {
+    [[maybe_unused]] const ssize_t ignored = ::write(state_->sink.abort_write, "", 1);
+  }
 }
 
 bool VideoWriter::Start(const VideoOptions& options, std::string& error) {

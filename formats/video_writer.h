@@ -69,6 +69,11 @@ class VideoWriter {
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
+  // Any thread, once OpenOutput has returned: ends a write that waits for a stream's reader to
+  // take more (a FIFO whose reader stopped reading), and every write after it, with a failure.
+  // For a run ended by a signal.
+  void Abort();
+
   // The picture on screen from the start of retrace `refresh` (from power-on; increasing, not
   // before the origin): 320 x 200 palette indices and the DAC's 6-bit R, G, B.
   bool AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,

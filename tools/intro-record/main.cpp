@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   std::atomic<int> interrupted{0};
   host::SignalWatcher signals([&](int signal_number) {
     interrupted.store(signal_number);
+    writer.Abort();  // a FIFO's reader that stopped reading holds up the run no longer
     if (platform::Machine* machine = running.load()) {
       machine->RequestPowerOff(kSignalExitBase + signal_number);
     }

@@ -420,22 +420,32 @@ TEST_F(RecordTest, AFailedWriteIsOneLineAgainstTheFile) {
 struct SignalCase {
   const char* name;
   int code;
+  bool stalled_reader;  // a reader that opens the FIFO and reads nothing, so writes wait
 };
 
-// A FIFO waits for its reader; each signal that ends a run ends that wait too.
-TEST_F(RecordTest, AFifoWithoutAReaderIsLeftOnASignal) {
-  const fs::path fifo = dir_ / "waiting.mkv";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const SignalCase& c : {SignalCase{"INT", 130}, {"TERM", 143}, {"HUP", 129}}) {
-    SCOPED_TRACE(c.name);
+// A FIFO waits for its reader, and then for the reader to take what is written; each signal that
+// ends a run ends either wait too.
+TEST_F(RecordTest, AWaitOnAFifoEndsOnASignal) {
+  const std::vector<SignalCase> cases = {
+      {"INT", 130, false}, {"TERM", 143, false}, {"HUP", 129, false},
+      {"INT", 130, true},  {"TERM", 143, true},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.stalled_reader ? ", a reader that reads nothing" : ""));
+    const fs::path fifo = dir_ / "waiting.mkv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // The outer timeout only ends a run that hangs (137).
+    const std::string run_line = "timeout -s KILL 20 timeout --preserve-status -s " +
+                                 std::string(c.name) + " 2 " + INTRO_RECORD_PATH +
+                                 " --refreshes 100000 " + fifo.string();
     const ToolRun run =
-        Shell("timeout -s KILL 20 timeout --preserve-status -s " + std::string(c.name) + " 1 " +
-              INTRO_RECORD_PATH + " --refreshes 5 " + fifo.string());
+        Shell(c.stalled_reader ? "sleep 60 <" + fifo.string() + " & reader=$!; " + run_line +
+                                     "; code=$?; kill $reader; exit $code"
+                               : run_line);
     EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::remove(fifo);
   }
-  EXPECT_TRUE(fs::is_fifo(fifo));
-  fs::remove(fifo);
 }
 
 // Through a FIFO the file cannot be gone back over: the streaming form of each container, whole.
