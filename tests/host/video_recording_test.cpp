@@ -135,6 +135,8 @@ TEST_F(VideoRecordingTest, HoldsTheRefreshesAndTheSoundBetweenStartAndStop) {
 // recording is made. TMPDIR plays no part, even when it names no folder.
 TEST_F(VideoRecordingTest, AFailedStartIsOneLineAndTheRunGoesOn) {
   std::ofstream(dir_ / "a-file") << "not a folder";
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string kept = old_tmpdir != nullptr ? old_tmpdir : "";
   ::setenv("TMPDIR", (dir_ / "a-file").c_str(), 1);
   const std::vector<fs::path> files = {dir_ / "missing" / "first.mkv", dir_ / "second.mkv"};
   size_t next = 0;
@@ -156,7 +158,11 @@ TEST_F(VideoRecordingTest, AFailedStartIsOneLineAndTheRunGoesOn) {
     });
     recording.Flush();
   }
-  ::unsetenv("TMPDIR");
+  if (old_tmpdir != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
   EXPECT_EQ(frames, 20);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        files[0].string() + ": No such file or directory",
