@@ -48,6 +48,9 @@ class SafeOutput {
   bool Commit(std::string& error);
   // Whether the output is written in place (standard output, a device, a FIFO).
   bool in_place() const { return open_ && temporary_.empty(); }
+  // The file descriptor behind stream(), for a writer that must seek in what it wrote (a video's
+  // index) and so writes there itself, never through stream(); -1 before Open.
+  int fd() const { return is_stdout_ ? 1 : sink_.fd; }
 
  private:
   // The file descriptor behind stream(), and the errno of its first failed write or close:

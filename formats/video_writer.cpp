@@ -9,13 +9,19 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "formats/printable_text.h"
 #include "formats/safe_output.h"
 
 namespace formats {
@@ -28,6 +34,10 @@ constexpr uint64_t kDotClockHz = 25'175'000;
 constexpr int kSharedRateHz = 48'000;  // AAC and Opus
 constexpr int kSharedColumns = 1'440;  // 4:3 at 1080 lines
 constexpr int kSharedRows = 1'080;
+constexpr int kIoBufferBytes = 1 << 16;
+
+// Products of frame numbers, rates and dot counts, exact past 64 bits.
+using Wide = unsigned __int128;
 
 std::string AvReason(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -47,6 +57,107 @@ struct PacketFree {
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
+
+// The muxer's output: the safe writer's file descriptor, written and, when it is a regular file,
+// sought in by the muxer itself. The first failed write's errno is kept, as the reason given.
+// A stream (a FIFO, a device) is written without blocking, waiting in poll() for room or for
+// Abort, so that a reader that stops reading never holds the program beyond a signal.
+struct FileSink {
+  int fd = -1;
+  int first_error = 0;
+  int abort_read = -1;  // a stream's: readable once Abort was called
+  int abort_write = -1;
+};
+
+int WriteToFile(void* opaque, uint8_t* data, int size) {
+  FileSink& sink = *static_cast<FileSink*>(opaque);
+  for (int done = 0; done < size;) {
+    const ssize_t n = ::write(sink.fd, data + done, size_t(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && sink.abort_read >= 0) {
+      pollfd waits[2] = {{sink.fd, POLLOUT, 0}, {sink.abort_read, POLLIN, 0}};
+      if (::poll(waits, 2, -1) < 0 && errno != EINTR) {
+        errno = EIO;
+      } else if ((waits[1].revents & POLLIN) == 0) {
+        continue;  // room, or the reader gone (the write then says so)
+      } else {
+        errno = ECANCELED;
+      }
+    }
+    if (n <= 0) {
+      if (sink.first_error == 0) sink.first_error = n < 0 ? errno : EIO;
+      return AVERROR(sink.first_error);
+    }
+    done += int(n);
+  }
+  return size;
+}
+
+int64_t FileSize(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+}
+
+int64_t SeekInFile(void* opaque, int64_t offset, int whence) {
+  const int fd = static_cast<FileSink*>(opaque)->fd;
+  if (whence == AVSEEK_SIZE) return FileSize(fd);
+  const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// A second look at the same file, for the muxer's pass over what it wrote (MP4's index moved to
+// the front): the file opened again for reading through /proc (the safe writer's descriptor is
+// for writing only), at a position of its own. The muxer takes a failed read for the end of the
+// file, so the first failure is kept here and fails the file.
+struct FileReader {
+  int fd = -1;
+  int64_t position = 0;
+  int first_error = 0;
+};
+
+int ReadFromFile(void* opaque, uint8_t* data, int size) {
+  FileReader& reader = *static_cast<FileReader*>(opaque);
+  for (;;) {
+    const ssize_t n = ::pread(reader.fd, data, size_t(size), off_t(reader.position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (reader.first_error == 0) reader.first_error = errno;
+      return AVERROR(errno);
+    }
+    if (n == 0) return AVERROR_EOF;
+    reader.position += n;
+    return int(n);
+  }
+}
+
+int64_t SeekReader(void* opaque, int64_t offset, int whence) {
+  FileReader& reader = *static_cast<FileReader*>(opaque);
+  const int64_t size = FileSize(reader.fd);
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+      return size;
+    case SEEK_SET:
+      break;
+    case SEEK_CUR:
+      offset += reader.position;
+      break;
+    case SEEK_END:
+      if (size < 0) return size;
+      offset += size;
+      break;
+    default:
+      return AVERROR(EINVAL);
+  }
+  if (offset < 0) return AVERROR(EINVAL);
+  reader.position = offset;
+  return offset;
+}
+
+void FreeIo(AVIOContext*& io) {
+  if (io == nullptr) return;
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+}
 
 }  // namespace
 
@@ -68,24 +179,37 @@ bool VideoContainerFor(const std::filesystem::path& path, VideoContainer& contai
 
 struct VideoWriter::State {
   ~State() {
-    if (format != nullptr) {
-      if (format->pb != nullptr) avio_closep(&format->pb);
-      avformat_free_context(format);
+    if (format != nullptr) avformat_free_context(format);
+    FreeIo(io);
+    if (reader.fd >= 0) ::close(reader.fd);
+    for (int fd : {sink.abort_read, sink.abort_write}) {
+      if (fd >= 0) ::close(fd);
     }
     if (scaler != nullptr) sws_freeContext(scaler);
     if (resampler != nullptr) swr_free(&resampler);
     if (fifo != nullptr) av_audio_fifo_free(fifo);
-    // The scratch file is ours: made by mkstemp below.
-    if (!scratch.empty()) ::unlink(scratch.c_str());
+    // `out`, not committed, removes its temporary.
   }
 
   bool Fail(const std::string& reason, std::string& error) const {
     error = shown + ": " + reason;
     return false;
   }
+  // A failed write to the output is given as the operating system's reason ("No space left on
+  // device"), whichever FFmpeg call met it.
   bool Fail(const std::string& what, int code, std::string& error) const {
+    if (sink.first_error != 0)
+      return Fail(std::generic_category().message(sink.first_error), error);
     return Fail(what + ": " + AvReason(code), error);
   }
+  // The reason in the safe writer's "PATH: REASON", whose PATH is the name as given.
+  std::string Reason(const std::string& line) const {
+    return line.rfind(named + ": ", 0) == 0 ? line.substr(named.size() + 2) : line;
+  }
+  // The muxer's second look at the output (io_open), the only file it ever asks for.
+  static int OpenReader(AVFormatContext* format, AVIOContext** pb, const char* url, int flags,
+                        AVDictionary** options);
+  static void CloseReader(AVFormatContext* format, AVIOContext* pb);
 
   bool OpenVideo(std::string& error);
   bool OpenAudio(std::string& error);
@@ -95,11 +219,15 @@ struct VideoWriter::State {
   bool Drain(AVCodecContext* codec, AVStream* stream, std::string& error);
   void Paint(std::span<const uint8_t> pixels, const std::array<uint8_t, 768>& dac);
 
-  std::string shown;  // the output path as given
+  std::string named;  // the output path as given, as the safe writer names it
+  std::string shown;  // the same, with its control characters escaped
   VideoContainer container = VideoContainer::kMatroska;
   VideoOptions options;
   SafeOutput out;
-  std::string scratch;
+  FileSink sink;
+  bool seekable = false;  // a regular file, as a temporary always is
+  AVIOContext* io = nullptr;
+  FileReader reader;
   AVFormatContext* format = nullptr;
   CodecContext video;
   CodecContext audio;
@@ -126,43 +254,124 @@ VideoWriter::~VideoWriter() = default;
 
 bool VideoWriter::Open(const std::filesystem::path& path, const VideoOptions& options,
                        std::string& error) {
+  return OpenOutput(path, error) && Start(options, error);
+}
+
+bool VideoWriter::OpenOutput(const std::filesystem::path& path, std::string& error) {
   state_ = std::make_unique<State>();
   State& s = *state_;
-  s.shown = path.string();
-  s.options = options;
+  s.shown = path == "-" ? "standard output" : Printable(path.string());
   if (!VideoContainerFor(path, s.container)) {
     return s.Fail("unknown kind of video (the name must end in .mkv, .mp4 or .webm)", error);
   }
+  s.named = path == "-" ? "standard output" : path.string();
+  if (!s.out.Open(path, error)) return s.Fail(s.Reason(error), error);
+  s.sink.fd = s.out.fd();
+  struct stat info {};
+  s.seekable = ::fstat(s.sink.fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!s.seekable) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0 ||
+        ::fcntl(s.sink.fd, F_SETFL, ::fcntl(s.sink.fd, F_GETFL) | O_NONBLOCK) != 0) {
+      const int reason = errno;
+      for (int fd : ends) {
+        if (fd >= 0) ::close(fd);
+      }
+      return s.Fail(std::generic_category().message(reason), error);
+    }
+    s.sink.abort_read = ends[0];
+    s.sink.abort_write = ends[1];
+  }
+  return true;
+}
+
+void VideoWriter::Abort() {
+  if (state_ && state_->sink.abort_write >= 0) {
+    [[maybe_unused]] const ssize_t ignored = ::write(state_->sink.abort_write, "", 1);
+  }
+}
+
+bool VideoWriter::Start(const VideoOptions& options, std::string& error) {
+  State& s = *state_;
+  s.options = options;
   if (options.scale < 1 || options.scale > kMaxVideoScale) return s.Fail("bad scale", error);
   if (options.crf < 0 || options.crf > kMaxCrf) return s.Fail("bad quality setting", error);
-  if (options.fps < 0) return s.Fail("bad frame rate", error);
+  if (options.fps.den == 0 || options.fps.num > uint32_t(INT32_MAX) ||
+      options.fps.den > uint32_t(INT32_MAX)) {
+    return s.Fail("bad frame rate", error);
+  }
   av_log_set_level(AV_LOG_ERROR);  // the encoders' chatter (x264's statistics) stays off stderr
-  if (!s.out.Open(path, error)) return false;
-
-  // A seekable scratch file: Matroska's index and MP4's moved index (faststart) are written by
-  // going back over the file, which a FIFO or standard output cannot do.
-  std::string scratch = (std::filesystem::temp_directory_path() / "intro-record-XXXXXX").string();
-  const int fd = ::mkstemp(scratch.data());
-  if (fd < 0) return s.Fail("cannot make a scratch file in " + scratch, error);
-  ::close(fd);
-  s.scratch = scratch;
 
   const char* format_name = s.container == VideoContainer::kMatroska ? "matroska"
                             : s.container == VideoContainer::kMp4    ? "mp4"
                                                                      : "webm";
-  int code = avformat_alloc_output_context2(&s.format, nullptr, format_name, s.scratch.c_str());
+  int code = avformat_alloc_output_context2(&s.format, nullptr, format_name, s.shown.c_str());
   if (code < 0) return s.Fail("no muxer", code, error);
+  // The muxer writes into the safe writer's file itself: no copy, no other file.
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  if (buffer == nullptr) return s.Fail("out of memory", error);
+  s.io = avio_alloc_context(buffer, kIoBufferBytes, 1, &s.sink, nullptr, WriteToFile,
+                            s.seekable ? SeekInFile : nullptr);
+  if (s.io == nullptr) {
+    av_free(buffer);
+    return s.Fail("out of memory", error);
+  }
+  s.format->pb = s.io;
+  s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  s.format->opaque = &s;
+  s.format->io_open = State::OpenReader;
+  s.format->io_close = State::CloseReader;
   s.packet.reset(av_packet_alloc());
   if (!s.packet) return s.Fail("out of memory", error);
   if (!s.OpenVideo(error) || !s.OpenAudio(error)) return false;
-  code = avio_open(&s.format->pb, s.scratch.c_str(), AVIO_FLAG_WRITE);
-  if (code < 0) return s.Fail("scratch file", code, error);
   AVDictionary* muxer_options = nullptr;
-  if (s.container == VideoContainer::kMp4) av_dict_set(&muxer_options, "movflags", "+faststart", 0);
+  if (s.container == VideoContainer::kMp4) {
+    // The index at the front needs a pass over the finished file; a stream gets fragments, each
+    // with its own index, as a player of a live MP4 expects.
+    av_dict_set(&muxer_options, "movflags",
+                s.seekable ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof", 0);
+  }
   code = avformat_write_header(s.format, &muxer_options);
   av_dict_free(&muxer_options);
   if (code < 0) return s.Fail("header", code, error);
   return true;
+}
+
+int VideoWriter::State::OpenReader(AVFormatContext* format, AVIOContext** pb, const char*,
+                                   int flags, AVDictionary**) {
+  State& s = *static_cast<State*>(format->opaque);
+  if ((flags & AVIO_FLAG_WRITE) != 0 || !s.seekable) return AVERROR(EPERM);
+  if (s.reader.fd >= 0) return AVERROR(EBUSY);  // one at a time, as the muxer asks
+  const std::string again = "/proc/self/fd/" + std::to_string(s.sink.fd);
+  const int fd = ::open(again.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat written {};
+  struct stat opened {};
+  if (fd < 0 || ::fstat(s.sink.fd, &written) != 0 || ::fstat(fd, &opened) != 0 ||
+      written.st_dev != opened.st_dev || written.st_ino != opened.st_ino) {
+    s.reader.first_error = fd < 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    return AVERROR(s.reader.first_error);
+  }
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  if (buffer != nullptr) {
+    *pb =
+        avio_alloc_context(buffer, kIoBufferBytes, 0, &s.reader, ReadFromFile, nullptr, SeekReader);
+  }
+  if (buffer == nullptr || *pb == nullptr) {
+    av_free(buffer);
+    ::close(fd);
+    return AVERROR(ENOMEM);
+  }
+  s.reader.fd = fd;
+  s.reader.position = 0;
+  return 0;
+}
+
+void VideoWriter::State::CloseReader(AVFormatContext* format, AVIOContext* pb) {
+  State& s = *static_cast<State*>(format->opaque);
+  FreeIo(pb);
+  if (s.reader.fd >= 0) ::close(s.reader.fd);
+  s.reader.fd = -1;
 }
 
 bool VideoWriter::State::AddStream(AVCodecContext* codec, AVStream*& stream, std::string& error) {
@@ -184,7 +393,9 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
   video.reset(avcodec_alloc_context3(codec));
   if (!video) return Fail("out of memory", error);
   AVCodecContext& c = *video;
-  const AVRational frame_time = options.fps > 0 ? AVRational{1, options.fps} : kRefreshPeriod;
+  const bool fixed_rate = options.fps.num > 0;
+  const AVRational frame_time =
+      fixed_rate ? AVRational{int(options.fps.den), int(options.fps.num)} : kRefreshPeriod;
   c.time_base = frame_time;
   c.framerate = av_inv_q(frame_time);
   c.sample_aspect_ratio = {1, 1};
@@ -206,7 +417,8 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
     c.colorspace = AVCOL_SPC_BT709;
     c.color_primaries = AVCOL_PRI_BT709;
     c.color_trc = AVCOL_TRC_BT709;
-    c.gop_size = 2 * (options.fps > 0 ? options.fps : 70);  // a key frame every 2 s, for seeking
+    // A key frame every 2 s, for seeking.
+    c.gop_size = std::max(1, int(2 * av_q2d(c.framerate) + 0.5));
     const std::string crf = std::to_string(options.crf);
     av_dict_set(&settings, "crf", crf.c_str(), 0);
     if (container == VideoContainer::kMp4) {
@@ -344,16 +556,17 @@ bool VideoWriter::AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
     return s.Fail("a picture out of order", error);
   }
   const uint64_t slot = refresh - s.options.origin;  // refresh periods since the origin
-  if (s.options.fps == 0) {
+  if (s.options.fps.num == 0) {
     s.Paint(pixels, dac);
     s.have_picture = true;
     s.last_refresh = refresh;
     return s.EncodeVideo(int64_t(slot), error);
   }
   // Output frame j (j / fps s) shows this refresh from its start on: first every frame due
-  // before it, showing the previous one. j / fps < slot x dots / clock, in integers.
+  // before it, showing the previous one. j x den / num < slot x dots / clock, in integers.
   auto before = [&](int64_t j) {
-    return uint64_t(j) * kDotClockHz < slot * kRefreshDots * uint64_t(s.options.fps);
+    return Wide(uint64_t(j)) * s.options.fps.den * kDotClockHz <
+           Wide(slot) * kRefreshDots * s.options.fps.num;
   };
   if (!s.have_picture) {
     while (before(s.next_output)) ++s.next_output;  // frames before the first picture: none
@@ -414,12 +627,13 @@ bool VideoWriter::AddSound(std::span<const int16_t> samples, std::string& error)
 
 bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
   State& s = *state_;
-  if (s.options.fps > 0 && s.have_picture) {
+  if (s.options.fps.num > 0 && s.have_picture) {
     // Frames up to the end of the run: j / fps < (end - origin), counted in dots.
     const uint64_t end_dots = end_ns * 1'007 / 40'000;  // 25,175,000 / 10^9 reduced
     const uint64_t origin_dots = (s.options.origin - 1) * kRefreshDots;
     const uint64_t run_dots = end_dots > origin_dots ? end_dots - origin_dots : 0;
-    while (uint64_t(s.next_output) * kDotClockHz < run_dots * uint64_t(s.options.fps)) {
+    while (Wide(uint64_t(s.next_output)) * s.options.fps.den * kDotClockHz <
+           Wide(run_dots) * s.options.fps.num) {
       if (!s.EncodeVideo(s.next_output++, error)) return false;
     }
   }
@@ -439,24 +653,17 @@ bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
     if (!s.Drain(codec, stream, error)) return false;
   }
   int code = av_write_trailer(s.format);
-  if (code < 0) return s.Fail("trailer", code, error);
-  code = avio_closep(&s.format->pb);
-  if (code < 0) return s.Fail("scratch file", code, error);
-
-  // The finished file through the safe writer.
-  std::FILE* scratch = std::fopen(s.scratch.c_str(), "rb");
-  if (scratch == nullptr) return s.Fail("cannot read the scratch file back", error);
-  std::vector<uint8_t> block(1 << 20);
-  size_t got = 0;
-  while ((got = std::fread(block.data(), 1, block.size(), scratch)) > 0) {
-    s.out.Write({block.data(), got});
+  if (s.reader.first_error != 0) {
+    return s.Fail("cannot read it back to put its index first: " +
+                      std::generic_category().message(s.reader.first_error),
+                  error);
   }
-  const bool read_failed = std::ferror(scratch) != 0;
-  std::fclose(scratch);
-  ::unlink(s.scratch.c_str());  // done with: gone before the output appears
-  s.scratch.clear();
-  if (read_failed) return s.Fail("cannot read the scratch file back", error);
-  return s.out.Commit(error);
+  if (code < 0) return s.Fail("trailer", code, error);
+  avio_flush(s.io);
+  if (s.io->error < 0) return s.Fail("output", s.io->error, error);
+  // The bytes are all in the file: the safe writer closes it and puts it in place.
+  if (!s.out.Commit(error)) return s.Fail(s.Reason(error), error);
+  return true;
 }
 
 }  // namespace formats

@@ -8,12 +8,16 @@
 //
 // Times: a picture is placed by the refresh it belongs to, counted from power-on, each lasting
 // 800 x 449 dots of the 25.175 MHz clock (70.086 Hz), in a rational time base, so no frame time
-// drifts. With `fps` set, output frame j (at j / fps seconds) shows the last refresh that began
-// at or before its time. The sound is the chip's native samples in order from the origin.
+// drifts. With `fps` set (a fraction, as 30000/1001), output frame j (at j / fps seconds) shows
+// the last refresh that began at or before its time. The sound is the chip's native samples in
+// order from the origin.
 //
-// The file is encoded into a scratch file of its own and copied through the safe writer at the
-// end (formats/safe_output.h): the output is complete or untouched, and a stream (a FIFO, "-")
-// receives a finished, seekable-made file.
+// The encoders write straight into the safe writer's output (formats/safe_output.h): for a file,
+// its temporary beside it, named FILE.partial-XXXXXX, in which the muxer goes back to write the
+// index (Matroska's cues, MP4's index moved to the front) before it is renamed into place, so
+// the output is complete or untouched and no other folder is used. A FIFO, a device or standard
+// output cannot be gone back over and gets the container's streaming form, as ffmpeg writes to a
+// pipe: Matroska and WebM without an index, MP4 fragmented.
 #pragma once
 
 #include <array>
@@ -27,10 +31,17 @@ namespace formats {
 
 enum class VideoContainer : uint8_t { kMatroska, kMp4, kWebm };
 
+// Frames a second as a fraction in lowest terms; 0 / 1: one frame per refresh at 70.086 Hz.
+struct FrameRate {
+  uint32_t num = 0;
+  uint32_t den = 1;
+  bool operator==(const FrameRate&) const = default;
+};
+
 struct VideoOptions {
   int scale = 1;        // .mkv: whole-factor enlargement of 320 x 200
   int crf = 18;         // .mp4, .webm: the quality setting (lower is better; 18 looks lossless)
-  int fps = 0;          // 0: one frame per refresh at 70.086 Hz; else frames per second
+  FrameRate fps;        // num 0: one frame per refresh; else frames per second
   uint64_t origin = 1;  // the refresh that is time 0 of the file (1: power-on)
 };
 
@@ -45,13 +56,23 @@ bool VideoContainerFor(const std::filesystem::path& path, VideoContainer& contai
 
 class VideoWriter {
  public:
-  // Opens the output through the safe writer and sets up the encoders. False, with one line
-  // "PATH: REASON".
+  // Opens the output through the safe writer: a file's temporary, or a FIFO or device in place
+  // (a FIFO waits here for a reader, so a caller that handles signals on a thread of its own
+  // opens before it blocks them). False, with one line "PATH: REASON".
+  bool OpenOutput(const std::filesystem::path& path, std::string& error);
+  // Sets up the encoders (which start threads of their own) and writes the file's header.
+  bool Start(const VideoOptions& options, std::string& error);
+  // OpenOutput, then Start.
   bool Open(const std::filesystem::path& path, const VideoOptions& options, std::string& error);
   ~VideoWriter();
   VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // Any thread, once OpenOutput has returned: ends a write that waits for a stream's reader to
+  // take more (a FIFO whose reader stopped reading), and every write after it, with a failure.
+  // For a run ended by a signal.
+  void Abort();
 
   // The picture on screen from the start of retrace `refresh` (from power-on; increasing, not
   // before the origin): 320 x 200 palette indices and the DAC's 6-bit R, G, B.

@@ -1,5 +1,6 @@
 // VideoWriter: each container's codecs as Debian's ffprobe reads them, and the output's safety:
-// a writer dropped before Finish leaves the path as it was and no scratch file behind.
+// the encoders write into the output's one temporary beside it and nowhere else, and a writer
+// dropped before Finish leaves the path as it was and nothing behind.
 #include "formats/video_writer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/safe_output.h"
 #include "tests/support/scratch_dir_test.h"
 
 namespace {
@@ -25,7 +27,7 @@ class VideoWriterTest : public test_support::ScratchDirTest {
   void SetUp() override {
     ScratchDirTest::SetUp();
     fs::create_directories(dir_ / "tmp");
-    // The writer's scratch file goes where the test can see it.
+    // Where a scratch file would go, for the test to see that none does.
     const char* old = std::getenv("TMPDIR");
     if (old != nullptr) old_tmpdir_ = old;
     ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
@@ -94,6 +96,35 @@ TEST_F(VideoWriterTest, EachContainerHasItsCodecs) {
     // Each stream's entries, in ffprobe's order.
     EXPECT_EQ(Probe(dir_ / c.file, "stream=codec_name,width,sample_rate"), c.streams);
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+  }
+}
+
+// No other folder, whatever TMPDIR names, and no second copy: while the run goes, the file's
+// temporary is all there is, and it grows as the encoder writes.
+TEST_F(VideoWriterTest, EncodesStraightIntoTheOutputsTemporary) {
+  ::setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
+  for (const char* name : {"a.mkv", "a.mp4", "a.webm"}) {
+    SCOPED_TRACE(name);
+    formats::VideoWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(dir_ / name, {}, error)) << error;
+    ASSERT_TRUE(WriteSome(writer, 30, error)) << error;
+    std::vector<fs::path> temporaries;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string file = entry.path().filename().string();
+      if (file != "tmp" && file[0] != '.') temporaries.push_back(entry.path());
+    }
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_EQ(formats::FileOfTemporary(temporaries[0].filename().string()), name);
+    // The lossless encoder holds no pictures back: they are in the file already.
+    if (std::string(name) == "a.mkv") {
+      EXPECT_GT(fs::file_size(temporaries[0]), 20'000u);
+    }
+    ASSERT_TRUE(writer.Finish(31 * 14'268'123, error)) << error;
+    EXPECT_FALSE(fs::exists(temporaries[0]));
+    EXPECT_EQ(Probe(dir_ / name, "stream=codec_type"), "codec_type=video\ncodec_type=audio\n");
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    fs::remove(dir_ / name);
   }
 }
 

@@ -131,4 +131,48 @@ TEST_F(VideoRecordingTest, HoldsTheRefreshesAndTheSoundBetweenStartAndStop) {
   EXPECT_TRUE(samples == expected) << "the span's sound differs from the run's";
 }
 
+// A recording that cannot be made is one line naming the file, and the run goes on: the next
+// recording is made. TMPDIR plays no part, even when it names no folder.
+TEST_F(VideoRecordingTest, AFailedStartIsOneLineAndTheRunGoesOn) {
+  std::ofstream(dir_ / "a-file") << "not a folder";
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string kept = old_tmpdir != nullptr ? old_tmpdir : "";
+  ::setenv("TMPDIR", (dir_ / "a-file").c_str(), 1);
+  const std::vector<fs::path> files = {dir_ / "missing" / "first.mkv", dir_ / "second.mkv"};
+  size_t next = 0;
+  std::vector<std::string> lines;
+  platform::MachineConfig config;
+  config.clock = platform::ClockKind::kVirtual;
+  platform::Machine m(config);
+  int frames = 0;
+  {
+    host::VideoRecording recording([&] { return files[next++]; },
+                                   [&](const std::string& line) { lines.push_back(line); });
+    m.OnRetraceStart([&](uint64_t refresh) {
+      if (refresh == 3 || refresh == 6 || refresh == 10 || refresh == 15) recording.Toggle();
+      recording.OnRefresh(m, refresh);
+    });
+    m.Run([&] {
+      m.BiosSetVideoMode(0x13);
+      for (; frames < 20; ++frames) platform::testing::WaitRetrace(m);
+    });
+    recording.Flush();
+  }
+  if (old_tmpdir != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(frames, 20);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       files[0].string() + ": No such file or directory",
+                       "recording to " + files[1].string(),
+                       "recorded " + files[1].string(),
+                   }));
+  EXPECT_EQ(Shell("ffprobe -v error -count_frames -select_streams v -show_entries "
+                  "stream=nb_read_frames -of csv=p=0 " +
+                  files[1].string()),
+            "5\n");
+}
+
 }  // namespace

@@ -27,8 +27,9 @@ void ProgressBar::Update(uint64_t done) {
   if (!total_ || *total_ == 0) {
     std::fprintf(out_, "\r%llu refreshes\x1b[K", static_cast<unsigned long long>(done));
   } else {
-    const uint64_t total = *total_;
-    done = std::min(done, total);
+    // An expected length is a lower bound (the fade may take a refresh or two more than its
+    // steps): a run past it is shown full, with what it has done.
+    const uint64_t total = std::max(*total_, done);
     const int filled = static_cast<int>(done * kBarWidth / total);
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double left = done > 0 ? elapsed * static_cast<double>(total - done) / done : 0;

@@ -1,6 +1,6 @@
-// A long run's progress on a terminal (intro-record, intro-capture): one line, redrawn in place,
-// with the refreshes done, of how many when the run has a limit, and the time left at the pace
-// so far.
+// A long run's progress on a terminal (kyrn-intro-record, kyrn-intro-capture): one line, redrawn
+// in place, with the refreshes done, of how many when the run's length is known (its limit, or a
+// key's refresh and the fade), as a bar with the time left at the pace so far.
 #pragma once
 
 #include <chrono>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/printable_text.h"
 #include "formats/video_writer.h"
 #include "host/host_machine.h"
 #include "host/signal_watcher.h"
@@ -36,20 +37,31 @@ int main(int argc, char** argv) {
   }
   if (options.version) return tools_common::PrintVersion(kProgram);
   if (options.help) return tools_common::PrintHelp(intro_record::kHelp);
+  for (const std::string& warning : options.warnings) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
+  }
 
-  // First, before the encoders start their threads: an interrupt or a termination switches the
+  // The output first, while signals still end the program where it waits: opening a FIFO waits
+  // for its reader, for as long as it takes.
+  formats::VideoWriter writer;
+  if (!writer.OpenOutput(options.file, error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return host::VideoFrontEnd::kOutputFailedExitCode;
+  }
+
+  // Then, before the encoders start their threads: an interrupt or a termination switches the
   // PC off at its next safe point, and the file is then not written (nothing is left behind).
   std::atomic<platform::Machine*> running{nullptr};
   std::atomic<int> interrupted{0};
   host::SignalWatcher signals([&](int signal_number) {
     interrupted.store(signal_number);
+    writer.Abort();  // a FIFO's reader that stopped reading holds up the run no longer
     if (platform::Machine* machine = running.load()) {
       machine->RequestPowerOff(kSignalExitBase + signal_number);
     }
   });
 
-  formats::VideoWriter writer;
-  if (!writer.Open(options.file, options.video, error)) {
+  if (!writer.Start(options.video, error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return host::VideoFrontEnd::kOutputFailedExitCode;
   }
@@ -60,7 +72,7 @@ int main(int argc, char** argv) {
   if (options.heap_size) config.heap_size = *options.heap_size;
   platform::Machine machine(host::OnThisHost(config));
 
-  tools_common::ProgressBar progress(stderr, options.RefreshLimit());
+  tools_common::ProgressBar progress(stderr, options.ExpectedRefreshes());
   host::VideoFrontEnd recorder(writer, {options.key_at, options.break_at, options.RefreshLimit()},
                                [&progress](uint64_t refresh) { progress.Update(refresh); });
   recorder.PressKeysBeforeTheStart(machine);
@@ -71,7 +83,8 @@ int main(int argc, char** argv) {
   running.store(nullptr);
   progress.Close();
   if (interrupted.load() != 0) {
-    std::fprintf(stderr, "%s: interrupted; %s is not written\n", kProgram, options.file.c_str());
+    std::fprintf(stderr, "%s: interrupted; %s is not written\n", kProgram,
+                 formats::Printable(options.file).c_str());
     return kSignalExitBase + interrupted.load();
   }
 
@@ -80,9 +93,10 @@ int main(int argc, char** argv) {
     return host::VideoFrontEnd::kOutputFailedExitCode;
   }
   if (exit_code == host::VideoFrontEnd::kStoppedExitCode) {
-    std::fprintf(stderr, "%s: switched off after %llu refreshes (--refreshes); the video is %s\n",
-                 kProgram, static_cast<unsigned long long>(*options.RefreshLimit()),
-                 options.file.c_str());
+    const uint64_t limit = *options.RefreshLimit();
+    std::fprintf(stderr, "%s: switched off after %llu %s (--refreshes); the video is %s\n",
+                 kProgram, static_cast<unsigned long long>(limit),
+                 limit == 1 ? "refresh" : "refreshes", formats::Printable(options.file).c_str());
   }
   return exit_code;
 }

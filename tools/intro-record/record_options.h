@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/video_writer.h"
@@ -30,16 +31,24 @@ inline constexpr char kHelp[] =
     "given)\n"
     "  --scale N       .mkv: enlarge by N (1 to 16), nearest neighbour\n"
     "  --crf Q         .mp4, .webm: quality, 0 (best) to 51 (default 18: looks lossless)\n"
-    "  --fps F         F frames per second, each showing the refresh on screen at its time\n"
-    "                  (default: every refresh once, at 70.086 Hz)\n"
+    "  --fps F         F frames per second (1 to 1,000: 30, 29.97 or 30000/1001), each showing\n"
+    "                  the refresh on screen at its time (default: every refresh once, at\n"
+    "                  70.086 Hz)\n"
     "  --version, --help\n"
+    "\n"
+    "FILE may be a FIFO: the program then waits for a reader before it starts, and writes the\n"
+    "container's streaming form, as ffmpeg writes to a pipe: Matroska without its index, MP4 in\n"
+    "fragments. A file is written beside itself as FILE.partial-XXXXXX and renamed into place\n"
+    "when complete.\n"
     "\n"
     "Exit status: the intro's own, 124 when switched off after N refreshes, 2 for a bad command\n"
     "line, 1 when the file cannot be written, 128 + N when signal N ended the run (FILE is then\n"
     "not written).";
 
 inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
-inline constexpr int kMaxFps = 1'000;
+inline constexpr uint32_t kMaxFps = 1'000;
+// The largest numerator or denominator --fps takes (30000/1001 and its like).
+inline constexpr uint32_t kMaxFpsTerm = 1'000'000;
 
 struct RecordOptions {
   std::optional<uint64_t> key_at;
@@ -51,12 +60,22 @@ struct RecordOptions {
   std::string file;
   bool help = false;
   bool version = false;
+  // Options given that FILE's container does not use, one line each, for standard error.
+  std::vector<std::string> warnings;
 
   // As intro-capture's: --refreshes when given, else 2,000 unless a key or a break ends the run.
   std::optional<uint64_t> RefreshLimit() const;
+  // The refreshes the run is expected to last, for the progress bar: the limit, or, when a key
+  // (or a Ctrl-Break, which the intro takes as a key) comes first, that refresh and the fade
+  // after it. Unknown for a run that only its own end stops.
+  std::optional<uint64_t> ExpectedRefreshes() const;
 };
 
 // Parses the arguments after the program name. False, with a one-line reason, on a bad one.
+// --fps's value: a whole number, a decimal ("29.97") or a fraction ("30000/1001") of 1 to
+// kMaxFps frames a second, in lowest terms.
+bool ParseFrameRate(std::string_view text, formats::FrameRate& rate);
+
 bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& options,
                         std::string& error);
 

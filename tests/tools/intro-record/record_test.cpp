@@ -2,6 +2,7 @@
 // intro-capture's folder of the same run (the intro with Space at refresh 250, 377 refreshes,
 // ending by itself).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "formats/indexed_png.h"
+#include "formats/safe_output.h"
+#include "tools/intro-record/record_options.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ class RecordTest : public testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  // The scratch folder for the encoder is the suite's own, so that a test sees what is left.
+  // TMPDIR is a folder of the suite's own, so that a test sees that nothing is left there.
   static ToolRun Shell(const std::string& command) {
     const fs::path err = dir_ / ".stderr";
     const std::string line = "TMPDIR=" + (dir_ / "tmp").string() + " " + command + " >" +
@@ -117,6 +120,16 @@ class RecordTest : public testing::Test {
     return out;
   }
   static bool FilesLeftIn(const fs::path& folder) { return !fs::is_empty(folder); }
+  static std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The top-level boxes of an MP4 file, in file order.
+  static std::vector<std::string> Boxes(const fs::path& file);
 
   static inline fs::path dir_;
   static inline int capture_code_ = -1;
@@ -336,6 +349,169 @@ TEST_F(RecordTest, AnExistingFileIsReplacedWhole) {
   const ToolRun run = Record("--refreshes 10", file);
   ASSERT_EQ(run.code, 124) << run.err;
   EXPECT_EQ(Probe(file, "v:0", "-count_frames")["nb_read_frames"], "10");
+}
+
+std::vector<std::string> RecordTest::Boxes(const fs::path& file) {
+  return Mp4Boxes(ReadFile(file));
+}
+
+struct Tmpdir {
+  const char* name;
+  std::string value;
+};
+
+// The encoder writes into the output's own temporary beside it: TMPDIR plays no part.
+TEST_F(RecordTest, AnUnusableTmpdirPlaysNoPart) {
+  const fs::path folder = dir_ / "tmpdir";
+  fs::create_directories(folder);
+  std::ofstream(folder / "a-file") << "not a folder";
+  const std::vector<Tmpdir> cases = {
+      {"missing", (folder / "missing").string()},
+      {"empty", ""},
+      {"a file", (folder / "a-file").string()},
+  };
+  for (const Tmpdir& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / "out.mkv";
+    const ToolRun run = Shell("env TMPDIR='" + c.value + "' " + INTRO_RECORD_PATH +
+                              " --refreshes 30 " + file.string());
+    ASSERT_EQ(run.code, 124) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(Probe(file, "v:0", "-count_frames")["nb_read_frames"], "30");
+    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"a-file", "out.mkv"}));
+    fs::remove(file);
+  }
+}
+
+// After SIGKILL nothing can clean up: what is left is the one temporary beside FILE that the
+// encoder was writing, named after it; another run's temporary is never touched.
+TEST_F(RecordTest, AKilledRunLeavesOnlyItsOwnTemporaryBesideTheFile) {
+  const fs::path folder = dir_ / "killed";
+  fs::create_directories(folder);
+  const std::string others = "long.mkv.partial-other1";
+  std::ofstream(folder / others) << "another run's";
+  const ToolRun run = Shell("timeout -s KILL 2 " + std::string(INTRO_RECORD_PATH) +
+                            " --refreshes 1000000 " + (folder / "long.mkv").string());
+  EXPECT_EQ(run.code, 137) << run.err;
+  EXPECT_FALSE(FilesLeftIn(dir_ / "tmp"));
+  const std::vector<std::string> left = NamesIn(folder);
+  ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);
+  const std::string& ours = left[0] == others ? left[1] : left[0];
+  EXPECT_EQ(formats::FileOfTemporary(ours), "long.mkv") << ours;
+  EXPECT_GT(fs::file_size(folder / ours), 0u) << "the encoder writes into it as it goes";
+  EXPECT_EQ(ReadFile(folder / others), "another run's");
+}
+
+// A write that fails part of the way (here the file size limit; a full disk alike) is one line
+// against FILE, and nothing is left.
+TEST_F(RecordTest, AFailedWriteIsOneLineAgainstTheFile) {
+  const fs::path folder = dir_ / "limited";
+  fs::create_directories(folder);
+  const fs::path file = folder / "big.mkv";
+  const ToolRun run = Shell("trap '' XFSZ; ulimit -f 100; " + std::string(INTRO_RECORD_PATH) +
+                            " --refreshes 300 " + file.string());
+  EXPECT_EQ(run.code, 1) << run.err;
+  const std::string line = ": " + file.string() + ": File too large\n";
+  EXPECT_TRUE(run.err.size() > line.size() && run.err.ends_with(line)) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+struct SignalCase {
+  const char* name;
+  int code;
+  bool stalled_reader;  // a reader that opens the FIFO and reads nothing, so writes wait
+};
+
+// A FIFO waits for its reader, and then for the reader to take what is written; each signal that
+// ends a run ends either wait too.
+TEST_F(RecordTest, AWaitOnAFifoEndsOnASignal) {
+  const std::vector<SignalCase> cases = {
+      {"INT", 130, false}, {"TERM", 143, false}, {"HUP", 129, false},
+      {"INT", 130, true},  {"TERM", 143, true},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.stalled_reader ? ", a reader that reads nothing" : ""));
+    const fs::path fifo = dir_ / "waiting.mkv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The outer timeout only ends a run that hangs (137).
+    const std::string run_line = "timeout -s KILL 20 timeout --preserve-status -s " +
+                                 std::string(c.name) + " 2 " + INTRO_RECORD_PATH +
+                                 " --refreshes 100000 " + fifo.string();
+    const ToolRun run =
+        Shell(c.stalled_reader ? "sleep 60 <" + fifo.string() + " & reader=$!; " + run_line +
+                                     "; code=$?; kill $reader; exit $code"
+                               : run_line);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::remove(fifo);
+  }
+}
+
+// Through a FIFO the file cannot be gone back over: the streaming form of each container, whole.
+TEST_F(RecordTest, AFifoGetsTheStreamingFormOfEachContainer) {
+  for (const char* name : {"piped.mkv", "piped.mp4"}) {
+    SCOPED_TRACE(name);
+    const fs::path fifo = dir_ / name;
+    const fs::path copy = dir_ / (std::string("copy-") + name);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun run =
+        Shell("cat " + fifo.string() + " >" + copy.string() + " & " + INTRO_RECORD_PATH +
+              " --refreshes 30 " + fifo.string() + "; code=$?; wait; exit $code");
+    EXPECT_EQ(run.code, 124) << run.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Probe(copy, "v:0", "-count_frames")["nb_read_frames"], "30");
+    if (std::string(name).ends_with(".mp4")) {
+      const std::vector<std::string> boxes = Boxes(copy);
+      EXPECT_NE(std::find(boxes.begin(), boxes.end(), "moof"), boxes.end())
+          << "an MP4 stream is fragmented";
+    }
+    fs::remove(fifo);
+    fs::remove(copy);
+  }
+}
+
+TEST_F(RecordTest, OptionsForTheOtherContainersAreWarnedOfAndTheRunGoesOn) {
+  const fs::path file = dir_ / "warned.mkv";
+  const ToolRun run = Record("--crf 20 --refreshes 1", file);
+  EXPECT_EQ(run.code, 124) << run.err;
+  // Each line after the program's name.
+  std::vector<std::string> lines;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);)
+    lines.push_back(line.substr(line.find(": ") + 2));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "--crf is for .mp4 and .webm only; " + file.string() + " is lossless",
+                       "switched off after 1 refresh (--refreshes); the video is " + file.string(),
+                   }));
+  EXPECT_EQ(Probe(file, "v:0", "-count_frames")["nb_read_frames"], "1");
+}
+
+TEST_F(RecordTest, AFractionalFrameRateIsKeptExactly) {
+  const fs::path file = dir_ / "ntsc.mp4";
+  const ToolRun run = Record("--fps 30000/1001 --refreshes 40", file);
+  ASSERT_EQ(run.code, 124) << run.err;
+  EXPECT_EQ(Probe(file, "v:0")["r_frame_rate"], "30000/1001");
+  EXPECT_EQ(Record("--fps 29.97 --refreshes 40", file).code, 124);
+  EXPECT_EQ(Probe(file, "v:0")["r_frame_rate"], "2997/100");
+}
+
+// The progress bar's length for a run that a key ends is the run's own length.
+TEST_F(RecordTest, TheExpectedLengthOfAKeyedRunIsItsLength) {
+  intro_record::RecordOptions options;
+  std::string error;
+  ASSERT_TRUE(intro_record::ParseRecordOptions({"--key-at", "250", "a.mkv"}, options, error));
+  EXPECT_EQ(options.ExpectedRefreshes(), refreshes_.size());
+
+  // On a terminal (script's), the bar counts against it.
+  const fs::path file = dir_ / "keyed.mkv";
+  const ToolRun run = Shell("script -qfec '" + std::string(INTRO_RECORD_PATH) + " --key-at 250 " +
+                            file.string() + " 2>&1' /dev/null");
+  EXPECT_EQ(run.code, 0) << run.err;
+  const std::string drawn = ReadFile(dir_ / ".stdout");
+  EXPECT_NE(drawn.find("/" + std::to_string(refreshes_.size()) + " refreshes"), std::string::npos)
+      << drawn;
+  EXPECT_EQ(drawn.find(" refreshes\x1b[K"), std::string::npos) << "a count with no total";
 }
 
 }  // namespace
