@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/printable_text.h"
+
 namespace formats {
 
 namespace fs = std::filesystem;
@@ -198,7 +200,9 @@ std::string SafeOutput::Failure(int error_number) const {
 }
 
 std::string SafeOutput::Failure(std::string_view reason) const {
-  return (is_stdout_ ? std::string("standard output") : shown_path_) + ": " + std::string(reason);
+  // The path came from outside: its control characters are shown, never sent to the terminal.
+  return (is_stdout_ ? std::string("standard output") : Printable(shown_path_)) + ": " +
+         std::string(reason);
 }
 
 bool SafeOutput::Open(const fs::path& path, std::string& error) {

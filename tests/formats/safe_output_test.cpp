@@ -263,6 +263,10 @@ TEST_F(SafeOutputTest, FoldersSocketsAndMissingFoldersAreRefusedWithOneLine) {
       {dir_ / "no-such-folder" / "out.wav", "No such file or directory"},
       {dir_ / "file" / "out.wav", "Not a directory"},
   };
+  // A name with a terminal's escape sequence in it is shown, never sent.
+  std::string error;
+  EXPECT_FALSE(formats::WriteFileSafely(dir_ / "folder\x1b]2;x\a" / "out.wav", Bytes("x"), error));
+  EXPECT_EQ(error, dir_.string() + "/folder\\033]2;x\\007/out.wav: No such file or directory");
   const std::vector<std::string> before = Names();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
