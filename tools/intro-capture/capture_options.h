@@ -36,7 +36,8 @@ inline constexpr char kHelp[] =
     "                 its error code when it cannot start)\n"
     "  1              an output file could not be written\n"
     "  2              bad arguments\n"
-    "  124            switched off at the refresh limit (one line on standard error says so)";
+    "  124            switched off at the refresh limit (one line on standard error says so)\n"
+    "  128+N          ended by signal N (SIGINT, SIGTERM, SIGHUP)";
 
 inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
 

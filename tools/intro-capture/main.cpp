@@ -15,6 +15,7 @@
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/intro-capture/capture_options.h"
 
 namespace {
@@ -34,7 +35,7 @@ formats::Gd3Tag IntroTag() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   using intro_capture::CaptureOptions;
   using intro_capture::kProgram;
   CaptureOptions options;
@@ -75,4 +76,8 @@ int main(int argc, char** argv) {
                  options.out_dir.c_str());
   }
   return exit_code;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(intro_capture::kProgram, argc, argv, ToolMain);
 }

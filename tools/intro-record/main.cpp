@@ -17,6 +17,7 @@
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/intro-record/progress_bar.h"
 #include "tools/intro-record/record_options.h"
 
@@ -27,7 +28,7 @@ constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   intro_record::RecordOptions options;
   std::string error;
   if (!intro_record::ParseRecordOptions(std::vector<std::string>(argv + 1, argv + argc), options,
@@ -85,4 +86,8 @@ int main(int argc, char** argv) {
                  options.file.c_str());
   }
   return exit_code;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

@@ -5,6 +5,7 @@
 // the reason and the result), there is no audio device or an output could not be written, 2 for
 // bad arguments, 128 + N after signal N in real time.
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "host/opl_recorder.h"
 #include "player/tune_format.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/realtime_run.h"
@@ -106,6 +108,8 @@ int PlayOffline(const tuneplay::Options& options) {
           *options.vgm, recorder.VgmImageOfSpan(outcome.start_time, length_ns, tag));
       if (!WriteOutput(vgm_out, vgm, error)) return Fail(kExitNotStarted, error);
     }
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is the same in every tool (tools/common/tool_main.h)
   } catch (const std::exception& e) {
     return Fail(kExitNotStarted, e.what());
   }
@@ -118,7 +122,7 @@ int PlayOffline(const tuneplay::Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   tuneplay::Options options;
   std::string error;
   if (!tuneplay::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -129,4 +133,8 @@ int main(int argc, char** argv) {
   if (options.info) return Info(options);
   if (tuneplay::PlaysInRealTime(options)) return tuneplay::PlayInRealTime(options);
   return PlayOffline(options);
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(tuneplay::kProgram, argc, argv, ToolMain);
 }
