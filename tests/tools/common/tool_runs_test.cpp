@@ -117,6 +117,29 @@ TEST_F(ToolRunsTest, OutOfMemoryIsOneLineAndLeavesNothing) {
   EXPECT_EQ(Names(), std::vector<std::string>{"long.vgm"});
 }
 
+// When one output of a run cannot be written (the WAV, past the file size limit), none is: the
+// write log that was whole keeps its old contents.
+TEST_F(ToolRunsTest, TheOutputsOfOneRunAreWrittenTogetherOrNotAtAll) {
+  const fs::path log = dir_ / "run.log";
+  const fs::path wav = dir_ / "run.wav";
+  std::ofstream(log) << "old log";
+  // 64 KiB in dash's 512-byte blocks: the log of 50 ticks fits, their 100 KiB of sound does not.
+  const test_support::ToolRun run =
+      RunCommand("trap '' XFSZ; ulimit -f 128; " + kTuneplay + " --ticks 50 --log-writes " +
+                 log.string() + " --wav " + wav.string() + " " + kTune);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "tuneplay: " + wav.string() + ": File too large\n");
+  EXPECT_TRUE(Read(log) == "old log") << "the write log was replaced";
+  EXPECT_EQ(Names(), std::vector<std::string>{"run.log"});
+
+  const test_support::ToolRun whole =
+      RunCommand(kTuneplay + " --ticks 50 --log-writes " + log.string() + " --wav " + wav.string() +
+                 " " + kTune);
+  EXPECT_EQ(whole.code, 0) << whole.err;
+  EXPECT_NE(Read(log), "old log");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"run.log", "run.wav"}));
+}
+
 // What a tool prints on standard output, into a closed one or a full device: a failure with the
 // system's reason, not a silent success.
 TEST_F(ToolRunsTest, PrintingToAClosedOrFullStandardOutputFails) {
