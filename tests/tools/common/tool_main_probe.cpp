@@ -3,9 +3,12 @@
 //   hold PATH        opens an output at PATH, writes to it and waits for a signal
 //   oom-main PATH    opens an output at PATH, then runs out of memory on the main thread
 //   oom-thread PATH  opens an output at PATH, then runs out of memory on another thread
+//   raw-oom-thread   puts its terminal in raw mode, as a terminal session does, then runs out of
+//                    memory on another thread
 //   printf TEXT      prints TEXT on standard output with printf
 //   cout TEXT        prints TEXT on standard output with std::cout and flushes it
 //   nothing          prints nothing and succeeds
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +36,14 @@ int ToolMain(int argc, char** argv) {
     return 0;
   }
   if (what == "nothing") return 0;
+  if (what == "raw-oom-thread") {
+    struct termios raw {};
+    if (::tcgetattr(STDIN_FILENO, &raw) != 0) return 4;
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return 4;
+    std::thread([] { throw std::bad_alloc(); }).join();
+    return 3;
+  }
 
   formats::SafeOutput out;
   std::string error;

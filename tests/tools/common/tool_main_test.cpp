@@ -2,10 +2,13 @@
 // signal, out of memory, and with a standard output that takes nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +135,41 @@ TEST_F(ToolMainTest, OutOfMemoryIsOneLineAndLeavesNothing) {
     EXPECT_EQ(Read(dir_ / ".stderr"), "probe: out of memory\n");
     EXPECT_TRUE(Names().empty());
   }
+}
+
+// Out of memory on another thread cannot unwind to the owner of a raw-mode terminal: the handler
+// puts the terminal back in the mode it had at the start, and leaves the alternate screen.
+TEST_F(ToolMainTest, OutOfMemoryOnAnotherThreadGivesTheTerminalBack) {
+  int controller = -1, terminal = -1;
+  ASSERT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  struct termios before {};
+  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    ::ioctl(terminal, TIOCSCTTY, 0);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminal, fd);
+    ::execl(KYRN_TOOL_MAIN_PROBE, KYRN_TOOL_MAIN_PROBE, "raw-oom-thread",
+            static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const int status = Wait(child);
+  struct termios after {};
+  ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+  std::string shown;
+  ::fcntl(controller, F_SETFL, O_NONBLOCK);
+  char buffer[256];
+  for (ssize_t n; (n = ::read(controller, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  ::close(controller);
+  ::close(terminal);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_NE(shown.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(shown.find("probe: out of memory"), std::string::npos) << shown;
 }
 
 // Standard output that takes nothing (closed, a full device, a pipe with no reader) is a failure
