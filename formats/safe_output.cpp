@@ -102,30 +102,46 @@ std::string RandomSuffix() {
 // The process-wide list of live temporary files, read by RemoveTemporaries from a signal
 // handler: fixed slots, each claimed and released with atomic operations on its state, so that
 // a handler never sees a name half written or a slot handed to another file while it unlinks.
-enum SlotState : int { kFree, kFilling, kLive, kRemoving, kRemoved };
+// A slot is claimed with its name before the file is created (kClaimed) and is live once it
+// exists; the claiming thread holds the ending signals back meanwhile, so a handler on another
+// thread may wait for it.
+enum SlotState : int { kFree, kClaimed, kLive, kRemoving, kRemoved };
 struct TemporarySlot {
   std::atomic<int> state{kFree};
   char path[PATH_MAX];
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 // More temporaries than any run keeps open at once; one beyond them is written as usual but not
-// removed by a signal.
+// listed, and so not removed by a signal.
 constexpr size_t kTemporarySlots = 64;
 std::array<TemporarySlot, kTemporarySlots> g_temporaries;
+constexpr int kNotListed = -1;
+constexpr int kProcessEnding = -2;
+// Set by RemoveTemporaries: the process is ending, and no temporary is made after it. Sequentially
+// consistent with the slots' states: either the handler sees a slot claimed (and waits for it),
+// or the claimer sees this flag (and makes no file).
+std::atomic<bool> g_ending{false};
 
-int RegisterTemporary(const fs::path& path) {
+int ClaimSlot(const fs::path& path) {
   std::error_code ignored;
   const std::string absolute = fs::absolute(path, ignored).string();  // the run may change folder
-  if (absolute.empty() || absolute.size() >= PATH_MAX) return -1;
+  if (absolute.empty() || absolute.size() >= PATH_MAX) return kNotListed;
   for (size_t i = 0; i < g_temporaries.size(); ++i) {
     TemporarySlot& slot = g_temporaries[i];
     int expected = kFree;
-    if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+    if (!slot.state.compare_exchange_strong(expected, kClaimed)) continue;
     std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
-    slot.state.store(kLive, std::memory_order_release);
+    if (g_ending.load()) {
+      slot.state.store(kFree);
+      return kProcessEnding;
+    }
     return static_cast<int>(i);
   }
-  return -1;
+  return g_ending.load() ? kProcessEnding : kNotListed;
+}
+
+void SetSlot(int index, SlotState state) {
+  if (index >= 0) g_temporaries[static_cast<size_t>(index)].state.store(state);
 }
 
 void UnregisterTemporary(int index) {
@@ -158,13 +174,14 @@ class TerminatingSignalsHeld {
 }  // namespace
 
 void RemoveTemporaries() {
+  g_ending.store(true);
   for (TemporarySlot& slot : g_temporaries) {
-    int expected = kLive;
-    if (!slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire)) {
-      continue;
-    }
+    int expected = slot.state.load();
+    // Another thread is creating this one, with the signals held back: it is done in a moment.
+    while (expected == kClaimed) expected = slot.state.load();
+    if (expected != kLive || !slot.state.compare_exchange_strong(expected, kRemoving)) continue;
     ::unlink(slot.path);
-    slot.state.store(kRemoved, std::memory_order_release);
+    slot.state.store(kRemoved);
   }
 }
 
@@ -262,10 +279,18 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       temporary_ = target_.parent_path() /
                    (target_.filename().string() + std::string(kTemporaryMark) + RandomSuffix());
+      registry_slot_ = ClaimSlot(temporary_);
+      if (registry_slot_ == kProcessEnding) {
+        errno = EINTR;
+        break;
+      }
       fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int failure = errno;
+      SetSlot(registry_slot_, fd >= 0 ? kLive : kFree);
+      if (fd < 0) registry_slot_ = kNotListed;
+      errno = failure;
       if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd >= 0) registry_slot_ = RegisterTemporary(temporary_);
   }
   if (fd < 0) {
     error = Failure(errno);
@@ -358,7 +383,7 @@ bool SafeOutput::Publish(std::string& error) {
     return false;
   }
   UnregisterTemporary(registry_slot_);
-  registry_slot_ = -1;
+  registry_slot_ = kNotListed;
   temporary_.clear();
   open_ = false;
   return true;
@@ -441,7 +466,7 @@ void SafeOutput::Abandon() {
     ::unlink(temporary_.c_str());
     UnregisterTemporary(registry_slot_);
   }
-  registry_slot_ = -1;
+  registry_slot_ = kNotListed;
   temporary_.clear();
   open_ = false;
 }

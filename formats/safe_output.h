@@ -100,9 +100,10 @@ class SafeOutput {
 bool CommitTogether(std::span<SafeOutput* const> outputs, std::string& error);
 
 // Removes every temporary file that a SafeOutput of this process has open, for a handler of a
-// signal that ends the process. Async-signal-safe: it reads a fixed list with atomic operations
-// and calls unlink alone. Each temporary is removed once; its SafeOutput stays usable only for
-// dropping.
+// signal (or of std::terminate) that ends the process. Async-signal-safe: it reads a fixed list
+// with atomic operations and calls unlink alone; it waits for a temporary that another thread is
+// creating at that moment. The process is taken to be ending: no temporary is made after it (Open
+// fails, "Interrupted system call"), and the outputs that lost theirs are only for dropping.
 void RemoveTemporaries();
 
 // Open, Write, Commit. False, with a one-line reason.

@@ -586,27 +586,40 @@ TEST_F(SafeOutputTest, OutputsCommittedTogetherAreAllWrittenOrNone) {
 
 // RemoveTemporaries (a signal handler's clean-up) removes the temporary of every output still
 // open, wherever the run has moved to since, and nothing else: committed files and the old files
-// the outputs would replace stay.
+// the outputs would replace stay. The process is then ending, and makes no temporary after it;
+// so all this happens in a child process of its own.
 TEST_F(SafeOutputTest, RemoveTemporariesRemovesOnlyTheLiveTemporaries) {
   std::ofstream(dir_ / "old.bin") << "old";
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir_);
-  std::string error;
-  ASSERT_TRUE(formats::WriteFileSafely("committed.bin", Bytes("done"), error)) << error;
-  formats::SafeOutput replacing, fresh;
-  ASSERT_TRUE(replacing.Open("old.bin", error)) << error;  // relative: listed as absolute
-  fs::current_path(previous);
-  ASSERT_TRUE(fresh.Open(dir_ / "fresh.bin", error)) << error;
-  fresh.Write(Bytes("unfinished"));
-  ASSERT_EQ(Names().size(), 4u);
+  const auto in_the_child = [&] {
+    const auto check = [](bool holds, const char* what) {
+      if (!holds) {
+        std::fprintf(stderr, "%s\n", what);
+        std::_Exit(1);
+      }
+    };
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_);
+    std::string error;
+    check(formats::WriteFileSafely("committed.bin", Bytes("done"), error), "committed.bin");
+    formats::SafeOutput replacing, fresh, too_late;
+    check(replacing.Open("old.bin", error), "old.bin");  // relative: listed as absolute
+    fs::current_path(previous);
+    check(fresh.Open(dir_ / "fresh.bin", error), "fresh.bin");
+    fresh.Write(Bytes("unfinished"));
+    check(Names().size() == 4, "two temporaries beside the files");
 
-  formats::RemoveTemporaries();
+    formats::RemoveTemporaries();
+    check(Names() == std::vector<std::string>{"committed.bin", "old.bin"}, "removed");
+    formats::RemoveTemporaries();  // again: nothing more goes
+    check(Names() == std::vector<std::string>{"committed.bin", "old.bin"}, "removed once");
+    check(!too_late.Open(dir_ / "late.bin", error), "a temporary made after the end");
+    check(error == (dir_ / "late.bin").string() + ": Interrupted system call", error.c_str());
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(in_the_child(), testing::ExitedWithCode(0), "");
   EXPECT_EQ(Names(), (std::vector<std::string>{"committed.bin", "old.bin"}));
   EXPECT_EQ(Read(dir_ / "old.bin"), "old");
   EXPECT_EQ(Read(dir_ / "committed.bin"), "done");
-  // Again: nothing more goes; and the outputs can still be dropped.
-  formats::RemoveTemporaries();
-  EXPECT_EQ(Names(), (std::vector<std::string>{"committed.bin", "old.bin"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 //   oom-thread PATH  opens an output at PATH, then runs out of memory on another thread
 //   raw-oom-thread   puts its terminal in raw mode, as a terminal session does, then runs out of
 //                    memory on another thread
+//   churn DIR        on four threads (the main one among them), writes and commits files in DIR
+//                    without end
 //   printf TEXT      prints TEXT on standard output with printf
 //   cout TEXT        prints TEXT on standard output with std::cout and flushes it
 //   nothing          prints nothing and succeeds
@@ -36,6 +38,17 @@ int ToolMain(int argc, char** argv) {
     return 0;
   }
   if (what == "nothing") return 0;
+  if (what == "churn") {
+    const std::string folder = operand;
+    const auto churn = [folder](int thread) {
+      for (;;) {
+        std::string error;
+        formats::WriteFileSafely(folder + "/out-" + std::to_string(thread), "some bytes", error);
+      }
+    };
+    for (int thread = 1; thread < 4; ++thread) std::thread(churn, thread).detach();
+    churn(0);
+  }
   if (what == "raw-oom-thread") {
     struct termios raw {};
     if (::tcgetattr(STDIN_FILENO, &raw) != 0) return 4;

@@ -98,6 +98,23 @@ TEST_F(ToolMainTest, AnEndingSignalRemovesTheTemporaryAndEndsByThatSignal) {
   }
 }
 
+// Threads that make and commit files all the time, the signal taken by whichever of them does not
+// hold it back at that moment: no temporary survives, however the signal falls.
+TEST_F(ToolMainTest, NoTemporarySurvivesASignalAmongWritingThreads) {
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t probe = Start({"churn", dir_.string()});
+    ASSERT_TRUE(WaitFor([&] { return Names().size() >= 4; }));
+    ::kill(probe, SIGTERM);
+    const int status = Wait(probe);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    for (const std::string& name : Names()) {
+      ASSERT_EQ(name.find(".partial-"), std::string::npos) << "left behind: " << name;
+      fs::remove(dir_ / name);
+    }
+  }
+}
+
 // A signal that the user's shell had the tool ignore (nohup's SIGHUP) stays ignored.
 TEST_F(ToolMainTest, ASignalIgnoredAtTheStartStaysIgnored) {
   const pid_t probe = Start({"hold", (dir_ / "out.bin").string()}, SIGHUP);
