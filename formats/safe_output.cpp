@@ -274,26 +274,27 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
   // A file with other names keeps its inode, so that all of them see what is written.
   copy_into_target_ = resolved.kind == Kind::kRegular && resolved.info.st_nlink > 1;
   int fd = -1;
+  int open_error = 0;
   {
+    // Created and listed with the ending signals held back, so that a handler never misses it.
     const TerminatingSignalsHeld held;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       temporary_ = target_.parent_path() /
                    (target_.filename().string() + std::string(kTemporaryMark) + RandomSuffix());
-      registry_slot_ = ClaimSlot(temporary_);
-      if (registry_slot_ == kProcessEnding) {
-        errno = EINTR;
+      const int slot = ClaimSlot(temporary_);
+      if (slot == kProcessEnding) {
+        open_error = EINTR;
         break;
       }
       fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      const int failure = errno;
-      SetSlot(registry_slot_, fd >= 0 ? kLive : kFree);
-      if (fd < 0) registry_slot_ = kNotListed;
-      errno = failure;
-      if (fd < 0 && errno != EEXIST) break;
+      open_error = fd >= 0 ? 0 : errno;
+      SetSlot(slot, fd >= 0 ? kLive : kFree);
+      if (fd >= 0) registry_slot_ = slot;
+      if (fd < 0 && open_error != EEXIST) break;
     }
   }
   if (fd < 0) {
-    error = Failure(errno);
+    error = Failure(open_error);
     temporary_.clear();
     return false;
   }

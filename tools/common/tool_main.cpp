@@ -47,7 +47,7 @@ void OnEndingSignal(int signal_number) {
   sigemptyset(&just_this);
   sigaddset(&just_this, signal_number);
   ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-  ::_exit(128 + signal_number);  // not reached
+  ::_exit(kSignalExitBase + signal_number);  // not reached
 }
 
 void InstallSignalHandlers() {
