@@ -1,12 +1,22 @@
 #include "formats/safe_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <random>
 #include <system_error>
+#include <vector>
+
+#include "formats/printable_text.h"
 
 namespace formats {
 
@@ -89,7 +99,91 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// The process-wide list of live temporary files, read by RemoveTemporaries from a signal
+// handler: fixed slots, each claimed and released with atomic operations on its state, so that
+// a handler never sees a name half written or a slot handed to another file while it unlinks.
+// A slot is claimed with its name before the file is created (kClaimed) and is live once it
+// exists; the claiming thread holds the ending signals back meanwhile, so a handler on another
+// thread may wait for it.
+enum SlotState : int { kFree, kClaimed, kLive, kRemoving, kRemoved };
+struct TemporarySlot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+// More temporaries than any run keeps open at once; one beyond them is written as usual but not
+// listed, and so not removed by a signal.
+constexpr size_t kTemporarySlots = 64;
+std::array<TemporarySlot, kTemporarySlots> g_temporaries;
+constexpr int kNotListed = -1;
+constexpr int kProcessEnding = -2;
+// Set by RemoveTemporaries: the process is ending, and no temporary is made after it. Sequentially
+// consistent with the slots' states: either the handler sees a slot claimed (and waits for it),
+// or the claimer sees this flag (and makes no file).
+std::atomic<bool> g_ending{false};
+
+int ClaimSlot(const fs::path& path) {
+  std::error_code ignored;
+  const std::string absolute = fs::absolute(path, ignored).string();  // the run may change folder
+  if (absolute.empty() || absolute.size() >= PATH_MAX) return kNotListed;
+  for (size_t i = 0; i < g_temporaries.size(); ++i) {
+    TemporarySlot& slot = g_temporaries[i];
+    int expected = kFree;
+    if (!slot.state.compare_exchange_strong(expected, kClaimed)) continue;
+    std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
+    if (g_ending.load()) {
+      slot.state.store(kFree);
+      return kProcessEnding;
+    }
+    return static_cast<int>(i);
+  }
+  return g_ending.load() ? kProcessEnding : kNotListed;
+}
+
+void SetSlot(int index, SlotState state) {
+  if (index >= 0) g_temporaries[static_cast<size_t>(index)].state.store(state);
+}
+
+void UnregisterTemporary(int index) {
+  if (index < 0) return;
+  std::atomic<int>& state = g_temporaries[static_cast<size_t>(index)].state;
+  int expected = kLive;
+  // A slot that a handler is removing stays its: the process is ending.
+  if (!state.compare_exchange_strong(expected, kFree) && expected == kRemoved) state.store(kFree);
+}
+
+// The signals that end a run (tools/common/tool_main.h), held back while a temporary file is
+// created and listed, and while the files of a commit are put in place: a handler then finds
+// every temporary listed, and a commit is never cut in half by them.
+class TerminatingSignalsHeld {
+ public:
+  TerminatingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~TerminatingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
+  TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
 }  // namespace
+
+void RemoveTemporaries() {
+  g_ending.store(true);
+  for (TemporarySlot& slot : g_temporaries) {
+    int expected = slot.state.load();
+    // Another thread is creating this one, with the signals held back: it is done in a moment.
+    while (expected == kClaimed) expected = slot.state.load();
+    if (expected != kLive || !slot.state.compare_exchange_strong(expected, kRemoving)) continue;
+    ::unlink(slot.path);
+    slot.state.store(kRemoved);
+  }
+}
 
 ssize_t SafeOutput::SinkWrite(void* sink_pointer, const char* data, size_t size) {
   Sink& sink = *static_cast<Sink*>(sink_pointer);
@@ -123,7 +217,9 @@ std::string SafeOutput::Failure(int error_number) const {
 }
 
 std::string SafeOutput::Failure(std::string_view reason) const {
-  return (is_stdout_ ? std::string("standard output") : shown_path_) + ": " + std::string(reason);
+  // The path came from outside: its control characters are shown, never sent to the terminal.
+  return (is_stdout_ ? std::string("standard output") : Printable(shown_path_)) + ": " +
+         std::string(reason);
 }
 
 bool SafeOutput::Open(const fs::path& path, std::string& error) {
@@ -160,27 +256,49 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
       }
       return OpenStream(fd, error);
     }
-    case Kind::kMissing:
     case Kind::kRegular:
+      // The rename needs only the folder's permission; the file's own is what the shell's '>'
+      // asks for. AT_EACCESS: the effective user, the one that would write.
+      if (::faccessat(AT_FDCWD, resolved.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = Failure(errno);
+        return false;
+      }
+      break;
+    case Kind::kMissing:
       break;
   }
 
   // The temporary file sits beside the file it replaces, so the rename stays within one file
   // system and is atomic. O_EXCL: an existing file of that name is never opened or truncated.
   target_ = resolved.path;
+  // A file with other names keeps its inode, so that all of them see what is written.
+  copy_into_target_ = resolved.kind == Kind::kRegular && resolved.info.st_nlink > 1;
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary_ = target_.parent_path() /
-                 (target_.filename().string() + std::string(kTemporaryMark) + RandomSuffix());
-    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  int open_error = 0;
+  {
+    // Created and listed with the ending signals held back, so that a handler never misses it.
+    const TerminatingSignalsHeld held;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temporary_ = target_.parent_path() /
+                   (target_.filename().string() + std::string(kTemporaryMark) + RandomSuffix());
+      const int slot = ClaimSlot(temporary_);
+      if (slot == kProcessEnding) {
+        open_error = EINTR;
+        break;
+      }
+      fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      open_error = fd >= 0 ? 0 : errno;
+      SetSlot(slot, fd >= 0 ? kLive : kFree);
+      if (fd >= 0) registry_slot_ = slot;
+      if (fd < 0 && open_error != EEXIST) break;
+    }
   }
   if (fd < 0) {
-    error = Failure(errno);
+    error = Failure(open_error);
     temporary_.clear();
     return false;
   }
-  if (resolved.kind == Kind::kRegular) {
+  if (resolved.kind == Kind::kRegular && !copy_into_target_) {
     // The replacement keeps the file's owner (when we may give it) and its permission bits: an
     // executable rewritten after linking must stay executable. The owner comes first, as a
     // change of owner clears the set-user-ID bit.
@@ -191,14 +309,12 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
       error = Failure(errno);
       ::close(fd);
-      ::unlink(temporary_.c_str());
-      temporary_.clear();
+      Abandon();
       return false;
     }
   }
   if (!OpenStream(fd, error)) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+    Abandon();
     return false;
   }
   return true;
@@ -226,37 +342,119 @@ void SafeOutput::Write(std::span<const uint8_t> bytes) {
   }
 }
 
-bool SafeOutput::Commit(std::string& error) {
-  if (!open_) {
-    error = Failure("it was not opened");
-    return false;
-  }
+bool SafeOutput::Finish(std::string& error) {
   // The first failure is the one reported. Standard output is a plain stdio stream, whose error
   // flag may outlive the errno of the write that set it: that is reported as an I/O error.
   errno = 0;
   const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
   if (!flushed && sink_.first_error == 0) sink_.first_error = errno != 0 ? errno : EIO;
   if (is_stdout_) {
-    // Standard output belongs to the process: flushed, never closed.
+    // Standard output belongs to the process: flushed, never closed. A failure is reported here
+    // once; the bytes it held are dropped and its error flag cleared, so that the check of
+    // standard output at the end of the run does not report it again.
     stream_ = nullptr;
     open_ = false;
-    if (sink_.first_error != 0) error = Failure(sink_.first_error);
-    return sink_.first_error == 0;
+    if (sink_.first_error == 0) return true;
+    error = Failure(sink_.first_error);
+    ::__fpurge(stdout);
+    std::clearerr(stdout);
+    return false;
   }
   std::fclose(stream_);  // a failed close is kept in the sink
   stream_ = nullptr;
-  int failure = sink_.first_error;
-  if (failure == 0 && !temporary_.empty() &&
-      std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    failure = errno;
+  if (sink_.first_error != 0) {
+    error = Failure(sink_.first_error);
+    return false;
+  }
+  return true;
+}
+
+bool SafeOutput::Publish(std::string& error) {
+  int failure = 0;
+  if (!temporary_.empty()) {
+    if (copy_into_target_) {
+      failure = CopyIntoTarget();
+      if (failure == 0) ::unlink(temporary_.c_str());
+    } else if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      failure = errno;
+    }
   }
   if (failure != 0) {
     error = Failure(failure);
-    Abandon();
     return false;
   }
+  UnregisterTemporary(registry_slot_);
+  registry_slot_ = kNotListed;
   temporary_.clear();
   open_ = false;
+  return true;
+}
+
+int SafeOutput::CopyIntoTarget() const {
+  const int from = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return errno;
+  struct stat finished {};
+  const int to = ::fstat(from, &finished) == 0 ? ::open(target_.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+  if (to < 0) {
+    const int failure = errno;
+    ::close(from);
+    return failure;
+  }
+  // The space is taken before the first byte changes, so a full disk leaves the file as it was
+  // (where the file system can reserve it; elsewhere a failure part way leaves it part written).
+  int failure = 0;
+  if (finished.st_size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, finished.st_size) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    failure = errno;
+  }
+  std::vector<char> buffer(1 << 16);
+  while (failure == 0) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failure = errno;
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got && failure == 0;) {
+      const ssize_t put = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) failure = put < 0 ? errno : EIO;
+      if (put > 0) done += put;
+    }
+  }
+  if (failure == 0 && ::ftruncate(to, finished.st_size) != 0) failure = errno;
+  if (::close(to) != 0 && failure == 0) failure = errno;
+  ::close(from);
+  return failure;
+}
+
+bool SafeOutput::Commit(std::string& error) {
+  if (!open_) {
+    error = Failure("it was not opened");
+    return false;
+  }
+  SafeOutput* self = this;
+  return CommitTogether(std::span(&self, 1), error);
+}
+
+bool CommitTogether(std::span<SafeOutput* const> outputs, std::string& error) {
+  const auto abandon_all = [&] {
+    for (SafeOutput* out : outputs) out->Abandon();
+  };
+  for (SafeOutput* out : outputs) {
+    if (out->open_ && !out->Finish(error)) {
+      abandon_all();
+      return false;
+    }
+  }
+  // Every file is whole: now they go into place, with the ending signals held until all have.
+  // A rename that fails here (rare: the folder changed under the run) leaves those before it in
+  // place; the rest are removed.
+  const TerminatingSignalsHeld held;
+  for (SafeOutput* out : outputs) {
+    if (out->open_ && !out->Publish(error)) {
+      abandon_all();
+      return false;
+    }
+  }
   return true;
 }
 
@@ -264,7 +462,12 @@ void SafeOutput::Abandon() {
   if (stream_ != nullptr && !is_stdout_) std::fclose(stream_);
   stream_ = nullptr;
   // Only the temporary file this output created is ever removed.
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    const TerminatingSignalsHeld held;
+    ::unlink(temporary_.c_str());
+    UnregisterTemporary(registry_slot_);
+  }
+  registry_slot_ = kNotListed;
   temporary_.clear();
   open_ = false;
 }

@@ -2,10 +2,16 @@
 // complete or untouched, and nothing but a regular file is ever replaced:
 //   - a new path, or an existing regular file: written under a temporary name in the same folder,
 //     flushed, closed and checked, then renamed into place (an existing file keeps its mode);
+//   - an existing file that this user may not write: refused, "PATH: Permission denied", as the
+//     shell's '>' refuses it (a writable folder would let the rename through; root may write);
+//   - a regular file with other hard links: written under a temporary name as above, then copied
+//     into the file at Commit, so that every name of it sees the new contents;
 //   - a symlink: followed; the file it points to is replaced by the rule above, the link stays;
 //   - a character or block device, a FIFO, or "-" (standard output): written in place as a
 //     stream, never renamed over and never removed;
 //   - anything else (a folder, a socket): refused.
+// Every live temporary file is in a process-wide list, which RemoveTemporaries empties from a
+// signal handler (tools/common/tool_main.h installs the handlers).
 // A failure removes the temporary file and gives one line, "PATH: REASON" with the operating
 // system's reason ("out/x.wav: No such file or directory"; "standard output: Broken pipe" for
 // "-"), which a tool prints after its name.
@@ -53,6 +59,14 @@ class SafeOutput {
   int fd() const { return is_stdout_ ? 1 : sink_.fd; }
 
  private:
+  friend bool CommitTogether(std::span<SafeOutput* const> outputs, std::string& error);
+
+  // Commit's two halves. Finish flushes, closes and checks the stream (false, with the reason,
+  // leaves the temporary for Abandon); Publish puts a finished file in place.
+  bool Finish(std::string& error);
+  bool Publish(std::string& error);
+  // Copies the finished temporary into the hard-linked target, which keeps its inode.
+  int CopyIntoTarget() const;
   // The file descriptor behind stream(), and the errno of its first failed write or close:
   // stdio keeps only an error flag, and the reason given is the operating system's.
   struct Sink {
@@ -72,11 +86,28 @@ class SafeOutput {
   std::string shown_path_;           // as the caller named it, for messages
   std::filesystem::path target_;     // the regular file the rename replaces
   std::filesystem::path temporary_;  // empty when written in place
+  int registry_slot_ = -1;           // the temporary's place in the process-wide list
+  bool copy_into_target_ = false;    // the target has other hard links
   Sink sink_;
   std::FILE* stream_ = nullptr;
   bool open_ = false;
   bool is_stdout_ = false;
 };
+
+// Commits several outputs of one run as one: every output is flushed, closed and checked first,
+// and only when all of them are whole are the files put in place; otherwise none is, and every
+// temporary is removed. An output written in place (standard output, a device, a FIFO) has
+// received its bytes as they came and can only be checked. Outputs that were never opened are
+// skipped. The signals that end a run wait until the files are in place. False, with the first
+// one-line reason.
+bool CommitTogether(std::span<SafeOutput* const> outputs, std::string& error);
+
+// Removes every temporary file that a SafeOutput of this process has open, for a handler of a
+// signal (or of std::terminate) that ends the process. Async-signal-safe: it reads a fixed list
+// with atomic operations and calls unlink alone; it waits for a temporary that another thread is
+// creating at that moment. The process is taken to be ending: no temporary is made after it (Open
+// fails, "Interrupted system call"), and the outputs that lost theirs are only for dropping.
+void RemoveTemporaries();
 
 // Open, Write, Commit. False, with a one-line reason.
 bool WriteFileSafely(const std::filesystem::path& path, std::span<const uint8_t> bytes,

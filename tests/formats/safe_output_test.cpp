@@ -4,6 +4,7 @@
 #include "formats/safe_output.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,7 +83,8 @@ TEST_F(SafeOutputTest, FilesAreReplacedWholeAndKeepTheirMode) {
          return std::pair{d / "prog", d / "prog"};
        },
        0751},
-      {"regular file, read-only",
+      // Root may write any file, as the shell's '>' lets it; a user's refusal is tested below.
+      {"regular file, read-only, written by root",
        [&](const fs::path& d) {
          regular(d / "ro.txt", 0440);
          return std::pair{d / "ro.txt", d / "ro.txt"};
@@ -113,6 +116,7 @@ TEST_F(SafeOutputTest, FilesAreReplacedWholeAndKeepTheirMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.mode == 0440 && ::geteuid() != 0) continue;
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const auto [path, file] = c.make(dir_);
@@ -259,6 +263,10 @@ TEST_F(SafeOutputTest, FoldersSocketsAndMissingFoldersAreRefusedWithOneLine) {
       {dir_ / "no-such-folder" / "out.wav", "No such file or directory"},
       {dir_ / "file" / "out.wav", "Not a directory"},
   };
+  // A name with a terminal's escape sequence in it is shown, never sent.
+  std::string error;
+  EXPECT_FALSE(formats::WriteFileSafely(dir_ / "folder\x1b]2;x\a" / "out.wav", Bytes("x"), error));
+  EXPECT_EQ(error, dir_.string() + "/folder\\033]2;x\\007/out.wav: No such file or directory");
   const std::vector<std::string> before = Names();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -397,6 +405,221 @@ TEST_F(SafeOutputTest, StandardOutputThatRefusesTheBytesSaysSo) {
   EXPECT_TRUE(opened);
   EXPECT_FALSE(committed);
   EXPECT_EQ(error, "standard output: Broken pipe");
+}
+
+// The user the refusal tests run as: nobody, when the tests run as root.
+constexpr uid_t kNobody = 65534;
+
+// Runs `write` in a child process as a user other than root (nobody, when the test runs as root)
+// and returns the error line it gave, "" when it wrote.
+std::string ErrorOfAnUnprivilegedWrite(const std::function<std::string()>& write) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::geteuid() == 0 &&
+        (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+         ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+      _exit(3);
+    }
+    const std::string error = write();
+    const ssize_t ignored = ::write(ends[1], error.data(), error.size());
+    static_cast<void>(ignored);
+    _exit(0);
+  }
+  ::close(ends[1]);
+  std::string error;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return error;
+}
+
+// In a folder anyone may write, a file that the user may not write is refused as the shell's '>'
+// refuses it, and stays as it was; one the user may write is replaced. Reached through a symlink
+// or with other hard links, the answer is the same.
+TEST_F(SafeOutputTest, AFileTheUserMayNotWriteIsRefusedAndUntouched) {
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // the rename alone would be allowed
+  struct Case {
+    const char* name;
+    mode_t mode;    // of the existing file, owned by the test's user
+    bool via_link;  // written through a symlink
+    bool hard_linked;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"read-only", 0444, false, false, true},
+      {"read-only, through a symlink", 0444, true, false, true},
+      {"read-only, with another hard link", 0444, false, true, true},
+      {"writable by all", 0666, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "ro.wav";
+    std::ofstream(file) << "old contents";
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.hard_linked) fs::create_hard_link(file, dir_ / "other-name");
+    if (c.via_link) fs::create_symlink("ro.wav", dir_ / "link");
+    const fs::path path = c.via_link ? dir_ / "link" : file;
+    const std::string error = ErrorOfAnUnprivilegedWrite([&] {
+      std::string reason;
+      return formats::WriteFileSafely(path, Bytes("new contents"), reason) ? std::string() : reason;
+    });
+    if (c.refused) {
+      EXPECT_EQ(error, path.string() + ": Permission denied");
+      EXPECT_EQ(Read(file), "old contents");
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(Read(file), "new contents");
+    }
+    std::error_code ignored;
+    fs::remove(dir_ / "other-name", ignored);
+    fs::remove(dir_ / "link", ignored);
+    EXPECT_EQ(Names(), std::vector<std::string>{"ro.wav"}) << "a temporary file was left behind";
+    fs::remove(file);
+  }
+}
+
+// A file with other hard links is written in place: every name sees the new contents (shorter
+// than the old, so the end is cut), the inode is the same, and no temporary stays. A write that
+// fails leaves every name with the old contents.
+TEST_F(SafeOutputTest, AFileWithOtherHardLinksIsWrittenInPlace) {
+  const fs::path first = dir_ / "first.log";
+  const fs::path second = dir_ / "second.log";
+  std::ofstream(first) << "the old contents, longer than the new";
+  ASSERT_EQ(::chmod(first.c_str(), 0640), 0);
+  fs::create_hard_link(first, second);
+  fs::create_symlink("second.log", dir_ / "link");
+  const ino_t inode = Lstat(first).st_ino;
+
+  std::string error;
+  ASSERT_TRUE(formats::WriteFileSafely(dir_ / "link", Bytes("new\n"), error)) << error;
+  for (const fs::path& name : {first, second}) {
+    EXPECT_EQ(Read(name), "new\n") << name;
+    EXPECT_EQ(Lstat(name).st_ino, inode) << name;
+    EXPECT_EQ(Lstat(name).st_mode & 07777, 0640u) << name;
+  }
+  EXPECT_EQ(Lstat(first).st_nlink, 2u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first.log", "link", "second.log"}));
+
+  // Past the file size limit: the temporary fails before anything reaches the linked file.
+  struct sigaction ignore {
+  }, old_action{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+  {
+    formats::SafeOutput out;
+    ASSERT_TRUE(out.Open(first, error)) << error;
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    out.Write(std::vector<uint8_t>(64 * 1024, 0x5A));
+    EXPECT_FALSE(out.Commit(error));
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  }
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(error, first.string() + ": File too large");
+  EXPECT_EQ(Read(second), "new\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first.log", "link", "second.log"}));
+}
+
+// The outputs of one run are put in place together or not at all: when one of them fails, the
+// others keep their old contents (or stay unmade) and no temporary stays.
+TEST_F(SafeOutputTest, OutputsCommittedTogetherAreAllWrittenOrNone) {
+  const fs::path log = dir_ / "run.log";
+  const fs::path wav = dir_ / "run.wav";
+  const fs::path vgm = dir_ / "run.vgm";  // new
+  struct Case {
+    const char* name;
+    size_t wav_size;  // past the 4 KiB file size limit: the wav fails
+    bool committed;
+  };
+  const Case cases[] = {
+      {"all whole", 100, true},
+      {"the second fails", 64 * 1024, false},
+  };
+  struct sigaction ignore {
+  }, old_action{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(log) << "old log";
+    std::ofstream(wav) << "old wav";
+    fs::remove(vgm);
+    formats::SafeOutput log_out, wav_out, vgm_out, never_opened;
+    std::string error;
+    ASSERT_TRUE(log_out.Open(log, error) && wav_out.Open(wav, error) && vgm_out.Open(vgm, error))
+        << error;
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    log_out.Write(Bytes("new log"));
+    wav_out.Write(std::vector<uint8_t>(c.wav_size, 0x5A));
+    vgm_out.Write(Bytes("new vgm"));
+    formats::SafeOutput* const outputs[] = {&log_out, &never_opened, &wav_out, &vgm_out};
+    const bool committed = formats::CommitTogether(outputs, error);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(committed, c.committed) << error;
+    if (c.committed) {
+      EXPECT_EQ(Read(log), "new log");
+      EXPECT_EQ(Read(wav).size(), c.wav_size);
+      EXPECT_EQ(Read(vgm), "new vgm");
+      EXPECT_EQ(Names(), (std::vector<std::string>{"run.log", "run.vgm", "run.wav"}));
+    } else {
+      EXPECT_EQ(error, wav.string() + ": File too large");
+      EXPECT_EQ(Read(log), "old log");
+      EXPECT_EQ(Read(wav), "old wav");
+      EXPECT_EQ(Names(), (std::vector<std::string>{"run.log", "run.wav"}));
+    }
+  }
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+}
+
+// RemoveTemporaries (a signal handler's clean-up) removes the temporary of every output still
+// open, wherever the run has moved to since, and nothing else: committed files and the old files
+// the outputs would replace stay. The process is then ending, and makes no temporary after it;
+// so all this happens in a child process of its own.
+TEST_F(SafeOutputTest, RemoveTemporariesRemovesOnlyTheLiveTemporaries) {
+  std::ofstream(dir_ / "old.bin") << "old";
+  const auto in_the_child = [&] {
+    const auto check = [](bool holds, const char* what) {
+      if (!holds) {
+        std::fprintf(stderr, "%s\n", what);
+        std::_Exit(1);
+      }
+    };
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_);
+    std::string error;
+    check(formats::WriteFileSafely("committed.bin", Bytes("done"), error), "committed.bin");
+    formats::SafeOutput replacing, fresh, too_late;
+    check(replacing.Open("old.bin", error), "old.bin");  // relative: listed as absolute
+    fs::current_path(previous);
+    check(fresh.Open(dir_ / "fresh.bin", error), "fresh.bin");
+    fresh.Write(Bytes("unfinished"));
+    check(Names().size() == 4, "two temporaries beside the files");
+
+    formats::RemoveTemporaries();
+    check(Names() == std::vector<std::string>{"committed.bin", "old.bin"}, "removed");
+    formats::RemoveTemporaries();  // again: nothing more goes
+    check(Names() == std::vector<std::string>{"committed.bin", "old.bin"}, "removed once");
+    check(!too_late.Open(dir_ / "late.bin", error), "a temporary made after the end");
+    check(error == (dir_ / "late.bin").string() + ": Interrupted system call", error.c_str());
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(in_the_child(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"committed.bin", "old.bin"}));
+  EXPECT_EQ(Read(dir_ / "old.bin"), "old");
+  EXPECT_EQ(Read(dir_ / "committed.bin"), "done");
 }
 
 }  // namespace

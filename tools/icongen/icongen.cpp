@@ -8,6 +8,7 @@
 #include "formats/indexed_png.h"
 #include "formats/safe_output.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/icongen/icon_drawing.h"
 
 namespace {
@@ -25,11 +26,12 @@ constexpr char kHelp[] =
     "Exit status:\n"
     "  0  the icon was written\n"
     "  1  the logo could not be read or the icon not written\n"
-    "  2  the command line is wrong\n";
+    "  2  the command line is wrong\n"
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind\n";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") return tools_common::PrintHelp(kHelp);
@@ -56,4 +58,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

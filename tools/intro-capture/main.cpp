@@ -24,6 +24,7 @@
 #include "platform/machine.h"
 #include "tools/common/cli.h"
 #include "tools/common/progress_bar.h"
+#include "tools/common/tool_main.h"
 #include "tools/intro-capture/capture_options.h"
 
 namespace {
@@ -87,7 +88,7 @@ std::string WhatAStoppedRunLeft(const host::OutputDir& out, uint64_t last_image)
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   intro_capture::CaptureOptions options;
   std::string error;
   if (!intro_capture::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options,
@@ -152,4 +153,8 @@ int main(int argc, char** argv) {
                  formats::Printable(options.out_dir).c_str());
   }
   return exit_code;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(intro_capture::kProgram, argc, argv, ToolMain);
 }

@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "tools/common/cli.h"
 #include "tools/common/progress_bar.h"
+#include "tools/common/tool_main.h"
 #include "tools/intro-record/record_options.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   intro_record::RecordOptions options;
   std::string error;
   if (!intro_record::ParseRecordOptions(std::vector<std::string>(argv + 1, argv + argc), options,
@@ -99,4 +100,8 @@ int main(int argc, char** argv) {
                  limit == 1 ? "refresh" : "refreshes", formats::Printable(options.file).c_str());
   }
   return exit_code;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

@@ -20,6 +20,7 @@
 #include "host/window.h"
 #include "intro/intro.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/intro/intro_options.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int kSignalExitBase = 128;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   intro_tool::IntroOptions options;
   std::string error;
   if (!intro_tool::ParseIntroOptions(std::vector<std::string>(argv + 1, argv + argc), options,
@@ -84,4 +85,8 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   return exit_code;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(intro_tool::kProgram, argc, argv, ToolMain);
 }

@@ -16,6 +16,7 @@
 #include "formats/indexed_png.h"
 #include "formats/safe_output.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 
 namespace {
 
@@ -92,14 +93,19 @@ constexpr char kHelp[] =
     "  0  OUTPUT.cpp was written\n"
     "  1  the logo is not what the intro needs, or OUTPUT.cpp could not be written (then no\n"
     "     output is left behind)\n"
-    "  2  the command line is wrong\n";
+    "  2  the command line is wrong\n"
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind\n";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") return tools_common::PrintHelp(kHelp);
   if (first == "--version") return tools_common::PrintVersion(kProgram);
   if (argc != 3) return tools_common::UsageError(kProgram, "needs LOGO.png and OUTPUT.cpp");
   return Embed(argv[1], argv[2]) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "formats/indexed_png.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/logogen/field.h"
 #include "tools/logogen/fit.h"
 #include "tools/logogen/geometry.h"
@@ -69,11 +71,12 @@ constexpr char kHelp[] =
     "Exit status:\n"
     "  0  the logo was written\n"
     "  1  it could not be drawn or written\n"
-    "  2  the command line is wrong\n";
+    "  2  the command line is wrong\n"
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind\n";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   std::string output;
   std::string previews;
   for (int i = 1; i < argc; ++i) {
@@ -112,9 +115,15 @@ int main(int argc, char** argv) {
     if (!previews.empty()) logogen::WritePreviews(previews, logo, palette6);
     std::printf("logogen: wrote %s (outline %.2f px wide, %d pixels recoloured)\n", output.c_str(),
                 outline_width, recoloured);
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is the same in every tool (tools/common/tool_main.h)
   } catch (const std::exception& e) {
     std::fprintf(stderr, "logogen: %s\n", e.what());
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

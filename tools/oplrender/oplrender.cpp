@@ -16,6 +16,7 @@
 #include "formats/vgm.h"
 #include "formats/wav.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ constexpr char kHelp[] =
     "  0  rendered\n"
     "  1  IN cannot be read or is not a VGM it can render (\"oplrender: IN: reason\"), or OUT\n"
     "     cannot be written\n"
-    "  2  bad arguments";
+    "  2  bad arguments\n"
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind";
 
 int Failed(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -55,7 +57,7 @@ int Failed(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   using tools_common::UsageError;
   bool raw = false;
   uint32_t rate_hz = 0;
@@ -126,4 +128,8 @@ int main(int argc, char** argv) {
   out.Write(bytes);
   if (!out.Commit(error)) return Failed(error);
   return kExitDone;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

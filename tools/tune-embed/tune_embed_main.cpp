@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/tune-embed/tune_embedding.h"
 
 namespace {
@@ -29,11 +30,12 @@ constexpr char kHelp[] =
     "Exit status:\n"
     "  0  the tune was embedded\n"
     "  1  a file could not be read or written, or EXECUTABLE has no EmbeddedTuneOffset\n"
-    "  2  the command line is wrong\n";
+    "  2  the command line is wrong\n"
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind\n";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") return tools_common::PrintHelp(kHelp);
   if (first == "--version") return tools_common::PrintVersion(kProgram);
@@ -49,4 +51,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

@@ -11,6 +11,7 @@
 
 #include "formats/safe_output.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/tunec/rad_writer.h"
 #include "tools/tunec/score_compiler.h"
 
@@ -35,7 +36,8 @@ constexpr char kHelp[] =
     "  0  the tune was written (or its statistics printed)\n"
     "  1  SCORE could not be read, has a fault (reported as SCORE:LINE: message), or OUTPUT\n"
     "     could not be written\n"
-    "  2  the command line is wrong\n";
+    "  2  the command line is wrong\n"
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind\n";
 
 bool ReadText(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -78,7 +80,7 @@ int PrintStats(const std::string& score_path, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   std::vector<std::string> operands;
   bool stats = false;
   for (int i = 1; i < argc; ++i) {
@@ -118,4 +120,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(kProgram, argc, argv, ToolMain);
 }

@@ -5,6 +5,7 @@
 // the reason and the result), there is no audio device or an output could not be written, 2 for
 // bad arguments, 128 + N after signal N in real time.
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "host/opl_recorder.h"
 #include "player/tune_format.h"
 #include "tools/common/cli.h"
+#include "tools/common/tool_main.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/realtime_run.h"
@@ -51,11 +53,6 @@ bool OpenOutput(const std::optional<std::string>& path, formats::SafeOutput& out
   return !path || out.Open(*path, error);
 }
 
-bool WriteOutput(formats::SafeOutput& out, std::span<const uint8_t> bytes, std::string& error) {
-  out.Write(bytes);
-  return out.Commit(error);
-}
-
 int PlayOffline(const tuneplay::Options& options) {
   std::string error;
   formats::SafeOutput log_out, wav_out, vgm_out;
@@ -90,7 +87,6 @@ int PlayOffline(const tuneplay::Options& options) {
     return tuneplay::ResultFailure(options.file, outcome.result, options.offset, options.size);
   }
 
-  if (options.log_writes && !log_out.Commit(error)) return Fail(kExitNotStarted, error);
   const uint64_t length_ns = outcome.stop_time - outcome.start_time;
   try {
     if (options.wav) {
@@ -98,17 +94,22 @@ int PlayOffline(const tuneplay::Options& options) {
       const std::vector<uint8_t> wav =
           formats::WavImage(recorder.RenderSpan(outcome.start_time, length_ns, rate),
                             rate != 0 ? rate : formats::kNativeRateHeaderHz);
-      if (!WriteOutput(wav_out, wav, error)) return Fail(kExitNotStarted, error);
+      wav_out.Write(wav);
     }
     if (options.vgm) {
       const formats::Gd3Tag tag = tuneplay::TuneTag(options.file, options.offset, options.size);
       const std::vector<uint8_t> vgm = formats::VgmFileBytes(
           *options.vgm, recorder.VgmImageOfSpan(outcome.start_time, length_ns, tag));
-      if (!WriteOutput(vgm_out, vgm, error)) return Fail(kExitNotStarted, error);
+      vgm_out.Write(vgm);
     }
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is the same in every tool (tools/common/tool_main.h)
   } catch (const std::exception& e) {
     return Fail(kExitNotStarted, e.what());
   }
+  // The outputs of one run: all of them in place, or none.
+  formats::SafeOutput* const outputs[] = {&log_out, &wav_out, &vgm_out};
+  if (!formats::CommitTogether(outputs, error)) return Fail(kExitNotStarted, error);
   if (outcome.machine_exit_code != 0) {
     return Fail(kExitNotStarted,
                 "the program ended with exit code " + std::to_string(outcome.machine_exit_code));
@@ -118,7 +119,7 @@ int PlayOffline(const tuneplay::Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int ToolMain(int argc, char** argv) {
   tuneplay::Options options;
   std::string error;
   if (!tuneplay::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -129,4 +130,8 @@ int main(int argc, char** argv) {
   if (options.info) return Info(options);
   if (tuneplay::PlaysInRealTime(options)) return tuneplay::PlayInRealTime(options);
   return PlayOffline(options);
+}
+
+int main(int argc, char** argv) {
+  return tools_common::RunTool(tuneplay::kProgram, argc, argv, ToolMain);
 }

@@ -57,7 +57,7 @@ inline constexpr char kHelp[] =
     "  1    the tune did not start (\"tuneplay: FILE: reason (result N)\"), no audio device,\n"
     "       or an output could not be written\n"
     "  2    bad arguments\n"
-    "  128+N  ended by signal N in real time (130 for Ctrl-C)";
+    "  128+N  ended by signal N (130 for Ctrl-C); offline, no output is left behind";
 
 // --rate: the WAV's sample rate; without it the chip's native rate (about 49,716 Hz).
 inline constexpr uint32_t kMinRateHz = 1'000;
