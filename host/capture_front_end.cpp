@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -66,6 +67,8 @@ bool CaptureFrontEnd::WriteEndFiles(const platform::Machine& machine, std::strin
   try {
     recorder_.WriteWav(out_.path() / "audio.wav", end);
     recorder_.WriteVgm(out_.path() / "opl.vgm", end, vgm_tag_);
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory ends the program with its own one line, not as a file's failure
   } catch (const std::exception& failure) {
     error = failure.what();
     return false;
