@@ -4,7 +4,7 @@
 # desktop entry validates and points at an installed program and icon, the icons have their
 # sizes, and bash completes options and the file types each program reads.
 # Environment: BUILD_DIR, VERSION, INTRO (the built intro). BUILD_DIR/packaging/programs.txt has
-# each program's installed name and the name of its built file, which it may call itself by.
+# each program's installed name, the one it calls itself by everywhere.
 set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/kyrn-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 
-PROGRAMS=$(cut -d' ' -f1 "$BUILD_DIR/packaging/programs.txt")
+PROGRAMS=$(cat "$BUILD_DIR/packaging/programs.txt")
 prefix=$work/prefix
 cmake --install "$BUILD_DIR" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
 share=$prefix/share
@@ -23,18 +23,20 @@ cmp -s "$prefix/bin/kyrn-intro" "$INTRO" || fail "the installed intro differs fr
 
 for program in $PROGRAMS; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
-  built_name=$(sed -n "s/^$program //p" "$BUILD_DIR/packaging/programs.txt")
   line=$("$prefix/bin/$program" --version | head -n 1)
-  [ "$line" = "$program (KyRN '96 intro) $VERSION" ] ||
-    [ "$line" = "$built_name (KyRN '96 intro) $VERSION" ] || fail "$program --version: '$line'"
+  [ "$line" = "$program (KyRN '96 intro) $VERSION" ] || fail "$program --version: '$line'"
 
   page=$share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "no manual page for $program"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") || fail "man $program"
   [ -z "$warnings" ] || fail "man $program warns: $warnings"
-  head -n 1 "$work/page.txt" | grep -qE "^(${program^^}|${built_name^^})\(1\)" ||
-    fail "$program's page is not in section 1"
+  head -n 1 "$work/page.txt" | grep -qE "^${program^^}\(1\) " ||
+    fail "$program's page is not headed ${program^^}(1)"
   grep -q "$VERSION" "$work/page.txt" || fail "$program's page lacks the version"
+  # The synopsis is the help's whole Usage line, operands and all.
+  usage=$("$prefix/bin/$program" --help | sed -n '1s/^Usage: //p')
+  synopsis=$(sed -n '/^SYNOPSIS$/{n;s/^ *//;p;q}' "$work/page.txt")
+  [ "$synopsis" = "$usage" ] || fail "$program's synopsis is '$synopsis', not '$usage'"
   # Every option of --help in the page (man writes - as - in an 80-column ASCII rendering).
   for option in $("$prefix/bin/$program" --help | grep -oE '^  (-[a-z], )?--[a-z][a-z-]*' |
     grep -oE -- '--[a-z-]+'); do

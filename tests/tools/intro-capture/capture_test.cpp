@@ -98,7 +98,7 @@ TEST_F(CaptureTest, StopsAfterTheRefreshesAskedForWithIndexedImages) {
   const Outcome outcome = Capture("--refreshes 40");
   EXPECT_EQ(outcome.exit_code, 124);
   EXPECT_EQ(outcome.standard_error,
-            "intro-capture: switched off after 40 refreshes (--refreshes); "
+            "kyrn-intro-capture: switched off after 40 refreshes (--refreshes); "
             "the files are in " +
                 dir_.string() + "\n");
   // The music's tag names the intro.
@@ -182,8 +182,9 @@ TEST_F(CaptureTest, BadArgumentsGetOneUsageLineAndExitCode2) {
     EXPECT_EQ(outcome.exit_code, 2) << arguments;
     EXPECT_EQ(std::count(outcome.standard_error.begin(), outcome.standard_error.end(), '\n'), 2)
         << arguments << ": " << outcome.standard_error;
-    EXPECT_EQ(outcome.standard_error.rfind("intro-capture: ", 0), 0u) << arguments;
-    EXPECT_NE(outcome.standard_error.find("\nTry 'intro-capture --help'.\n"), std::string::npos)
+    EXPECT_EQ(outcome.standard_error.rfind("kyrn-intro-capture: ", 0), 0u) << arguments;
+    EXPECT_NE(outcome.standard_error.find("\nTry 'kyrn-intro-capture --help'.\n"),
+              std::string::npos)
         << arguments;
   }
   EXPECT_FALSE(fs::exists(dir_));
@@ -194,8 +195,10 @@ TEST_F(CaptureTest, HelpExplainsEveryExitCodeAndVersionNamesThePackage) {
     std::string argument;
     std::vector<std::string> parts;
   } cases[] = {
-      {"--help", {"Usage: intro-capture", "--refreshes N", "--key-at R", "124", "Exit status"}},
-      {"--version", {"intro-capture (KyRN '96 intro) "}},
+      {"--help",
+       {"Usage: kyrn-intro-capture [OPTION]... OUTDIR", "--refreshes N", "--key-at R", "124",
+        "Exit status"}},
+      {"--version", {"kyrn-intro-capture (KyRN '96 intro) "}},
   };
   for (const Case& c : cases) {
     const fs::path out = dir_.string() + ".out";
