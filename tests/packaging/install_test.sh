@@ -44,6 +44,17 @@ for program in $PROGRAMS; do
   done
 done
 
+# What the pages say of the files the programs leave, against what the programs do (the window's
+# first screenshot is kyrn-intro-0001.png, tests/tools/intro/e2e_window.sh), each phrase in the
+# page as man renders it, joined into one line.
+while IFS='|' read -r program phrase; do
+  [ -f "$share/man/man1/$program.1.gz" ] || continue
+  text=$(MANWIDTH=1000 man -l "$share/man/man1/$program.1.gz" 2>/dev/null | tr -s ' \n' '  ')
+  [[ $text == *"$phrase"* ]] || fail "$program's page does not say '$phrase'"
+done <<'EOF'
+kyrn-intro|6 high. NNNN counts up from 0001 to the first number not taken
+EOF
+
 desktop=$share/applications/kyrn-intro.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")

@@ -27,6 +27,7 @@ inline constexpr char kHelp[] =
     "  --terminal       draw in the terminal even when a display is there\n"
     "  -h, --help       print this text and exit\n"
     "  --version        print the version and exit\n"
+    "  --               end of options (the intro takes no operands)\n"
     "\n"
     "Keys:\n"
     "  any key          ends the intro (closing the window counts as a key)\n"

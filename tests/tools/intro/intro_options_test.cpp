@@ -37,6 +37,8 @@ TEST(IntroOptions, TakesEachOptionAndItsValue) {
       {{"-h"}, with([](IntroOptions& o) { o.help = true; })},
       {{"--help"}, with([](IntroOptions& o) { o.help = true; })},
       {{"--version"}, with([](IntroOptions& o) { o.version = true; })},
+      {{"--"}, {}},
+      {{"--mute", "--"}, with([](IntroOptions& o) { o.mute = true; })},
   };
   for (const Accepted& c : cases) {
     IntroOptions options;
@@ -61,7 +63,11 @@ TEST(IntroOptions, RefusesWithAOneLineReason) {
       {{"--scale="}, "--scale takes a whole number from 1 to 16, not ''"},
       {{"--versions"}, "unknown option '--versions'"},
       {{"-v"}, "unknown option '-v'"},
-      {{"tune.rad"}, "unknown option 'tune.rad'"},
+      {{"-"}, "extra operand '-'"},
+      {{"tune.rad"}, "extra operand 'tune.rad'"},
+      {{"--", "--mute"}, "extra operand '--mute'"},
+      {{"--mute", "--", "tune.rad"}, "extra operand 'tune.rad'"},
+      {{"--", "--"}, "extra operand '--'"},
   };
   for (const auto& [arguments, reason] : cases) {
     IntroOptions options;
