@@ -42,6 +42,15 @@ for program in $PROGRAMS; do
     grep -oE -- '--[a-z-]+'); do
     grep -qF -- "$option" "$work/page.txt" || fail "$program's page lacks $option"
   done
+  # Every key of the help's key table (its cells are 2 or more spaces apart: key, what it does,
+  # key, ...) begins a line of the page, so that the page keeps the table's columns.
+  "$prefix/bin/$program" --help | awk '/Keys:$/ {on = 1; next} on && !/^  [^ ]/ {exit}
+    on {n = split(substr($0, 3), cells, /  +/); for (i = 1; i <= n; i += 2) print cells[i]}' |
+    while IFS= read -r key; do
+      awk -v key="$key" '{ sub(/^ +/, "") } index($0, key) == 1 &&
+        substr($0, length(key) + 1, 1) ~ /^( |)$/ { found = 1 } END { exit !found }' \
+        "$work/page.txt" || fail "$program's page does not begin a line with the key '$key'"
+    done
 done
 
 # What the pages say of the files the programs leave, against what the programs do (the window's
@@ -102,12 +111,18 @@ if [ -r "$loader" ]; then
   check "tuneplay " "run song.RAD song.rad "
   check "tuneplay --offset " ""
   check "tuneplay --wav " "run take.wav "
-  check "tuneplay --vgm " "chip.vgm run "
+  check "tuneplay --vgm " "chip.vgm chip.vgz run "
   check "oplrender " "chip.vgm chip.vgz run "
   check "oplrender chip.vgm " "chip.vgm chip.vgz intro.mkv notes.txt run song.RAD song.rad take.wav "
   check "kyrn-intro-capture " "run "
   check "kyrn-intro-record --fps " ""
   check "kyrn-intro-record " "intro.mkv run "
   check "kyrn-intro --sq" "--square-pixels "
+  every_scale=$(seq 1 16 | sort | tr '\n' ' ')
+  check "kyrn-intro --scale " "$every_scale"
+  check "kyrn-intro --scale 1" "1 10 11 12 13 14 15 16 "
+  if [[ " $PROGRAMS " == *" kyrn-intro-record "* ]]; then
+    check "kyrn-intro-record --scale " "$every_scale"
+  fi
 fi
 echo "install: $(echo $PROGRAMS | wc -w) programs with pages, the desktop entry, icons, completion"
