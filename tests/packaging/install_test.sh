@@ -53,15 +53,24 @@ for program in $PROGRAMS; do
     done
 done
 
-# What the pages say of the files the programs leave, against what the programs do (the window's
-# first screenshot is kyrn-intro-0001.png, tests/tools/intro/e2e_window.sh), each phrase in the
-# page as man renders it, joined into one line.
+# What the pages say of the files the programs leave (the window's first screenshot is
+# kyrn-intro-0001.png, tests/tools/intro/e2e_window.sh; a FIFO as an output is waited on; a run
+# ended by a signal leaves nothing but a capture's images so far), each phrase in the page as man
+# renders it, joined into one line.
 while IFS='|' read -r program phrase; do
   [ -f "$share/man/man1/$program.1.gz" ] || continue
   text=$(MANWIDTH=1000 man -l "$share/man/man1/$program.1.gz" 2>/dev/null | tr -s ' \n' '  ')
   [[ $text == *"$phrase"* ]] || fail "$program's page does not say '$phrase'"
 done <<'EOF'
 kyrn-intro|6 high. NNNN counts up from 0001 to the first number not taken
+kyrn-intro-capture|kyrn-intro-capture waits until a reader opens it, and a signal ends the wait
+kyrn-intro-capture|leaves the refresh images written so far, and nothing else
+kyrn-intro-record|kyrn-intro-record waits until a reader opens it, and a signal ends the wait
+kyrn-intro-record|A run ended by a signal leaves nothing behind
+tuneplay|tuneplay waits until a reader opens it, and a signal ends the wait
+tuneplay|A run ended by a signal leaves nothing behind
+oplrender|oplrender waits until a reader opens it, and a signal ends the wait
+oplrender|A run ended by a signal leaves nothing behind
 EOF
 
 desktop=$share/applications/kyrn-intro.desktop
