@@ -135,12 +135,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KYRN_PACKAGE_NAME})
 include(CPack)
 
-# For tests/packaging: each installed program, one a line, with the name of its built file (the
-# name it may give itself), and the built intro.
-set(programs_text "")
-foreach(program IN LISTS KYRN_PROGRAMS)
-  string(APPEND programs_text "${program} $<TARGET_FILE_NAME:${${program}_TARGET}>\n")
-endforeach()
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/programs.txt CONTENT "${programs_text}")
+# For tests/packaging: each installed program, one a line, and the built intro.
+string(REPLACE ";" "\n" programs_text "${KYRN_PROGRAMS}")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/programs.txt CONTENT "${programs_text}\n")
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/built.txt
      CONTENT "intro=$<TARGET_FILE:intro-app>\n")

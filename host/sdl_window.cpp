@@ -510,7 +510,8 @@ void SdlWindow::SaveScreenshot() const {
   const Frame& frame = *shot;
   // One line on standard error either way: the user pressed a key and sees nothing else happen.
   if (frame.video_mode != kGraphicsMode) {
-    std::fprintf(stderr, "intro: Ctrl+F5: no picture to save in text mode\n");
+    std::fprintf(stderr, "%s: Ctrl+F5: no picture to save in text mode\n",
+                 options_.program.c_str());
     return;
   }
   formats::IndexedImage image;
@@ -522,7 +523,8 @@ void SdlWindow::SaveScreenshot() const {
   std::string error;
   std::vector<uint8_t> png;
   if (!formats::EncodeIndexedPng(image, png, error)) {
-    std::fprintf(stderr, "intro: Ctrl+F5: could not encode the picture: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: Ctrl+F5: could not encode the picture: %s\n",
+                 options_.program.c_str(), error.c_str());
     return;
   }
   // The first free name in the current folder (lstat: a dangling symlink is not free); written
@@ -533,14 +535,16 @@ void SdlWindow::SaveScreenshot() const {
     struct stat existing;
     if (::lstat(name, &existing) == 0) continue;
     if (formats::WriteFileSafely(name, png, error)) {
-      std::fprintf(stderr, "intro: Ctrl+F5: saved the picture as %s\n", name);
+      std::fprintf(stderr, "%s: Ctrl+F5: saved the picture as %s\n", options_.program.c_str(),
+                   name);
     } else {
-      std::fprintf(stderr, "intro: %s\n", error.c_str());  // "NAME: REASON"
+      std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), error.c_str());  // "NAME: REASON"
     }
     return;
   }
   std::fprintf(stderr,
-               "intro: Ctrl+F5: kyrn-intro-0001.png to kyrn-intro-9999.png are all taken here\n");
+               "%s: Ctrl+F5: kyrn-intro-0001.png to kyrn-intro-9999.png are all taken here\n",
+               options_.program.c_str());
 }
 
 std::unique_ptr<LiveFrontEnd> OpenWindow(const WindowOptions& options) {

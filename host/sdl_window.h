@@ -26,6 +26,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,7 +119,12 @@ class SdlWindow final : public LiveFrontEnd {
   Rect windowed_;          // where the window was before fullscreen, in SDL's units
   int shown_width_ = 0;    // the window's size on the display server, in pixels
   int shown_height_ = 0;
-  VideoRecording recording_;  // Ctrl+Alt+F5: what is shown and heard, to kyrn-intro-NNNN.mkv
+  // Ctrl+Shift+F5: what is shown and heard, to kyrn-intro-NNNN.mkv; its lines begin with the
+  // program's name, as the window's own do.
+  VideoRecording recording_{{}, [this](const std::string& line) {
+                              std::fprintf(stderr, "%s: %s\n", options_.program.c_str(),
+                                           line.c_str());
+                            }};
 };
 
 }  // namespace host

@@ -10,7 +10,7 @@ _kyrn_programs() {
       case $prev in
         --offset | --size | --ticks | --seconds | --loops | --rate) return ;;
         --wav) _filedir wav; return ;;
-        --vgm) _filedir vgm; return ;;
+        --vgm) _filedir '@(vgm|vgz)'; return ;;
         --log-writes) _filedir; return ;;
       esac
       ;;
@@ -19,14 +19,20 @@ _kyrn_programs() {
         --rate) return ;;
       esac
       ;;
-    kyrn-intro)
-      case $prev in
-        --scale) COMPREPLY=($(compgen -W '1 2 3 4 5 6' -- "$cur")); return ;;
-      esac
+    kyrn-intro | kyrn-intro-record)
+      if [[ $prev == --scale ]]; then
+        # Every scale the help gives the range of ("N from 1 to 16", "(1 to 16)").
+        local range
+        range=$("$1" --help 2>&1 | sed -nE 's/^ +--scale N .*\b([0-9]+) to ([0-9]+)\b.*/\1 \2/p')
+        [[ -n $range ]] && COMPREPLY=($(compgen -W "$(seq $range)" -- "$cur"))
+        return
+      fi
       ;;
+  esac
+  case $1 in
     kyrn-intro-capture | kyrn-intro-record)
       case $prev in
-        --key-at | --break-at | --heap | --refreshes | --scale | --crf | --fps) return ;;
+        --key-at | --break-at | --heap | --refreshes | --crf | --fps) return ;;
       esac
       ;;
   esac

@@ -14,7 +14,7 @@ fail() {
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
-programs=$(cut -d' ' -f1 "$build_dir/packaging/programs.txt")
+programs=$(cat "$build_dir/packaging/programs.txt")
 
 (cd "$build_dir" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
@@ -51,10 +51,7 @@ for program in $programs; do
   grep -q " \./usr/bin/$program\$" "$work/files.txt" || fail "the package lacks /usr/bin/$program"
   grep -q " \./usr/share/man/man1/$program.1.gz\$" "$work/files.txt" ||
     fail "the package lacks the manual page of $program"
-  # The program names itself by its installed name or by its built file's.
-  built_name=$(sed -n "s/^$program //p" "$build_dir/packaging/programs.txt")
   line=$("$root/usr/bin/$program" --version | head -n 1) || fail "$program --version failed"
-  [ "$line" = "$program (KyRN '96 intro) $version" ] ||
-    [ "$line" = "$built_name (KyRN '96 intro) $version" ] || fail "$program --version: '$line'"
+  [ "$line" = "$program (KyRN '96 intro) $version" ] || fail "$program --version: '$line'"
 done
 echo "package: $(basename "$deb") passes"

@@ -2,7 +2,8 @@
 #   --version          stdout "NAME (KyRN '96 intro) VERSION", nothing on stderr, exit 0
 #   --help             stdout from "Usage: NAME", with its options and exit status, exit 0
 #   a bad command line stdout empty, stderr "NAME: reason" then "Try 'NAME --help'.", exit 2
-# Arguments: VERSION, then NAME=PATH for each tool.
+# and "--" ends the options of the intro and the generators, as getopt's does.
+# Arguments: VERSION, then NAME=PATH for each tool. Environment: LOGO, the intro's logo.
 set -euo pipefail
 version=$1
 shift
@@ -54,6 +55,37 @@ for tool in "$@"; do
     [ "${err#*$'\n'}" = "Try '$name --help'." ] || fail "$name $arguments: stderr '$err'"
   done
 done
+
+# "--": what follows is an operand however it begins, so a file may be named "-x" (written in a
+# scratch folder of the test's own). Each case: the tool, its arguments, the exit status, the
+# first line on stderr (or nothing) and the file the run leaves (or none).
+declare -A path_of
+for tool in "$@"; do path_of[${tool%%=*}]=${tool#*=}; done
+mkdir "$work/cwd"
+while IFS='|' read -r name arguments expected_code expected_err expected_file; do
+  [ -n "${path_of[$name]:-}" ] || continue
+  eval "set -- $arguments"
+  code=0
+  (cd "$work/cwd" && "${path_of[$name]}" "$@" >"$work/out" 2>"$work/err" </dev/null) || code=$?
+  first=$(head -n 1 "$work/err")
+  [ "$code" = "$expected_code" ] || fail "$name $arguments: exit $code, not $expected_code: $first"
+  [ "$first" = "$expected_err" ] || fail "$name $arguments: stderr '$first', not '$expected_err'"
+  if [ -n "$expected_file" ]; then
+    [ -s "$work/cwd/$expected_file" ] || fail "$name $arguments wrote no $expected_file"
+  fi
+  rm -rf -- "$work/cwd" && mkdir "$work/cwd"
+done <<EOF
+kyrn-intro|-- --version|2|kyrn-intro: extra operand '--version'|
+kyrn-intro|--mute -- -|2|kyrn-intro: extra operand '-'|
+logogen|-- -logo.png|0||-logo.png
+logogen|-- --help|0||--help
+logogen|-- a.png b.png|2|logogen: one OUTPUT.png only, not also 'b.png'|
+icongen|-- "$LOGO" 16 -icon.png|0||-icon.png
+icongen|-- -h 16 icon.png|1|icongen: -h: cannot open|
+logo-embed|-- "$LOGO" -logo.cpp|0||-logo.cpp
+tune-embed|-- -program -tune T A G 19960101|1|tune-embed: cannot open -tune|
+tune-embed|--version --|0||
+EOF
 
 [ "$failures" = 0 ] || exit 1
 echo "command lines: $# tools answer --version, --help and a usage error alike"

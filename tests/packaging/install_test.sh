@@ -4,7 +4,7 @@
 # desktop entry validates and points at an installed program and icon, the icons have their
 # sizes, and bash completes options and the file types each program reads.
 # Environment: BUILD_DIR, VERSION, INTRO (the built intro). BUILD_DIR/packaging/programs.txt has
-# each program's installed name and the name of its built file, which it may call itself by.
+# each program's installed name, the one it calls itself by everywhere.
 set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/kyrn-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 
-PROGRAMS=$(cut -d' ' -f1 "$BUILD_DIR/packaging/programs.txt")
+PROGRAMS=$(cat "$BUILD_DIR/packaging/programs.txt")
 prefix=$work/prefix
 cmake --install "$BUILD_DIR" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
 share=$prefix/share
@@ -23,24 +23,55 @@ cmp -s "$prefix/bin/kyrn-intro" "$INTRO" || fail "the installed intro differs fr
 
 for program in $PROGRAMS; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
-  built_name=$(sed -n "s/^$program //p" "$BUILD_DIR/packaging/programs.txt")
   line=$("$prefix/bin/$program" --version | head -n 1)
-  [ "$line" = "$program (KyRN '96 intro) $VERSION" ] ||
-    [ "$line" = "$built_name (KyRN '96 intro) $VERSION" ] || fail "$program --version: '$line'"
+  [ "$line" = "$program (KyRN '96 intro) $VERSION" ] || fail "$program --version: '$line'"
 
   page=$share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "no manual page for $program"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") || fail "man $program"
   [ -z "$warnings" ] || fail "man $program warns: $warnings"
-  head -n 1 "$work/page.txt" | grep -qE "^(${program^^}|${built_name^^})\(1\)" ||
-    fail "$program's page is not in section 1"
+  head -n 1 "$work/page.txt" | grep -qE "^${program^^}\(1\) " ||
+    fail "$program's page is not headed ${program^^}(1)"
   grep -q "$VERSION" "$work/page.txt" || fail "$program's page lacks the version"
+  # The synopsis is the help's whole Usage line, operands and all.
+  usage=$("$prefix/bin/$program" --help | sed -n '1s/^Usage: //p')
+  synopsis=$(sed -n '/^SYNOPSIS$/{n;s/^ *//;p;q}' "$work/page.txt")
+  [ "$synopsis" = "$usage" ] || fail "$program's synopsis is '$synopsis', not '$usage'"
   # Every option of --help in the page (man writes - as - in an 80-column ASCII rendering).
   for option in $("$prefix/bin/$program" --help | grep -oE '^  (-[a-z], )?--[a-z][a-z-]*' |
     grep -oE -- '--[a-z-]+'); do
     grep -qF -- "$option" "$work/page.txt" || fail "$program's page lacks $option"
   done
+  # Every key of the help's key table (its cells are 2 or more spaces apart: key, what it does,
+  # key, ...) begins a line of the page, so that the page keeps the table's columns.
+  "$prefix/bin/$program" --help | awk '/Keys:$/ {on = 1; next} on && !/^  [^ ]/ {exit}
+    on {n = split(substr($0, 3), cells, /  +/); for (i = 1; i <= n; i += 2) print cells[i]}' |
+    while IFS= read -r key; do
+      awk -v key="$key" '{ sub(/^ +/, "") } index($0, key) == 1 &&
+        substr($0, length(key) + 1, 1) ~ /^( |)$/ { found = 1 } END { exit !found }' \
+        "$work/page.txt" || fail "$program's page does not begin a line with the key '$key'"
+    done
 done
+
+# What the pages say of the files the programs leave (the window's first screenshot is
+# kyrn-intro-0001.png, tests/tools/intro/e2e_window.sh; a FIFO as an output is waited on; a run
+# ended by a signal leaves nothing but a capture's images so far), each phrase in the page as man
+# renders it, joined into one line.
+while IFS='|' read -r program phrase; do
+  [ -f "$share/man/man1/$program.1.gz" ] || continue
+  text=$(MANWIDTH=1000 man -l "$share/man/man1/$program.1.gz" 2>/dev/null | tr -s ' \n' '  ')
+  [[ $text == *"$phrase"* ]] || fail "$program's page does not say '$phrase'"
+done <<'EOF'
+kyrn-intro|6 high. NNNN counts up from 0001 to the first number not taken
+kyrn-intro-capture|kyrn-intro-capture waits until a reader opens it, and a signal ends the wait
+kyrn-intro-capture|leaves the refresh images written so far, and nothing else
+kyrn-intro-record|kyrn-intro-record waits until a reader opens it, and a signal ends the wait
+kyrn-intro-record|A run ended by a signal leaves nothing behind
+tuneplay|tuneplay waits until a reader opens it, and a signal ends the wait
+tuneplay|A run ended by a signal leaves nothing behind
+oplrender|oplrender waits until a reader opens it, and a signal ends the wait
+oplrender|A run ended by a signal leaves nothing behind
+EOF
 
 desktop=$share/applications/kyrn-intro.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
@@ -89,12 +120,18 @@ if [ -r "$loader" ]; then
   check "tuneplay " "run song.RAD song.rad "
   check "tuneplay --offset " ""
   check "tuneplay --wav " "run take.wav "
-  check "tuneplay --vgm " "chip.vgm run "
+  check "tuneplay --vgm " "chip.vgm chip.vgz run "
   check "oplrender " "chip.vgm chip.vgz run "
   check "oplrender chip.vgm " "chip.vgm chip.vgz intro.mkv notes.txt run song.RAD song.rad take.wav "
   check "kyrn-intro-capture " "run "
   check "kyrn-intro-record --fps " ""
   check "kyrn-intro-record " "intro.mkv run "
   check "kyrn-intro --sq" "--square-pixels "
+  every_scale=$(seq 1 16 | sort | tr '\n' ' ')
+  check "kyrn-intro --scale " "$every_scale"
+  check "kyrn-intro --scale 1" "1 10 11 12 13 14 15 16 "
+  if [[ " $PROGRAMS " == *" kyrn-intro-record "* ]]; then
+    check "kyrn-intro-record --scale " "$every_scale"
+  fi
 fi
 echo "install: $(echo $PROGRAMS | wc -w) programs with pages, the desktop entry, icons, completion"

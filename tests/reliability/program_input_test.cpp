@@ -262,7 +262,7 @@ TEST_F(ProgramInputTest, IntroCaptureUnusableOutputFoldersAreRefusedWithNothingW
   };
   for (const Case& c : cases) {
     const Outcome outcome = Run(INTRO_CAPTURE_PATH, {"--refreshes", "3", c.out_dir});
-    ExpectCleanFailure(outcome, "intro-capture", c.what);
+    ExpectCleanFailure(outcome, "kyrn-intro-capture", c.what);
     EXPECT_NE(outcome.exit_code, 124) << c.what;
   }
   EXPECT_EQ(FilesIn(dir_ / "out"), std::vector<std::string>{"stale/text.txt/inside/keep"});

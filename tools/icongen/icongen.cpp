@@ -7,6 +7,7 @@
 
 #include "formats/indexed_png.h"
 #include "formats/safe_output.h"
+#include "tools/common/arguments.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
 #include "tools/icongen/icon_drawing.h"
@@ -15,13 +16,14 @@ namespace {
 
 constexpr char kProgram[] = "icongen";
 constexpr char kHelp[] =
-    "Usage: icongen LOGO.png SIZE OUTPUT.png\n"
+    "Usage: icongen [OPTION]... [--] LOGO.png SIZE OUTPUT.png\n"
     "Draws the desktop icon, SIZE x SIZE pixels (16 to 1024) in RGBA, from the indexed logo\n"
     "(its index 64 transparent) and writes it as OUTPUT.png.\n"
     "\n"
     "Options:\n"
     "  -h, --help   print this text and exit\n"
     "  --version    print the version and exit\n"
+    "  --           end of options: every argument after it is an operand\n"
     "\n"
     "Exit status:\n"
     "  0  the icon was written\n"
@@ -32,13 +34,14 @@ constexpr char kHelp[] =
 }  // namespace
 
 static int ToolMain(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") return tools_common::PrintHelp(kHelp);
-    if (arg == "--version") return tools_common::PrintVersion(kProgram);
-    if (arg.starts_with("-"))
-      return tools_common::UsageError(kProgram, "unknown option '" + arg + "'");
+  const tools_common::SplitArguments split =
+      tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
+  for (const std::string& option : split.options) {
+    if (option == "--help" || option == "-h") return tools_common::PrintHelp(kHelp);
+    if (option == "--version") return tools_common::PrintVersion(kProgram);
+    return tools_common::UsageError(kProgram, "unknown option '" + option + "'");
   }
+  const std::vector<std::string>& args = split.operands;
   if (args.size() != 3) return tools_common::UsageError(kProgram, "needs LOGO.png SIZE OUTPUT.png");
   int size = 0;
   const std::string& text = args[1];

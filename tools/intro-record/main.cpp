@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char kProgram[] = "intro-record";
+using intro_record::kProgram;
 constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by signal N
 
 }  // namespace

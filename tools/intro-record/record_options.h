@@ -1,6 +1,6 @@
-// intro-record's command line:
-//   intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]
-//                [--scale N] [--crf Q] [--fps F] FILE
+// kyrn-intro-record's command line:
+//   kyrn-intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]
+//                     [--scale N] [--crf Q] [--fps F] FILE
 #pragma once
 
 #include <cstdint>
@@ -13,37 +13,47 @@
 
 namespace intro_record {
 
+// The name the recorder is installed under, used in its messages and its manual page.
+inline constexpr char kProgram[] = "kyrn-intro-record";
+
 inline constexpr char kHelp[] =
-    "Usage: intro-record [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]\n"
-    "                    [--scale N] [--crf Q] [--fps F] FILE\n"
+    "Usage: kyrn-intro-record [OPTION]... FILE\n"
     "\n"
-    "Runs the intro on the virtual clock, as intro-capture does, and writes what the monitor\n"
-    "showed at every refresh, with its music, as one video file. FILE's extension chooses:\n"
+    "Runs the intro on the virtual clock, as kyrn-intro-capture does, and writes what the\n"
+    "monitor showed at every refresh, with its music, as one video file. FILE's extension\n"
+    "chooses:\n"
     "  .mkv   lossless: FFV1 RGB at 320 x 200 (times --scale), FLAC at 49,716 Hz\n"
     "  .mp4   for sharing: H.264 (--crf) at 1440 x 1080, AAC at 48 kHz, index at the front\n"
     "  .webm  VP9 (--crf) at 1440 x 1080, Opus at 48 kHz\n"
     "\n"
+    "Options:\n"
     "  --key-at R      Space at refresh R (0: before the start)\n"
     "  --break-at R    Ctrl-Break at refresh R\n"
     "  --no-chip       a PC without the OPL2 chip (the sound is silence)\n"
     "  --heap BYTES    the heap the program gets\n"
-    "  --refreshes N   switch off after N refreshes (default 2,000 unless a key or break is "
-    "given)\n"
+    "  --refreshes N   switch off after N refreshes (default 2,000 unless a key or break is\n"
+    "                  given)\n"
     "  --scale N       .mkv: enlarge by N (1 to 16), nearest neighbour\n"
     "  --crf Q         .mp4, .webm: quality, 0 (best) to 51 (default 18: looks lossless)\n"
     "  --fps F         F frames per second (1 to 1,000: 30, 29.97 or 30000/1001), each showing\n"
     "                  the refresh on screen at its time (default: every refresh once, at\n"
     "                  70.086 Hz)\n"
-    "  --version, --help\n"
+    "  -h, --help      print this text and exit\n"
+    "  --version       print the version and exit\n"
     "\n"
     "FILE may be a FIFO: the program then waits for a reader before it starts, and writes the\n"
     "container's streaming form, as ffmpeg writes to a pipe: Matroska without its index, MP4 in\n"
     "fragments. A file is written beside itself as FILE.partial-XXXXXX and renamed into place\n"
     "when complete.\n"
     "\n"
-    "Exit status: the intro's own, 124 when switched off after N refreshes, 2 for a bad command\n"
-    "line, 1 when the file cannot be written, 128 + N when signal N ended the run (FILE is then\n"
-    "not written).";
+    "Exit status:\n"
+    "  0      the intro ended (Space at --key-at)\n"
+    "  1      the file could not be written\n"
+    "  2      the command line is wrong\n"
+    "  124    switched off after N refreshes (--refreshes)\n"
+    "  203    the PC's memory (--heap) is too small for the intro\n"
+    "  255    the intro was broken (Ctrl-Break at --break-at)\n"
+    "  128+N  signal N ended the run; FILE is then not written\n";
 
 inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
 inline constexpr uint32_t kMaxFps = 1'000;

@@ -8,7 +8,13 @@ bool ParseIntroOptions(const std::vector<std::string>& arguments, IntroOptions& 
                        std::string& error) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--fullscreen") {
+    if (argument == "--") {
+      // The end of the options; the intro takes no operands, so nothing may follow.
+      if (i + 1 < arguments.size()) {
+        error = "extra operand '" + arguments[i + 1] + "'";
+        return false;
+      }
+    } else if (argument == "--fullscreen") {
       options.fullscreen = true;
     } else if (argument == "--square-pixels") {
       options.square_pixels = true;
@@ -40,8 +46,11 @@ bool ParseIntroOptions(const std::vector<std::string>& arguments, IntroOptions& 
         return false;
       }
       options.scale = scale;
-    } else {
+    } else if (argument.size() > 1 && argument[0] == '-') {
       error = "unknown option '" + argument + "'";
+      return false;
+    } else {
+      error = "extra operand '" + argument + "'";
       return false;
     }
   }

@@ -1,7 +1,9 @@
 // kyrn-intro: the KyRN '96 loader intro on the emulated PC with the real clock, in a window (SDL2)
 // when a display can be opened, else in the terminal, with its music through the default audio
 // device. When the program has ended, the text screen's lines (the farewell line, "^C" after a
-// break) go to standard output, as they would stay on the PC's screen; nothing else is printed.
+// break) go to standard output, as they would stay on the PC's screen, and nothing else does;
+// what the user would otherwise not see (nowhere to show it, no sound, a screenshot or a
+// recording) is one "kyrn-intro: " line on standard error.
 //
 //   kyrn-intro [--fullscreen] [--square-pixels] [--scale N] [--mute] [--terminal] [--help]
 //              [--version]
@@ -54,12 +56,13 @@ static int ToolMain(int argc, char** argv) {
 
   std::unique_ptr<host::LiveFrontEnd> front_end;
   if (!options.terminal) {
-    front_end =
-        host::OpenWindow({kTitle, options.fullscreen, options.square_pixels, options.scale});
+    front_end = host::OpenWindow(
+        {kTitle, intro_tool::kProgram, options.fullscreen, options.square_pixels, options.scale});
   }
   if (front_end == nullptr) front_end = host::TerminalFrontEnd::Open(options.square_pixels);
   if (front_end == nullptr) {
-    std::fprintf(stderr, "intro: %s\n", host::TerminalFrontEnd::WhyNot(!options.terminal).c_str());
+    std::fprintf(stderr, "%s: %s\n", intro_tool::kProgram,
+                 host::TerminalFrontEnd::WhyNot(!options.terminal).c_str());
     return kNowhereToShowExitCode;
   }
 
@@ -74,7 +77,7 @@ static int ToolMain(int argc, char** argv) {
   // Give the terminal and the desktop back, then show what the PC's screen shows.
   front_end.reset();
   if (silent) {
-    std::fprintf(stderr, "intro: no audio device (%s), played without sound\n",
+    std::fprintf(stderr, "%s: no audio device (%s), played without sound\n", intro_tool::kProgram,
                  no_audio_reason.empty() ? "none found" : no_audio_reason.c_str());
   }
   runner.ReportFatalError();

@@ -11,10 +11,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "assets/assets.h"
 #include "formats/indexed_png.h"
 #include "formats/safe_output.h"
+#include "tools/common/arguments.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
 
@@ -81,13 +83,14 @@ bool Embed(const std::string& png_path, const std::string& cpp_path) {
 constexpr char kProgram[] = "logo-embed";
 
 constexpr char kHelp[] =
-    "Usage: logo-embed LOGO.png OUTPUT.cpp\n"
+    "Usage: logo-embed [OPTION]... [--] LOGO.png OUTPUT.cpp\n"
     "Turns the indexed logo (320 x 114, a palette of 6-bit DAC values widened to 8 bits) into the\n"
     "C++ definitions of assets::LogoImage and assets::IntroPalette. Run by the build.\n"
     "\n"
     "Options:\n"
     "  -h, --help   print this text and exit\n"
     "  --version    print the version and exit\n"
+    "  --           end of options: every argument after it is an operand\n"
     "\n"
     "Exit status:\n"
     "  0  OUTPUT.cpp was written\n"
@@ -99,11 +102,17 @@ constexpr char kHelp[] =
 }  // namespace
 
 static int ToolMain(int argc, char** argv) {
-  const std::string first = argc > 1 ? argv[1] : "";
-  if (first == "--help" || first == "-h") return tools_common::PrintHelp(kHelp);
-  if (first == "--version") return tools_common::PrintVersion(kProgram);
-  if (argc != 3) return tools_common::UsageError(kProgram, "needs LOGO.png and OUTPUT.cpp");
-  return Embed(argv[1], argv[2]) ? 0 : 1;
+  const tools_common::SplitArguments split =
+      tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
+  for (const std::string& option : split.options) {
+    if (option == "--help" || option == "-h") return tools_common::PrintHelp(kHelp);
+    if (option == "--version") return tools_common::PrintVersion(kProgram);
+    return tools_common::UsageError(kProgram, "unknown option '" + option + "'");
+  }
+  const std::vector<std::string>& operands = split.operands;
+  if (operands.size() != 2)
+    return tools_common::UsageError(kProgram, "needs LOGO.png and OUTPUT.cpp");
+  return Embed(operands[0], operands[1]) ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -58,7 +58,7 @@ std::vector<uint8_t> DrawLogo(double& outline_width, int& recoloured) {
 constexpr char kProgram[] = "logogen";
 
 constexpr char kHelp[] =
-    "Usage: logogen OUTPUT.png [--previews DIRECTORY]\n"
+    "Usage: logogen [--previews DIRECTORY] [--] OUTPUT.png\n"
     "Draws the intro's logo \"KyRN\" (320 x 114, a bevelled chrome face) and writes it with the\n"
     "intro's palette as an indexed PNG, the file the build embeds (assets/logo.png). The same\n"
     "program always writes the same bytes.\n"
@@ -67,6 +67,7 @@ constexpr char kHelp[] =
     "  --previews DIRECTORY  also write enlarged views for judging the look into DIRECTORY\n"
     "  -h, --help            print this text and exit\n"
     "  --version             print the version and exit\n"
+    "  --                    end of options: the argument after it is OUTPUT.png\n"
     "\n"
     "Exit status:\n"
     "  0  the logo was written\n"
@@ -79,19 +80,27 @@ constexpr char kHelp[] =
 static int ToolMain(int argc, char** argv) {
   std::string output;
   std::string previews;
+  bool options_ended = false;  // after "--", OUTPUT.png may begin with '-'
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return tools_common::PrintHelp(kHelp);
-    if (arg == "--version") return tools_common::PrintVersion(kProgram);
-    if (arg == "--previews") {
+    if (options_ended || arg == "-" || !arg.starts_with("-")) {
+      if (!output.empty()) {
+        return tools_common::UsageError(kProgram, "one OUTPUT.png only, not also '" + arg + "'");
+      }
+      output = arg;
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return tools_common::PrintHelp(kHelp);
+    } else if (arg == "--version") {
+      return tools_common::PrintVersion(kProgram);
+    } else if (arg == "--previews") {
       if (i + 1 >= argc) return tools_common::UsageError(kProgram, "--previews needs a DIRECTORY");
       previews = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      return tools_common::UsageError(kProgram, "unknown option '" + arg + "'");
-    } else if (!output.empty()) {
-      return tools_common::UsageError(kProgram, "one OUTPUT.png only, not also '" + arg + "'");
     } else {
-      output = arg;
+      return tools_common::UsageError(kProgram, "unknown option '" + arg + "'");
     }
   }
   if (output.empty()) return tools_common::UsageError(kProgram, "needs OUTPUT.png");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/arguments.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
 #include "tools/tune-embed/tune_embedding.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr char kProgram[] = "tune-embed";
 
 constexpr char kHelp[] =
-    "Usage: tune-embed EXECUTABLE TUNE TITLE AUTHOR GROUP DATE\n"
+    "Usage: tune-embed [OPTION]... [--] EXECUTABLE TUNE TITLE AUTHOR GROUP DATE\n"
     "The build's post-link step: writes the program image's size into EXECUTABLE's\n"
     "EmbeddedTuneOffset and appends TUNE, the end-of-file mark 0x1A and a SAUCE record with\n"
     "TITLE, AUTHOR, GROUP and DATE (CCYYMMDD).\n"
@@ -26,6 +27,7 @@ constexpr char kHelp[] =
     "Options:\n"
     "  -h, --help   print this text and exit\n"
     "  --version    print the version and exit\n"
+    "  --           end of options: every argument after it is an operand\n"
     "\n"
     "Exit status:\n"
     "  0  the tune was embedded\n"
@@ -36,17 +38,23 @@ constexpr char kHelp[] =
 }  // namespace
 
 static int ToolMain(int argc, char** argv) {
-  const std::string first = argc > 1 ? argv[1] : "";
-  if (first == "--help" || first == "-h") return tools_common::PrintHelp(kHelp);
-  if (first == "--version") return tools_common::PrintVersion(kProgram);
-  if (argc != 7) {
+  const tools_common::SplitArguments split =
+      tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
+  for (const std::string& option : split.options) {
+    if (option == "--help" || option == "-h") return tools_common::PrintHelp(kHelp);
+    if (option == "--version") return tools_common::PrintVersion(kProgram);
+    return tools_common::UsageError(kProgram, "unknown option '" + option + "'");
+  }
+  const std::vector<std::string>& operands = split.operands;
+  if (operands.size() != 6) {
     return tools_common::UsageError(kProgram,
                                     "needs EXECUTABLE TUNE TITLE AUTHOR GROUP DATE, six operands");
   }
   std::string error;
   std::vector<uint8_t> tune;
-  if (!tune_embedding::ReadFile(argv[2], tune, error) ||
-      !tune_embedding::Embed(argv[1], tune, {argv[3], argv[4], argv[5], argv[6]}, error)) {
+  if (!tune_embedding::ReadFile(operands[1], tune, error) ||
+      !tune_embedding::Embed(operands[0], tune,
+                             {operands[2], operands[3], operands[4], operands[5]}, error)) {
     std::fprintf(stderr, "tune-embed: %s\n", error.c_str());
     return 1;
   }

@@ -185,7 +185,7 @@ TEST_F(CaptureTest, ALimitBeforeTheScriptedKeysEffectEndsWith124AndSaysSo) {
   for (const Case& c : cases) {
     const Outcome outcome = Capture("--no-chip " + c.arguments);
     EXPECT_EQ(outcome.exit_code, 124) << c.arguments;
-    EXPECT_EQ(outcome.standard_error, "intro-capture: switched off after " + c.limit +
+    EXPECT_EQ(outcome.standard_error, "kyrn-intro-capture: switched off after " + c.limit +
                                           " (--refreshes), before the intro ended; the files "
                                           "are in " +
                                           dir_.string() + "\n")
@@ -250,7 +250,7 @@ TEST_F(CaptureTest, ASignalStopsTheRunWithOneLineTheImagesSoFarAndNoTemporary) {
     EXPECT_LT(images, 2000u) << c.name;
     char last[32];
     std::snprintf(last, sizeof last, "refresh-%05zu.png", images);
-    EXPECT_EQ(text.str(), "intro-capture: stopped by " + std::string(c.name) + " after " +
+    EXPECT_EQ(text.str(), "kyrn-intro-capture: stopped by " + std::string(c.name) + " after " +
                               std::to_string(images) + " refreshes; refresh-00001.png to " + last +
                               " are in " + dir_.string() +
                               "; text.txt, audio.wav, opl.vgm are not written\n");
@@ -337,8 +337,9 @@ TEST_F(CaptureTest, BadArgumentsGetOneUsageLineAndExitCode2) {
     EXPECT_EQ(outcome.exit_code, 2) << arguments;
     EXPECT_EQ(std::count(outcome.standard_error.begin(), outcome.standard_error.end(), '\n'), 2)
         << arguments << ": " << outcome.standard_error;
-    EXPECT_EQ(outcome.standard_error.rfind("intro-capture: ", 0), 0u) << arguments;
-    EXPECT_NE(outcome.standard_error.find("\nTry 'intro-capture --help'.\n"), std::string::npos)
+    EXPECT_EQ(outcome.standard_error.rfind("kyrn-intro-capture: ", 0), 0u) << arguments;
+    EXPECT_NE(outcome.standard_error.find("\nTry 'kyrn-intro-capture --help'.\n"),
+              std::string::npos)
         << arguments;
   }
   EXPECT_FALSE(fs::exists(dir_));
@@ -350,9 +351,9 @@ TEST_F(CaptureTest, HelpExplainsEveryExitCodeAndVersionNamesThePackage) {
     std::vector<std::string> parts;
   } cases[] = {
       {"--help",
-       {"Usage: intro-capture", "--refreshes N", "--key-at R", "124", "Exit status", "128 + N",
-        "the images so far\n                 stay"}},
-      {"--version", {"intro-capture (KyRN '96 intro) "}},
+       {"Usage: kyrn-intro-capture [OPTION]... OUTDIR", "--refreshes N", "--key-at R", "124",
+        "Exit status", "128 + N", "the images so far stay"}},
+      {"--version", {"kyrn-intro-capture (KyRN '96 intro) "}},
   };
   for (const Case& c : cases) {
     const fs::path out = dir_.string() + ".out";

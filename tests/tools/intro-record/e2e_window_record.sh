@@ -34,8 +34,8 @@ wait_for "$intro" 15
 
 file=kyrn-intro-0001.mkv
 [ -f "$file" ] || fail "no $file; standard error: $(cat "$work/err")"
-expected="intro: recording to $file
-intro: recorded $file"
+expected="kyrn-intro: recording to $file
+kyrn-intro: recorded $file"
 [ "$(cat "$work/err")" = "$expected" ] || fail "standard error: $(cat "$work/err")"
 
 probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of csv=p=0 "$file"; }

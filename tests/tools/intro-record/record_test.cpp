@@ -306,10 +306,10 @@ TEST_F(RecordTest, BadOutputsGiveOneLineAndLeaveNothing) {
   const std::vector<BadOutput> cases = {
       {"unknown extension", "bad/intro.avi", 2, "must end in .mkv, .mp4 or .webm"},
       {"missing folder", "bad/missing/intro.mkv", 1,
-       "intro-record: " + (dir_ / "bad/missing/intro.mkv").string() +
+       "kyrn-intro-record: " + (dir_ / "bad/missing/intro.mkv").string() +
            ": No such file or directory\n"},
       {"a folder", "bad/folder.mkv", 1,
-       "intro-record: " + (dir_ / "bad/folder.mkv").string() + ": Is a directory\n"},
+       "kyrn-intro-record: " + (dir_ / "bad/folder.mkv").string() + ": Is a directory\n"},
   };
   for (const BadOutput& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ code=0
 env -u WAYLAND_DISPLAY DISPLAY=:none SDL_AUDIODRIVER=dummy "$INTRO" </dev/null >/dev/null \
   2>"$work/err" || code=$?
 [ "$code" -ne 0 ] || fail "exit code 0 with an unreachable display and no terminal"
-grep -qx "intro: no window could be opened on the display (DISPLAY=:none) and no terminal to draw in" \
+grep -qx "kyrn-intro: no window could be opened on the display (DISPLAY=:none) and no terminal to draw in" \
   "$work/err" || fail "an unreachable display: $(cat "$work/err")"
 
 command -v tmux >/dev/null || skip "no tmux"

@@ -26,7 +26,7 @@ eventually 10 test -f kyrn-intro-0001.png || fail "Ctrl+F5 saved no screenshot"
 wait_for "$intro" 10
 [ "$waited_code" -eq 0 ] || fail "exit code $waited_code after a key"
 [ "$(cat "$work/out")" = "$farewell" ] || fail "standard output: $(cat "$work/out")"
-[ "$(cat "$work/err")" = "intro: Ctrl+F5: saved the picture as kyrn-intro-0001.png" ] ||
+[ "$(cat "$work/err")" = "kyrn-intro: Ctrl+F5: saved the picture as kyrn-intro-0001.png" ] ||
   fail "standard error: $(cat "$work/err")"
 
 # Closing the window counts as a key.
@@ -49,6 +49,6 @@ sleep 1
 wait_for "$intro" 10
 [ "$waited_code" -eq 0 ] || fail "exit code $waited_code without an audio device"
 [ "$(cat "$work/out")" = "$farewell" ] || fail "standard output: $(cat "$work/out")"
-[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^intro: no audio device' "$work/err" ||
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^kyrn-intro: no audio device' "$work/err" ||
   fail "without an audio device, standard error: $(cat "$work/err")"
 echo "window: screenshot, key, close and no audio device all as expected"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdl_keys.h"
 #include "tools/intro/intro_options.h"
 
 namespace {
@@ -36,6 +37,8 @@ TEST(IntroOptions, TakesEachOptionAndItsValue) {
       {{"-h"}, with([](IntroOptions& o) { o.help = true; })},
       {{"--help"}, with([](IntroOptions& o) { o.help = true; })},
       {{"--version"}, with([](IntroOptions& o) { o.version = true; })},
+      {{"--"}, {}},
+      {{"--mute", "--"}, with([](IntroOptions& o) { o.mute = true; })},
   };
   for (const Accepted& c : cases) {
     IntroOptions options;
@@ -60,7 +63,11 @@ TEST(IntroOptions, RefusesWithAOneLineReason) {
       {{"--scale="}, "--scale takes a whole number from 1 to 16, not ''"},
       {{"--versions"}, "unknown option '--versions'"},
       {{"-v"}, "unknown option '-v'"},
-      {{"tune.rad"}, "unknown option 'tune.rad'"},
+      {{"-"}, "extra operand '-'"},
+      {{"tune.rad"}, "extra operand 'tune.rad'"},
+      {{"--", "--mute"}, "extra operand '--mute'"},
+      {{"--mute", "--", "tune.rad"}, "extra operand 'tune.rad'"},
+      {{"--", "--"}, "extra operand '--'"},
   };
   for (const auto& [arguments, reason] : cases) {
     IntroOptions options;
@@ -91,6 +98,40 @@ TEST(IntroOptions, TheHelpListsExactlyTheOptionsTheParserTakes) {
   EXPECT_EQ(listed, known);
   EXPECT_TRUE(help.starts_with("Usage: kyrn-intro ")) << "help2man reads the synopsis from here";
   EXPECT_NE(help.find("\nExit status:\n"), std::string::npos);
+}
+
+// The help's keys are the chords the window acts on, each named as it is pressed; of the two
+// recording chords the one every display passes on comes first (under X, Ctrl+Alt+F5 switches to
+// console 5 and never reaches the window).
+TEST(IntroOptions, TheHelpNamesTheWindowsOwnKeysWorkingChordsFirst) {
+  using Kind = host::SdlKeyAction::Kind;
+  struct HostKey {
+    std::string name;
+    SDL_Keycode keycode;
+    SDL_Scancode scancode;
+    uint16_t modifiers;
+    Kind kind;
+  };
+  const std::vector<HostKey> keys = {
+      {"Ctrl+Break", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, Kind::kCtrlBreak},
+      {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, Kind::kToggleFullscreen},
+      {"F11", SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, Kind::kToggleFullscreen},
+      {"Ctrl+F5", SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL, Kind::kScreenshot},
+      {"Ctrl+Shift+F5", SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LSHIFT, Kind::kToggleRecording},
+      {"Ctrl+Alt+F5", SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LALT, Kind::kToggleRecording},
+  };
+  const std::string help = intro_tool::kHelp;
+  const size_t keys_start = help.find("\nKeys:\n");
+  ASSERT_NE(keys_start, std::string::npos);
+  const std::string key_list = help.substr(keys_start, help.find("\n\n", keys_start) - keys_start);
+  for (const HostKey& key : keys) {
+    EXPECT_EQ(host::ActionForSdlKey(key.keycode, key.scancode, key.modifiers).kind, key.kind)
+        << key.name;
+    EXPECT_NE(key_list.find(key.name), std::string::npos) << key.name << " is not in the help";
+  }
+  EXPECT_NE(key_list.find("\n  Ctrl+Shift+F5 "), std::string::npos)
+      << "the recording key that works everywhere has its own line";
+  EXPECT_LT(key_list.find("Ctrl+Shift+F5"), key_list.find("Ctrl+Alt+F5"));
 }
 
 }  // namespace

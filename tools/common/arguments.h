@@ -1,0 +1,32 @@
+// A tool's arguments split as getopt splits them: before a lone "--", an argument that begins
+// with '-' is an option (a lone "-" is an operand: standard input or output); "--" ends the
+// options, and every argument after it is an operand however it begins, so that a file named
+// "-x" can be given as "-- -x". For tools whose options take no value.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tools_common {
+
+struct SplitArguments {
+  std::vector<std::string> options;   // in the order given
+  std::vector<std::string> operands;  // in the order given
+};
+
+inline SplitArguments SplitOptionsFromOperands(const std::vector<std::string>& arguments) {
+  SplitArguments split;
+  bool options_ended = false;
+  for (const std::string& argument : arguments) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+    } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
+      split.options.push_back(argument);
+    } else {
+      split.operands.push_back(argument);
+    }
+  }
+  return split;
+}
+
+}  // namespace tools_common
