@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/printable_text.h"
 #include "host/live_front_end.h"
 #include "host/program_thread.h"
 #include "host/realtime_runner.h"
@@ -55,6 +57,13 @@ bool TerminalSpeaksUtf8() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// A terminal that says it is "dumb" (TERM=dumb, or no TERM at all: Emacs' shell, a CI log) has
+// no alternate screen and no cursor motion: it gets the plain lines, as less and vim judge it.
+bool TerminalCanMoveTheCursor() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 // The FILEs that did not start, one message line each, said once the terminal is given back.
@@ -229,9 +238,10 @@ void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& 
   size_t index = 0;
   while (index < options.files.size() && !stop.Requested()) {
     const std::string& file = options.files[index];
-    const player::PlayResult result = player.PlayTuneFile(file, options.offset, options.size);
+    const int32_t offset = options.OffsetOf(file);
+    const player::PlayResult result = player.PlayTuneFile(file, offset, options.size);
     if (result != player::kTunePlays) {
-      failures.Add(FailureText(file, result, options.offset, options.size));
+      failures.Add(FailureText(*options.inputs, file, result, offset, options.size));
       last_failure = result;
       ++index;
       continue;
@@ -277,7 +287,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
       stop_.Request(kNoAudioExitCode);
       return;
     }
-    {
+    if (TerminalCanMoveTheCursor()) {
       std::lock_guard lock(wake_mutex_);
       session_ = host::TerminalSession::Open();
       if (session_ != nullptr) input_ = host::TerminalInput::Open(*session_);
@@ -294,7 +304,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
     while (!program.Finished() && !stop_.Requested()) {
       std::string file;
       if (board_.Take(file) && file != shown) {
-        std::printf("tuneplay: playing %s\n", file.c_str());
+        std::printf("tuneplay: playing %s\n", formats::Printable(file).c_str());
         std::fflush(stdout);
         shown = file;
         continue;
@@ -311,14 +321,14 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
 
  private:
   void ShowStatus(platform::Machine& machine, const host::ProgramThread& program) {
-    StatusScreen screen(*session_, "tuneplay  " + options_.file);
+    StatusScreen screen(*session_, "tuneplay  " + formats::Printable(options_.file));
     const bool utf8 = TerminalSpeaksUtf8();
     std::vector<host::TerminalKey> keys;
     std::string file;
     while (!program.Finished()) {
       // As heard: the line, a pause and the next FILE show when their sound comes.
       if (const std::optional<Status> status = board_.TakeHeard(file)) {
-        screen.SetTitle("tuneplay  " + file);
+        screen.SetTitle("tuneplay  " + formats::Printable(file));
         if (!screen.Show(FormatStatus(*status, utf8))) {
           stop_.Request(kTerminalGoneExitCode);
           return;
@@ -362,6 +372,7 @@ int PlayInRealTime(const Options& options) {
 
   platform::MachineConfig config;
   config.has_opl2 = options.has_chip;
+  config.files = options.inputs;
   platform::Machine& machine = runner.CreateMachine(config);
   std::string no_audio_reason;
   // Music with no picture to keep in step with: the longer buffers wake the audio thread half as
