@@ -143,7 +143,7 @@ constexpr uint8_t kRightScan = 0x4D;
 // key or a stop ends it. `volume` is the listener's MasterVolume, kept from tune to tune.
 TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, LoopWatch& watch,
                         const Options& options, const StopRequest& stop, StatusBoard& board,
-                        const std::string& file, uint8_t& volume) {
+                        const std::string& file, size_t file_index, uint8_t& volume) {
   player.FadeSpeed = 0;  // a fade of the tune before does not go on into this one
   player.MasterVolume = volume;
   watch.Start();
@@ -157,7 +157,12 @@ TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, Loop
     played_ns = static_cast<platform::EmuTime>(watch.TicksPlayed() * 1e9 / TickRate(player));
   };
   for (;;) {
-    board.Publish(ReadStatus(player, watch, options.loops, fade.Fading()), file);
+    Status status = ReadStatus(player, watch, options.loops, fade.Fading());
+    if (options.files.size() > 1) {
+      status.file_number = static_cast<uint16_t>(file_index + 1);
+      status.file_count = static_cast<uint16_t>(options.files.size());
+    }
+    board.Publish(status, file);
     uint16_t most_ms = kMostIdleMs;
     if (options.play_ms) {
       const platform::EmuTime bound_ns = *options.play_ms * platform::kNsPerMs;
@@ -248,7 +253,8 @@ void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& 
     }
     if (!any_started) started.Set(player::kTunePlays);
     any_started = true;
-    const TuneEnd end = PlayStartedTune(machine, player, watch, options, stop, board, file, volume);
+    const TuneEnd end =
+        PlayStartedTune(machine, player, watch, options, stop, board, file, index, volume);
     if (end == TuneEnd::kQuit) return;
     if (end == TuneEnd::kPrevious) {
       index = index == 0 ? 0 : index - 1;
@@ -329,7 +335,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
       // As heard: the line, a pause and the next FILE show when their sound comes.
       if (const std::optional<Status> status = board_.TakeHeard(file)) {
         screen.SetTitle("tuneplay  " + formats::Printable(file));
-        if (!screen.Show(FormatStatus(*status, utf8))) {
+        if (!screen.Show(StatusFields(*status, utf8))) {
           stop_.Request(kTerminalGoneExitCode);
           return;
         }
