@@ -23,6 +23,7 @@ std::string Reason(int error_number) {
 // What stops the file being opened for reading, as the host's file system opens it (read-only,
 // never blocking, a regular file only).
 std::string OpenReason(const std::string& path) {
+  if (path == "-") return "standard input cannot be read";
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Reason(errno);
   struct stat info {};

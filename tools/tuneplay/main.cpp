@@ -46,8 +46,9 @@ std::optional<tuneplay::CheckedTune> CheckInput(const tuneplay::Options& options
     return std::nullopt;
   }
   const std::vector<int> cut = tuneplay::PatternsPastTheEnd(checked.bytes, checked.layout);
-  if (!cut.empty())
+  if (!cut.empty()) {
     std::fprintf(stderr, "tuneplay: %s\n", tuneplay::PastTheEndNote(file, cut).c_str());
+  }
   return checked;
 }
 

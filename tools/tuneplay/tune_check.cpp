@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <string_view>
+
 #include "formats/printable_text.h"
 #include "tools/tune-embed/tune_embedding.h"
 #include "tools/tuneplay/input_files.h"
@@ -18,6 +21,14 @@ constexpr int64_t kLargestImage = 64 << 20;
 std::optional<int32_t> EmbeddedTuneOffsetOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestImage) {
+    return std::nullopt;
+  }
+  // Only an ELF file is read whole; a tune file is passed over after four bytes.
+  char magic[4] = {};
+  if (!std::ifstream(path, std::ios::binary).read(magic, sizeof magic) ||
+      std::string_view(magic, sizeof magic) !=
+          "\x7f"
+          "ELF") {
     return std::nullopt;
   }
   std::string error;
