@@ -47,8 +47,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a_exists && b_exists) return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
   if (a_exists != b_exists) return false;
   std::error_code ec_a, ec_b;
-  const auto path_a = std::filesystem::weakly_canonical(a, ec_a);
-  const auto path_b = std::filesystem::weakly_canonical(b, ec_b);
+  const auto path_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec_a);
+  const auto path_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec_b);
   if (ec_a || ec_b) return a == b;
   return path_a == path_b;
 }

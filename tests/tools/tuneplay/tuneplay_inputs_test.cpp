@@ -213,6 +213,10 @@ TEST_F(TuneplayInputsTest, TwoOutputsOnOneFileAreRefused) {
     EXPECT_NE(run.err.find("name the same file"), std::string::npos) << run.err;
     EXPECT_EQ(Names(), (std::vector<std::string>{"existing", "hard", "soft", "tiny.rad"}));
   }
+  const ToolRun relative = RunCommand("cd " + dir_.string() + " && " + TUNEPLAY_PATH +
+                                      " --seconds 1 --wav out --vgm ./out tiny.rad");
+  EXPECT_EQ(relative.code, 2) << relative.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"existing", "hard", "soft", "tiny.rad"}));
   // Different files, and standard output beside a file, are fine.
   EXPECT_EQ(Run("--seconds 1 --wav " + out + " --vgm - " + tune + " >/dev/null").code, 0);
 }
