@@ -76,8 +76,9 @@ class MemoryFileSystem final : public platform::FileSystem {
     if (!file) return IoStatus::kFileNotOpen;
     if (failing_ == FileStep::kRead && failure_ != IoStatus::kOk) return failure_;
     const size_t size = file->bytes->size();
+    // A position before the first byte reads nothing, as one past the end does.
     const size_t start =
-        std::min<size_t>(static_cast<size_t>(std::max<int64_t>(file->position, 0)), size);
+        file->position < 0 ? size : std::min<size_t>(static_cast<size_t>(file->position), size);
     size_t count = std::min(buffer.size(), size - start);
     if (failing_ == FileStep::kRead && count > 0 && count == buffer.size()) --count;
     std::copy_n(file->bytes->begin() + static_cast<std::ptrdiff_t>(start), count, buffer.begin());
