@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <filesystem>
 
 namespace host {
@@ -73,19 +72,20 @@ IoStatus HostFileSystem::Open(std::string_view path, FileMode mode, FileHandle* 
   return IoStatus::kOk;
 }
 
-IoStatus HostFileSystem::Size(FileHandle handle, int32_t* size) {
+IoStatus HostFileSystem::Size(FileHandle handle, int64_t* size) {
   OpenFile* file = Find(handle);
   if (!file) return IoStatus::kFileNotOpen;
   struct stat info {};
   if (::fstat(file->fd, &info) != 0) return IoStatus::kDiskReadError;
-  *size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+  *size = static_cast<int64_t>(info.st_size);
   return IoStatus::kOk;
 }
 
-IoStatus HostFileSystem::Seek(FileHandle handle, int32_t position) {
+IoStatus HostFileSystem::Seek(FileHandle handle, int64_t position) {
   OpenFile* file = Find(handle);
   if (!file) return IoStatus::kFileNotOpen;
-  file->position = static_cast<uint32_t>(position);
+  if (position < 0) return IoStatus::kDiskReadError;  // no byte lies before the first
+  file->position = position;
   return IoStatus::kOk;
 }
 
@@ -95,12 +95,12 @@ IoStatus HostFileSystem::Read(FileHandle handle, std::span<uint8_t> buffer) {
   size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = ::pread(file->fd, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(file->position) + static_cast<off_t>(done));
+                                static_cast<off_t>(file->position + static_cast<int64_t>(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
-  file->position += static_cast<uint32_t>(done);
+  file->position += static_cast<int64_t>(done);
   return done == buffer.size() ? IoStatus::kOk : IoStatus::kDiskReadError;
 }
 

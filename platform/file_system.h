@@ -21,11 +21,12 @@ class FileSystem {
 
   // Opens an existing file; on success sets *handle.
   virtual IoStatus Open(std::string_view path, FileMode mode, FileHandle* handle) = 0;
-  // Size in bytes (records of 1 byte).
-  virtual IoStatus Size(FileHandle handle, int32_t* size) = 0;
+  // Size in bytes (records of 1 byte), the host's whole 64-bit size: what a 32-bit position
+  // cannot reach is for the caller to refuse.
+  virtual IoStatus Size(FileHandle handle, int64_t* size) = 0;
   // Moves the file position. A position past the end is accepted, as DOS does; the next read
   // then delivers fewer bytes than asked.
-  virtual IoStatus Seek(FileHandle handle, int32_t position) = 0;
+  virtual IoStatus Seek(FileHandle handle, int64_t position) = 0;
   // Reads exactly buffer.size() bytes from the file position and moves it on by the bytes
   // read; fewer bytes than asked is kDiskReadError.
   virtual IoStatus Read(FileHandle handle, std::span<uint8_t> buffer) = 0;
@@ -38,8 +39,8 @@ class NoFileSystem final : public FileSystem {
   IoStatus Open(std::string_view, FileMode, FileHandle*) override {
     return IoStatus::kFileNotFound;
   }
-  IoStatus Size(FileHandle, int32_t*) override { return IoStatus::kFileNotOpen; }
-  IoStatus Seek(FileHandle, int32_t) override { return IoStatus::kFileNotOpen; }
+  IoStatus Size(FileHandle, int64_t*) override { return IoStatus::kFileNotOpen; }
+  IoStatus Seek(FileHandle, int64_t) override { return IoStatus::kFileNotOpen; }
   IoStatus Read(FileHandle, std::span<uint8_t>) override { return IoStatus::kFileNotOpen; }
   IoStatus Close(FileHandle) override { return IoStatus::kFileNotOpen; }
 };

@@ -65,8 +65,8 @@ class Machine final : public Pc {
   CodeAddress ExitProc() const override;
   void SetExitProc(CodeAddress head) override;
   IoStatus FileOpen(std::string_view path, FileMode mode, FileHandle* handle) override;
-  IoStatus FileSize(FileHandle handle, int32_t* size) override;
-  IoStatus FileSeek(FileHandle handle, int32_t position) override;
+  IoStatus FileSize(FileHandle handle, int64_t* size) override;
+  IoStatus FileSeek(FileHandle handle, int64_t position) override;
   IoStatus FileRead(FileHandle handle, std::span<uint8_t> buffer) override;
   IoStatus FileClose(FileHandle handle) override;
   std::string ExecutablePath() override;

@@ -110,8 +110,8 @@ class Pc {
 
   // --- Run time: files for block access in 1-byte records. Each returns its I/O status.
   virtual IoStatus FileOpen(std::string_view path, FileMode mode, FileHandle* handle) = 0;
-  virtual IoStatus FileSize(FileHandle handle, int32_t* size) = 0;
-  virtual IoStatus FileSeek(FileHandle handle, int32_t position) = 0;
+  virtual IoStatus FileSize(FileHandle handle, int64_t* size) = 0;
+  virtual IoStatus FileSeek(FileHandle handle, int64_t position) = 0;
   // Reads exactly buffer.size() bytes; fewer is kDiskReadError.
   virtual IoStatus FileRead(FileHandle handle, std::span<uint8_t> buffer) = 0;
   virtual IoStatus FileClose(FileHandle handle) = 0;

@@ -128,12 +128,12 @@ IoStatus Machine::FileOpen(std::string_view path, FileMode mode, FileHandle* han
   return state_->files->Open(path, mode, handle);
 }
 
-IoStatus Machine::FileSize(FileHandle handle, int32_t* size) {
+IoStatus Machine::FileSize(FileHandle handle, int64_t* size) {
   SafePoint();
   return state_->files->Size(handle, size);
 }
 
-IoStatus Machine::FileSeek(FileHandle handle, int32_t position) {
+IoStatus Machine::FileSeek(FileHandle handle, int64_t position) {
   SafePoint();
   return state_->files->Seek(handle, position);
 }

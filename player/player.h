@@ -66,7 +66,10 @@ struct ControlState {
 // The byte range rule of PlayTuneFile, for a file of `file_size` bytes: the number of bytes to
 // read from `offset`, 1..65,528, or empty when the range is bad (result kBadByteRange). Size 0
 // means from offset to the end of the file, at most 65,528 bytes; an explicit size above 65,528
-// is refused. Only the numbers are looked at: the offset still has to be reached by a seek.
+// is refused. Only the numbers are looked at: the offset still has to be reached by a seek. The
+// file may be larger than 2 GiB (the host's size), but a range has to end within the reach of
+// the run time's signed 32-bit file positions, kLastFilePosition.
+inline constexpr int64_t kLastFilePosition = INT32_MAX;
 std::optional<uint16_t> TuneFileRange(int64_t file_size, int32_t offset, int32_t size);
 
 // The timer service's state.

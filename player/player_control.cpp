@@ -40,6 +40,9 @@ std::optional<uint16_t> TuneFileRange(int64_t file_size, int32_t offset, int32_t
   if (wanted <= 0 || wanted > platform::kMaxHeapBlock || int64_t{offset} + wanted > file_size) {
     return std::nullopt;
   }
+  // The run time's file positions are signed 32-bit numbers: a range that ends beyond the last
+  // one they reach cannot be read as the program asks for it, and is a bad range too.
+  if (int64_t{offset} + wanted > kLastFilePosition + 1) return std::nullopt;
   return static_cast<uint16_t>(wanted);
 }
 
@@ -146,7 +149,7 @@ PlayResult Player::PlayTuneFile(std::string_view path, int32_t offset, int32_t s
   if (pc_.FileOpen(path, platform::FileMode::kReadOnly, &file) != IoStatus::kOk) {
     return kFileNotOpened;
   }
-  int32_t file_size = 0;
+  int64_t file_size = 0;
   if (pc_.FileSize(file, &file_size) != IoStatus::kOk) {
     pc_.FileClose(file);
     return kBadByteRange;

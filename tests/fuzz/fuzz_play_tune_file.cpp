@@ -51,10 +51,10 @@ class InputFiles final : public platform::FileSystem {
                 platform::FileHandle* handle) override {
     return files->Open(path, mode, handle);
   }
-  IoStatus Size(platform::FileHandle handle, int32_t* size) override {
+  IoStatus Size(platform::FileHandle handle, int64_t* size) override {
     return files->Size(handle, size);
   }
-  IoStatus Seek(platform::FileHandle handle, int32_t position) override {
+  IoStatus Seek(platform::FileHandle handle, int64_t position) override {
     return files->Seek(handle, position);
   }
   IoStatus Read(platform::FileHandle handle, std::span<uint8_t> buffer) override {

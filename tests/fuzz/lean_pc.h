@@ -99,10 +99,10 @@ class LeanPc final : public platform::Pc {
                               platform::FileHandle* handle) override {
     return machine_.FileOpen(path, mode, handle);
   }
-  platform::IoStatus FileSize(platform::FileHandle handle, int32_t* size) override {
+  platform::IoStatus FileSize(platform::FileHandle handle, int64_t* size) override {
     return machine_.FileSize(handle, size);
   }
-  platform::IoStatus FileSeek(platform::FileHandle handle, int32_t position) override {
+  platform::IoStatus FileSeek(platform::FileHandle handle, int64_t position) override {
     return machine_.FileSeek(handle, position);
   }
   platform::IoStatus FileRead(platform::FileHandle handle, std::span<uint8_t> buffer) override {

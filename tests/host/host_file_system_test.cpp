@@ -39,13 +39,41 @@ class TempDir {
   std::string path_;
 };
 
+// A sparse file of 3 GB (no disk taken): its whole size, and a byte beyond 2 GiB read at its own
+// 64-bit position; the player decides what its 32-bit positions reach.
+TEST(HostFileSystem, FilesOverTwoGibibytesKeepTheirSizeAndPositions) {
+  TempDir dir;
+  const std::string path = dir.File("big.bin", 0);
+  constexpr int64_t kSize = 3'000'000'000;
+  constexpr int64_t kFar = 2'500'000'000;
+  ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
+  {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(kFar);
+    out.put(0x5A);
+  }
+  HostFileSystem files;
+  FileHandle file;
+  ASSERT_EQ(files.Open(path, FileMode::kReadOnly, &file), IoStatus::kOk);
+  int64_t size = 0;
+  EXPECT_EQ(files.Size(file, &size), IoStatus::kOk);
+  EXPECT_EQ(size, kSize);
+  std::vector<uint8_t> bytes(2);
+  EXPECT_EQ(files.Seek(file, kFar), IoStatus::kOk);
+  EXPECT_EQ(files.Read(file, bytes), IoStatus::kOk);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x5A, 0x00}));
+  EXPECT_EQ(files.Seek(file, kSize - 1), IoStatus::kOk);
+  EXPECT_EQ(files.Read(file, bytes), IoStatus::kDiskReadError);  // one byte is left
+  EXPECT_EQ(files.Close(file), IoStatus::kOk);
+}
+
 TEST(HostFileSystem, OpenSizeSeekReadClose) {
   TempDir dir;
   const std::string path = dir.File("tune.bin", 100);
   Machine m(host::OnThisHost());
   FileHandle file;
   ASSERT_EQ(m.FileOpen(path, FileMode::kReadOnly, &file), IoStatus::kOk);
-  int32_t size = 0;
+  int64_t size = 0;
   EXPECT_EQ(m.FileSize(file, &size), IoStatus::kOk);
   EXPECT_EQ(size, 100);
   EXPECT_EQ(m.FileSeek(file, 90), IoStatus::kOk);
@@ -113,10 +141,10 @@ class FailingStep final : public FileSystem {
   IoStatus Open(std::string_view path, FileMode mode, FileHandle* handle) override {
     return step_ == Step::kOpen ? status_ : inner_.Open(path, mode, handle);
   }
-  IoStatus Size(FileHandle handle, int32_t* size) override {
+  IoStatus Size(FileHandle handle, int64_t* size) override {
     return step_ == Step::kSize ? status_ : inner_.Size(handle, size);
   }
-  IoStatus Seek(FileHandle handle, int32_t position) override {
+  IoStatus Seek(FileHandle handle, int64_t position) override {
     return step_ == Step::kSeek ? status_ : inner_.Seek(handle, position);
   }
   IoStatus Read(FileHandle handle, std::span<uint8_t> buffer) override {
@@ -145,7 +173,7 @@ TEST(MachineFiles, AWrappedFileSystemFailsExactlyTheChosenStep) {
     FileHandle file;
     statuses.push_back(m.FileOpen(path, FileMode::kReadOnly, &file));
     if (statuses.back() == IoStatus::kOk) {
-      int32_t size = 0;
+      int64_t size = 0;
       std::vector<uint8_t> bytes(8);
       statuses.push_back(m.FileSize(file, &size));
       statuses.push_back(m.FileSeek(file, 8));

@@ -221,10 +221,10 @@ class WatchedFileSystem final : public platform::FileSystem {
     open_files += status == platform::IoStatus::kOk;
     return status;
   }
-  platform::IoStatus Size(platform::FileHandle h, int32_t* size) override {
+  platform::IoStatus Size(platform::FileHandle h, int64_t* size) override {
     return fail == Fail::kSize ? platform::IoStatus::kDiskReadError : host_.Size(h, size);
   }
-  platform::IoStatus Seek(platform::FileHandle h, int32_t position) override {
+  platform::IoStatus Seek(platform::FileHandle h, int64_t position) override {
     return fail == Fail::kSeek ? platform::IoStatus::kDiskReadError : host_.Seek(h, position);
   }
   platform::IoStatus Read(platform::FileHandle h, std::span<uint8_t> buffer) override {
@@ -333,6 +333,13 @@ TEST(TuneFileRange, BytesToReadOrBadRange) {
       {kMax, kMax - 10, 0, 10},
       {kMax, kMax, 65'528, {}},
       {5'000'000'000, 0, 0, 65'528},  // a host file past 2 GiB
+      // Its ranges must end within the signed 32-bit file positions: the last that does.
+      {5'000'000'000, kMax - 65'527, 0, 65'528},
+      {5'000'000'000, kMax - 65'527, 65'528, 65'528},
+      {5'000'000'000, kMax - 65'526, 0, {}},
+      {5'000'000'000, kMax - 9, 10, 10},
+      {5'000'000'000, kMax - 9, 11, {}},
+      {5'000'000'000, 2'147'480'000, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file_size << " " << c.offset << " " << c.size);

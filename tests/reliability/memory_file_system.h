@@ -35,7 +35,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   // Every close fails as well (with kInvalidHandle), whatever step fails first.
   void FailCloseToo(bool on) { close_fails_too_ = on; }
   // The size that Size reports instead of the real one (a file that changed under the reader).
-  void ReportSize(int32_t size) {
+  void ReportSize(int64_t size) {
     reported_size_ = size;
     has_reported_size_ = true;
   }
@@ -55,19 +55,19 @@ class MemoryFileSystem final : public platform::FileSystem {
     return IoStatus::kOk;
   }
 
-  IoStatus Size(platform::FileHandle handle, int32_t* size) override {
+  IoStatus Size(platform::FileHandle handle, int64_t* size) override {
     OpenFile* file = Find(handle);
     if (!file) return IoStatus::kFileNotOpen;
     if (failing_ == FileStep::kSize) return failure_;
-    *size = has_reported_size_ ? reported_size_ : static_cast<int32_t>(file->bytes->size());
+    *size = has_reported_size_ ? reported_size_ : static_cast<int64_t>(file->bytes->size());
     return IoStatus::kOk;
   }
 
-  IoStatus Seek(platform::FileHandle handle, int32_t position) override {
+  IoStatus Seek(platform::FileHandle handle, int64_t position) override {
     OpenFile* file = Find(handle);
     if (!file) return IoStatus::kFileNotOpen;
     if (failing_ == FileStep::kSeek) return failure_;
-    file->position = static_cast<uint32_t>(position);  // past the end is accepted, as DOS does
+    file->position = position;  // past the end is accepted, as DOS does
     return IoStatus::kOk;
   }
 
@@ -76,11 +76,13 @@ class MemoryFileSystem final : public platform::FileSystem {
     if (!file) return IoStatus::kFileNotOpen;
     if (failing_ == FileStep::kRead && failure_ != IoStatus::kOk) return failure_;
     const size_t size = file->bytes->size();
-    const size_t start = std::min<size_t>(file->position, size);
+    // A position before the first byte reads nothing, as one past the end does.
+    const size_t start =
+        file->position < 0 ? size : std::min<size_t>(static_cast<size_t>(file->position), size);
     size_t count = std::min(buffer.size(), size - start);
     if (failing_ == FileStep::kRead && count > 0 && count == buffer.size()) --count;
     std::copy_n(file->bytes->begin() + static_cast<std::ptrdiff_t>(start), count, buffer.begin());
-    file->position += static_cast<uint32_t>(count);
+    file->position += static_cast<int64_t>(count);
     return count == buffer.size() ? IoStatus::kOk : IoStatus::kDiskReadError;
   }
 
@@ -94,7 +96,7 @@ class MemoryFileSystem final : public platform::FileSystem {
  private:
   struct OpenFile {
     const std::vector<uint8_t>* bytes;
-    uint32_t position;
+    int64_t position;
   };
   OpenFile* Find(platform::FileHandle handle) {
     const auto it = open_.find(handle.id);
@@ -108,7 +110,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   int closes_ = 0;
   FileStep failing_ = FileStep::kNone;
   IoStatus failure_ = IoStatus::kDiskReadError;
-  int32_t reported_size_ = 0;
+  int64_t reported_size_ = 0;
   bool has_reported_size_ = false;
   bool close_fails_too_ = false;
 };

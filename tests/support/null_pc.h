@@ -39,10 +39,10 @@ class NullPc : public platform::Pc {
                               platform::FileHandle*) override {
     return platform::IoStatus::kFileNotFound;
   }
-  platform::IoStatus FileSize(platform::FileHandle, int32_t*) override {
+  platform::IoStatus FileSize(platform::FileHandle, int64_t*) override {
     return platform::IoStatus::kFileNotOpen;
   }
-  platform::IoStatus FileSeek(platform::FileHandle, int32_t) override {
+  platform::IoStatus FileSeek(platform::FileHandle, int64_t) override {
     return platform::IoStatus::kFileNotOpen;
   }
   platform::IoStatus FileRead(platform::FileHandle, std::span<uint8_t>) override {

@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_system.h"
 #include "player/play_result.h"
 
 namespace tuneplay {
 
 // "PATH: REASON (result N)". For 5 (cannot be opened) the operating system's reason (a missing
 // file, a folder, a permission); for 6 what is wrong with the byte range; else the result's own
-// words.
-std::string FailureText(const std::string& path, player::PlayResult result, int32_t offset,
-                        int32_t size);
+// words. The file's size comes through `files`, as the player read it; the path is shown with its
+// control characters escaped.
+std::string FailureText(platform::FileSystem& files, const std::string& path,
+                        player::PlayResult result, int32_t offset, int32_t size);
 
 }  // namespace tuneplay

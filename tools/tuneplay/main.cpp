@@ -4,12 +4,16 @@
 // device. Exit status 0 when the tune played, 1 when it did not start (one line naming the file,
 // the reason and the result), there is no audio device or an output could not be written, 2 for
 // bad arguments, 128 + N after signal N in real time.
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/printable_text.h"
 #include "formats/safe_output.h"
 #include "formats/vgm.h"
 #include "formats/wav.h"
@@ -17,9 +21,11 @@
 #include "player/tune_format.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
+#include "tools/tuneplay/input_files.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/realtime_run.h"
+#include "tools/tuneplay/tune_check.h"
 #include "tools/tuneplay/tune_info.h"
 #include "tools/tuneplay/tuneplay_options.h"
 #include "tools/tuneplay/write_log.h"
@@ -30,19 +36,55 @@ using tuneplay::Fail;
 using tuneplay::kExitNotStarted;
 using tuneplay::kExitPlayed;
 
+// Reads and walks the tune of `file` as PlayTuneFile would, before anything plays or is written:
+// the one-line failure when it would not start, and a note for patterns that the file cuts off.
+std::optional<tuneplay::CheckedTune> CheckInput(const tuneplay::Options& options,
+                                                const std::string& file, int& exit_code) {
+  const int32_t offset = options.OffsetOf(file);
+  tuneplay::CheckedTune checked = tuneplay::CheckTune(*options.inputs, file, offset, options.size);
+  if (checked.result != player::kTunePlays) {
+    exit_code =
+        tuneplay::ResultFailure(*options.inputs, file, checked.result, offset, options.size);
+    return std::nullopt;
+  }
+  const std::vector<int> cut = tuneplay::PatternsPastTheEnd(checked.bytes, checked.layout);
+  if (!cut.empty()) {
+    std::fprintf(stderr, "tuneplay: %s\n", tuneplay::PastTheEndNote(file, cut).c_str());
+  }
+  return checked;
+}
+
+// --info: each FILE in turn ("file: NAME" before each when there are several); exit 1 when one
+// of them does not read, the others still shown.
 int Info(const tuneplay::Options& options) {
-  std::vector<uint8_t> tune;
-  const player::PlayResult read =
-      tuneplay::ReadTuneRange(options.file, options.offset, options.size, tune);
-  const auto failure = [&](player::PlayResult result) {
-    return tuneplay::ResultFailure(options.file, result, options.offset, options.size);
-  };
-  if (read != player::kTunePlays) return failure(read);
-  const player::TuneLayout layout = player::WalkTune(tune);
-  const player::PlayResult walked = player::WalkResult(layout.status);
-  if (walked != player::kTunePlays) return failure(walked);
-  tuneplay::PrintTuneInfo(stdout, tune, layout);
-  return kExitPlayed;
+  int exit_code = kExitPlayed;
+  for (const std::string& file : options.files) {
+    int failed = kExitPlayed;
+    const std::optional<tuneplay::CheckedTune> checked = CheckInput(options, file, failed);
+    if (!checked) {
+      exit_code = failed;
+      continue;
+    }
+    if (options.files.size() > 1) {
+      if (&file != &options.files.front()) std::fputc('\n', stdout);
+      std::printf("file: %s\n", formats::Printable(file).c_str());
+    }
+    tuneplay::PrintTuneInfo(stdout, checked->bytes, checked->layout);
+  }
+  return exit_code;
+}
+
+// A WAV or a VGM is binary: on a terminal it would be noise and escape sequences, so it is
+// refused there, as gzip refuses to write compressed data to one.
+bool BinaryToTerminal(const tuneplay::Options& options, std::string& error) {
+  if (!::isatty(STDOUT_FILENO)) return false;
+  for (const auto& [option, path] : {std::pair{"--wav", &options.wav}, {"--vgm", &options.vgm}}) {
+    if (*path && **path == "-") {
+      error = std::string(option) + " -: will not write binary data to a terminal";
+      return true;
+    }
+  }
+  return false;
 }
 
 // Opens the output at `path` when one is asked for: before the run, so that a path that cannot
@@ -55,6 +97,11 @@ bool OpenOutput(const std::optional<std::string>& path, formats::SafeOutput& out
 
 int PlayOffline(const tuneplay::Options& options) {
   std::string error;
+  if (BinaryToTerminal(options, error)) return Fail(kExitNotStarted, error);
+  int not_started = kExitNotStarted;
+  const std::optional<tuneplay::CheckedTune> checked =
+      CheckInput(options, options.file, not_started);
+  if (!checked) return not_started;
   formats::SafeOutput log_out, wav_out, vgm_out;
   if (!OpenOutput(options.log_writes, log_out, error) || !OpenOutput(options.wav, wav_out, error) ||
       !OpenOutput(options.vgm, vgm_out, error)) {
@@ -84,7 +131,8 @@ int PlayOffline(const tuneplay::Options& options) {
   taps.ended = [&] { playing_ended = true; };
   const tuneplay::RunOutcome outcome = tuneplay::RunOffline(options, taps);
   if (outcome.result != player::kTunePlays) {
-    return tuneplay::ResultFailure(options.file, outcome.result, options.offset, options.size);
+    return tuneplay::ResultFailure(*options.inputs, options.file, outcome.result,
+                                   options.OffsetOf(options.file), options.size);
   }
 
   const uint64_t length_ns = outcome.stop_time - outcome.start_time;
@@ -97,7 +145,7 @@ int PlayOffline(const tuneplay::Options& options) {
       wav_out.Write(wav);
     }
     if (options.vgm) {
-      const formats::Gd3Tag tag = tuneplay::TuneTag(options.file, options.offset, options.size);
+      const formats::Gd3Tag tag = tuneplay::TuneTag(options.file, checked->bytes);
       const std::vector<uint8_t> vgm = formats::VgmFileBytes(
           *options.vgm, recorder.VgmImageOfSpan(outcome.start_time, length_ns, tag));
       vgm_out.Write(vgm);
@@ -127,8 +175,28 @@ static int ToolMain(int argc, char** argv) {
   }
   if (options.help) return tools_common::PrintHelp(tuneplay::kHelp);
   if (options.version) return tools_common::PrintVersion(tuneplay::kProgram);
+  // FILEs that can be read only once are read now, and an intro's own file plays its tune.
+  options.inputs = std::make_shared<tuneplay::InputFiles>(options.files, options.offset);
+  if (!options.offset_given) {
+    for (const std::string& file : options.files) {
+      if (const std::optional<int32_t> offset = tuneplay::EmbeddedTuneOffsetOf(file)) {
+        options.tune_offsets[file] = *offset;
+      }
+    }
+  }
   if (options.info) return Info(options);
-  if (tuneplay::PlaysInRealTime(options)) return tuneplay::PlayInRealTime(options);
+  if (tuneplay::PlaysInRealTime(options)) {
+    // The notes come before the status screen; a FILE that does not start says why at the end.
+    for (const std::string& file : options.files) {
+      const tuneplay::CheckedTune checked =
+          tuneplay::CheckTune(*options.inputs, file, options.OffsetOf(file), options.size);
+      const std::vector<int> cut = tuneplay::PatternsPastTheEnd(checked.bytes, checked.layout);
+      if (!cut.empty()) {
+        std::fprintf(stderr, "tuneplay: %s\n", tuneplay::PastTheEndNote(file, cut).c_str());
+      }
+    }
+    return tuneplay::PlayInRealTime(options);
+  }
   return PlayOffline(options);
 }
 

@@ -20,9 +20,9 @@ inline int Fail(int code, const std::string& message) {
 }
 
 // "tuneplay: missing.rad: No such file or directory (result 5)"
-inline int ResultFailure(const std::string& path, player::PlayResult result, int32_t offset,
-                         int32_t size) {
-  return Fail(kExitNotStarted, FailureText(path, result, offset, size));
+inline int ResultFailure(platform::FileSystem& files, const std::string& path,
+                         player::PlayResult result, int32_t offset, int32_t size) {
+  return Fail(kExitNotStarted, FailureText(files, path, result, offset, size));
 }
 
 // "tuneplay: not a RAD tune (result 3)", where there is no file to name.

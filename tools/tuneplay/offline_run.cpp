@@ -14,6 +14,7 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
   platform::MachineConfig config;
   config.clock = platform::ClockKind::kVirtual;
   config.has_opl2 = options.has_chip;
+  config.files = options.inputs;
   platform::Machine machine(host::OnThisHost(config));
   player::Player player(machine);  // outlives the program's main: the exit hook runs after it
 
@@ -29,7 +30,8 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
   RunOutcome outcome;
   outcome.machine_exit_code = machine.Run([&] {
     player.InstallPlayer();
-    outcome.result = player.PlayTuneFile(options.file, options.offset, options.size);
+    outcome.result =
+        player.PlayTuneFile(options.file, options.OffsetOf(options.file), options.size);
     if (outcome.result != player::kTunePlays) return;
     outcome.start_time = machine.Now();
     if (taps.started) taps.started();

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/printable_text.h"
 #include "host/live_front_end.h"
 #include "host/program_thread.h"
 #include "host/realtime_runner.h"
@@ -55,6 +57,13 @@ bool TerminalSpeaksUtf8() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// A terminal that says it is "dumb" (TERM=dumb, or no TERM at all: Emacs' shell, a CI log) has
+// no alternate screen and no cursor motion: it gets the plain lines, as less and vim judge it.
+bool TerminalCanMoveTheCursor() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 // The FILEs that did not start, one message line each, said once the terminal is given back.
@@ -134,7 +143,7 @@ constexpr uint8_t kRightScan = 0x4D;
 // key or a stop ends it. `volume` is the listener's MasterVolume, kept from tune to tune.
 TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, LoopWatch& watch,
                         const Options& options, const StopRequest& stop, StatusBoard& board,
-                        const std::string& file, uint8_t& volume) {
+                        const std::string& file, size_t file_index, uint8_t& volume) {
   player.FadeSpeed = 0;  // a fade of the tune before does not go on into this one
   player.MasterVolume = volume;
   watch.Start();
@@ -148,7 +157,12 @@ TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, Loop
     played_ns = static_cast<platform::EmuTime>(watch.TicksPlayed() * 1e9 / TickRate(player));
   };
   for (;;) {
-    board.Publish(ReadStatus(player, watch, options.loops, fade.Fading()), file);
+    Status status = ReadStatus(player, watch, options.loops, fade.Fading());
+    if (options.files.size() > 1) {
+      status.file_number = static_cast<uint16_t>(file_index + 1);
+      status.file_count = static_cast<uint16_t>(options.files.size());
+    }
+    board.Publish(status, file);
     uint16_t most_ms = kMostIdleMs;
     if (options.play_ms) {
       const platform::EmuTime bound_ns = *options.play_ms * platform::kNsPerMs;
@@ -229,16 +243,18 @@ void PlayProgram(platform::Machine& machine, player::Player& player, LoopWatch& 
   size_t index = 0;
   while (index < options.files.size() && !stop.Requested()) {
     const std::string& file = options.files[index];
-    const player::PlayResult result = player.PlayTuneFile(file, options.offset, options.size);
+    const int32_t offset = options.OffsetOf(file);
+    const player::PlayResult result = player.PlayTuneFile(file, offset, options.size);
     if (result != player::kTunePlays) {
-      failures.Add(FailureText(file, result, options.offset, options.size));
+      failures.Add(FailureText(*options.inputs, file, result, offset, options.size));
       last_failure = result;
       ++index;
       continue;
     }
     if (!any_started) started.Set(player::kTunePlays);
     any_started = true;
-    const TuneEnd end = PlayStartedTune(machine, player, watch, options, stop, board, file, volume);
+    const TuneEnd end =
+        PlayStartedTune(machine, player, watch, options, stop, board, file, index, volume);
     if (end == TuneEnd::kQuit) return;
     if (end == TuneEnd::kPrevious) {
       index = index == 0 ? 0 : index - 1;
@@ -277,7 +293,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
       stop_.Request(kNoAudioExitCode);
       return;
     }
-    {
+    if (TerminalCanMoveTheCursor()) {
       std::lock_guard lock(wake_mutex_);
       session_ = host::TerminalSession::Open();
       if (session_ != nullptr) input_ = host::TerminalInput::Open(*session_);
@@ -294,7 +310,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
     while (!program.Finished() && !stop_.Requested()) {
       std::string file;
       if (board_.Take(file) && file != shown) {
-        std::printf("tuneplay: playing %s\n", file.c_str());
+        std::printf("tuneplay: playing %s\n", formats::Printable(file).c_str());
         std::fflush(stdout);
         shown = file;
         continue;
@@ -311,15 +327,15 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
 
  private:
   void ShowStatus(platform::Machine& machine, const host::ProgramThread& program) {
-    StatusScreen screen(*session_, "tuneplay  " + options_.file);
+    StatusScreen screen(*session_, "tuneplay  " + formats::Printable(options_.file));
     const bool utf8 = TerminalSpeaksUtf8();
     std::vector<host::TerminalKey> keys;
     std::string file;
     while (!program.Finished()) {
       // As heard: the line, a pause and the next FILE show when their sound comes.
       if (const std::optional<Status> status = board_.TakeHeard(file)) {
-        screen.SetTitle("tuneplay  " + file);
-        if (!screen.Show(FormatStatus(*status, utf8))) {
+        screen.SetTitle("tuneplay  " + formats::Printable(file));
+        if (!screen.Show(StatusFields(*status, utf8))) {
           stop_.Request(kTerminalGoneExitCode);
           return;
         }
@@ -362,6 +378,7 @@ int PlayInRealTime(const Options& options) {
 
   platform::MachineConfig config;
   config.has_opl2 = options.has_chip;
+  config.files = options.inputs;
   platform::Machine& machine = runner.CreateMachine(config);
   std::string no_audio_reason;
   // Music with no picture to keep in step with: the longer buffers wake the audio thread half as

@@ -54,7 +54,7 @@ void Seeker::RunUntilNextEntry() {
 }
 
 bool Seeker::Restart(uint64_t ticks, uint8_t volume) {
-  if (player_.PlayTuneFile(file_, options_.offset, options_.size) != player::kTunePlays) {
+  if (player_.PlayTuneFile(file_, options_.OffsetOf(file_), options_.size) != player::kTunePlays) {
     return false;
   }
   player_.FadeSpeed = 0;

@@ -53,33 +53,81 @@ Status ReadStatus(const player::Player& player, const LoopWatch& watch,
   return status;
 }
 
-std::string FormatStatus(const Status& status, bool utf8) {
-  char text[160];
+std::vector<std::string> StatusFields(const Status& status, bool utf8) {
+  std::vector<std::string> fields;
+  char text[64];
+  if (status.file_count > 1) {
+    fields.push_back("file " + std::to_string(status.file_number) + "/" +
+                     std::to_string(status.file_count));
+  }
+  std::snprintf(text, sizeof text, "order %3u/%u", status.order_pos, status.order_count);
+  fields.push_back(text);
+  std::snprintf(text, sizeof text, "pattern %2s",
+                status.pattern ? std::to_string(*status.pattern).c_str() : "--");
+  fields.push_back(text);
+  std::snprintf(text, sizeof text, "line %2u", status.line);
+  fields.push_back(text);
+  std::snprintf(text, sizeof text, "speed %3u", status.speed);
+  fields.push_back(text);
   const uint64_t seconds = status.tenths_played / 10;
-  std::snprintf(text, sizeof text,
-                "order %3u/%u  pattern %2s  line %2u  speed %3u  %llu:%02llu.%llu  vol %2u",
-                status.order_pos, status.order_count,
-                status.pattern ? std::to_string(*status.pattern).c_str() : "--", status.line,
-                status.speed, static_cast<unsigned long long>(seconds / 60),
+  std::snprintf(text, sizeof text, "%llu:%02llu.%llu",
+                static_cast<unsigned long long>(seconds / 60),
                 static_cast<unsigned long long>(seconds % 60),
-                static_cast<unsigned long long>(status.tenths_played % 10), status.master_volume);
-  std::string line = text;
-  line += "  ";
+                static_cast<unsigned long long>(status.tenths_played % 10));
+  fields.push_back(text);
+  std::snprintf(text, sizeof text, "vol %2u", status.master_volume);
+  fields.push_back(text);
+  std::string marks;
   for (const ChannelActivity& channel : status.channels) {
     const int level = channel.volume * 8 / (kLoudest + 1);
     if (utf8) {
-      line += channel.key_on ? kUtf8Levels[level] : kUtf8KeyOff;
+      marks += channel.key_on ? kUtf8Levels[level] : kUtf8KeyOff;
     } else {
-      line += channel.key_on ? kAsciiLevels[level] : kAsciiKeyOff;
+      marks += channel.key_on ? kAsciiLevels[level] : kAsciiKeyOff;
     }
   }
+  fields.push_back(marks);
   if (status.loops_wanted) {
-    line +=
-        "  loop " + std::to_string(status.loops) + " of " + std::to_string(*status.loops_wanted);
+    fields.push_back("loop " + std::to_string(status.loops) + " of " +
+                     std::to_string(*status.loops_wanted));
   }
-  if (status.fading) line += "  fading";
-  if (status.paused) line += "  paused";
+  if (status.fading) fields.push_back("fading");
+  if (status.paused) fields.push_back("paused");
+  return fields;
+}
+
+std::string FormatStatus(const Status& status, bool utf8) {
+  std::string line;
+  for (const std::string& field : StatusFields(status, utf8)) {
+    line += (line.empty() ? "" : "  ") + field;
+  }
   return line;
+}
+
+namespace {
+
+int Cells(const std::string& text) {
+  int cells = 0;
+  for (const char c : text) cells += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  return cells;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapFields(const std::vector<std::string>& fields,
+                                    const std::string& separator, int columns) {
+  std::vector<std::string> rows(1);
+  for (const std::string& field : fields) {
+    std::string& row = rows.back();
+    if (row.empty()) {
+      row = FitToColumns(field, columns);
+    } else if (Cells(row) + Cells(separator) + Cells(field) <= columns) {
+      row += separator + field;
+    } else {
+      rows.push_back(FitToColumns(field, columns));
+    }
+  }
+  return rows;
 }
 
 std::string FitToColumns(const std::string& line, int columns) {

@@ -3,6 +3,7 @@
 //
 //   order  12/23  pattern  3  line 17  speed   2  0:42.3  vol 64  ▅▂·█····▃  loop 1 of 2  fading
 //
+// (with several FILEs "file 2/3" first). On a narrow terminal the fields wrap onto more rows.
 // The order position counts the real orders (entries that name a pattern; jump markers are not
 // counted) from 0, out of the order list's real orders; the pattern is that entry's ("--" when
 // there is none); the line is the one last played; vol is the player's MasterVolume (0..64). Each
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "player/opl_tables.h"
 #include "player/player.h"
@@ -40,14 +42,25 @@ struct Status {
   std::optional<uint32_t> loops_wanted;
   bool fading = false;
   bool paused = false;
+  uint16_t file_number = 0;  // the FILE's place among several, from 1; 0 with one FILE
+  uint16_t file_count = 0;
 };
 
 // What the player and the watch show now. Reads the tune's order entry only inside the tune.
 Status ReadStatus(const player::Player& player, const LoopWatch& watch,
                   std::optional<uint32_t> loops_wanted, bool fading);
 
-// The line, without a line end; `utf8` chooses the channel marks.
+// The line's fields ("file 2/3" first among several FILEs), each without the two spaces that
+// separate them; `utf8` chooses the channel marks.
+std::vector<std::string> StatusFields(const Status& status, bool utf8);
+
+// The line, without a line end: the fields in one row.
 std::string FormatStatus(const Status& status, bool utf8);
+
+// The fields in rows of at most `columns` characters, as many to a row as fit, `separator`
+// between them; a field wider than a row is cut. At least one row.
+std::vector<std::string> WrapFields(const std::vector<std::string>& fields,
+                                    const std::string& separator, int columns);
 
 // The first `columns` characters of a line in UTF-8 (a character is one cell here).
 std::string FitToColumns(const std::string& line, int columns);

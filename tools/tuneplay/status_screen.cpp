@@ -7,30 +7,41 @@ namespace tuneplay {
 namespace {
 constexpr char kClearScreen[] = "\x1b[2J";
 constexpr char kClearToLineEnd[] = "\x1b[K";
-constexpr char kKeys[] =
-    "q or Esc: quit   Space: pause   n/p: next/previous file   +/-: volume   "
-    "Left/Right: 10 s   Up/Down: order";
+constexpr int kStatusRow = 3;
+constexpr char kStatusSeparator[] = "  ";
+constexpr char kKeySeparator[] = "   ";
 
 std::string MoveTo(int row) {
   return "\x1b[" + std::to_string(row) + ";1H";
 }
 }  // namespace
 
-bool StatusScreen::Show(const std::string& status) {
+const std::vector<std::string>& KeyFields() {
+  static const std::vector<std::string> fields = {"q or Esc: quit",          "Space: pause",
+                                                  "n/p: next/previous file", "+/-: volume",
+                                                  "Left/Right: 10 s",        "Up/Down: order"};
+  return fields;
+}
+
+bool StatusScreen::Show(const std::vector<std::string>& status_fields) {
   const host::TerminalSize size = session_.Size();
+  const std::vector<std::string> rows = WrapFields(status_fields, kStatusSeparator, size.columns);
   std::string out;
-  if (size.columns != columns_ || size.rows != rows_) {
+  if (size.columns != columns_ || size.rows != rows_ || rows.size() != shown_.size()) {
     columns_ = size.columns;
     rows_ = size.rows;
     out += kClearScreen;
     out += MoveTo(1) + FitToColumns(title_, columns_);
-    out += MoveTo(5) + FitToColumns(kKeys, columns_);
-    shown_.clear();
+    int row = kStatusRow + static_cast<int>(rows.size()) + 1;
+    for (const std::string& keys : WrapFields(KeyFields(), kKeySeparator, columns_)) {
+      out += MoveTo(row++) + keys;
+    }
+    shown_.assign(rows.size(), std::string());
   }
-  const std::string line = FitToColumns(status, columns_);
-  if (line != shown_) {
-    out += MoveTo(3) + line + kClearToLineEnd;
-    shown_ = line;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] == shown_[i] && !shown_[i].empty()) continue;
+    out += MoveTo(kStatusRow + static_cast<int>(i)) + rows[i] + kClearToLineEnd;
+    shown_[i] = rows[i];
   }
   return out.empty() || session_.Write(out);
 }

@@ -1,22 +1,28 @@
 // The real-time mode's face on the terminal, inside a host::TerminalSession (alternate screen,
-// cursor hidden): the tune's name on the first row, the status line on the third, the keys on
-// the fifth. Only the status row is rewritten as the music plays, and only when it changed.
+// cursor hidden): the tune's name on the first row, the status from the third, and the keys
+// after a blank row. On a narrow terminal the status and the keys wrap onto more rows, field by
+// field, so that nothing is cut that a wider row would show. Only the status rows are rewritten
+// as the music plays, and only those that changed.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/terminal_session.h"
 
 namespace tuneplay {
+
+// The keys, as fields that wrap on a narrow terminal.
+const std::vector<std::string>& KeyFields();
 
 class StatusScreen {
  public:
   StatusScreen(const host::TerminalSession& session, std::string title)
       : session_(session), title_(std::move(title)) {}
 
-  // Draws the status line (all rows after a change of the terminal's size or of the title). False
-  // when the terminal is gone.
-  bool Show(const std::string& status);
+  // Draws the status (all rows after a change of the terminal's size, of the title or of the
+  // status's number of rows). False when the terminal is gone.
+  bool Show(const std::vector<std::string>& status_fields);
   // A new first row (the next FILE), drawn with the next Show.
   void SetTitle(std::string title) {
     if (title == title_) return;
@@ -29,7 +35,7 @@ class StatusScreen {
   std::string title_;
   int columns_ = 0;
   int rows_ = 0;
-  std::string shown_;
+  std::vector<std::string> shown_;
 };
 
 }  // namespace tuneplay

@@ -1,10 +1,9 @@
 #include "tools/tuneplay/tune_info.h"
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 
 #include "formats/code_page_437.h"
+#include "formats/printable_text.h"
 #include "player/player.h"
 #include "tools/common/cli.h"
 
@@ -36,40 +35,14 @@ std::string DescriptionText(std::span<const uint8_t> tune, const player::TuneLay
   return text;
 }
 
-formats::Gd3Tag TuneTag(const std::string& path, int32_t offset, int32_t size) {
+formats::Gd3Tag TuneTag(const std::string& path, std::span<const uint8_t> tune) {
   formats::Gd3Tag tag;
-  std::vector<uint8_t> tune;
-  if (ReadTuneRange(path, offset, size, tune) == player::kTunePlays) {
-    tag.title = DescriptionText(tune, player::WalkTune(tune));
-  }
+  tag.title = DescriptionText(tune, player::WalkTune(tune));
   if (tag.title.empty()) tag.title = std::filesystem::path(path).filename().string();
   tag.system = "IBM PC with an OPL2 (YM3812)";
   tag.converter =
       std::string("tuneplay (") + tools_common::kPackageName + ") " + tools_common::kVersion;
   return tag;
-}
-
-player::PlayResult ReadTuneRange(const std::string& path, int32_t offset, int32_t size,
-                                 std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  std::error_code ec;
-  // Only a regular file: a folder cannot be read, and a named pipe would block the open.
-  if (!std::filesystem::is_regular_file(path, ec)) return player::kFileNotOpened;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return player::kFileNotOpened;
-  const auto file_size = std::filesystem::file_size(path, ec);
-  if (ec) return player::kBadByteRange;
-  const std::optional<uint16_t> wanted =
-      player::TuneFileRange(static_cast<int64_t>(file_size), offset, size);
-  if (!wanted) return player::kBadByteRange;
-  bytes.resize(*wanted);
-  file.seekg(offset);
-  file.read(reinterpret_cast<char*>(bytes.data()), *wanted);
-  if (!file || file.gcount() != *wanted) {
-    bytes.clear();
-    return player::kBadByteRange;
-  }
-  return player::kTunePlays;
 }
 
 void PrintTuneInfo(std::FILE* out, std::span<const uint8_t> tune,
@@ -91,7 +64,9 @@ void PrintTuneInfo(std::FILE* out, std::span<const uint8_t> tune,
     std::string line;
     for (size_t i = 0; i <= text.size(); ++i) {
       if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
-        if (i < text.size() || !line.empty()) std::fprintf(out, "  %s\n", line.c_str());
+        if (i < text.size() || !line.empty()) {
+          std::fprintf(out, "  %s\n", formats::Printable(line).c_str());
+        }
         line.clear();
         if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
       } else {

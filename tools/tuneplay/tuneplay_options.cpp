@@ -1,8 +1,15 @@
 #include "tools/tuneplay/tuneplay_options.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <limits>
+#include <utility>
+
+#include "formats/printable_text.h"
 
 namespace tuneplay {
 
@@ -30,11 +37,51 @@ bool ParseSeconds(const std::string& text, uint64_t& ms) {
   return true;
 }
 
+// Whether two output paths name one file: the same device and inode where both exist (a hard
+// link, a symbolic link, another spelling), the same absolute path where either does not yet.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat info_a {
+  }, info_b{};
+  const bool a_exists = ::stat(a.c_str(), &info_a) == 0;
+  const bool b_exists = ::stat(b.c_str(), &info_b) == 0;
+  if (a_exists && b_exists) return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+  if (a_exists != b_exists) return false;
+  std::error_code ec_a, ec_b;
+  const auto path_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec_a);
+  const auto path_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec_b);
+  if (ec_a || ec_b) return a == b;
+  return path_a == path_b;
+}
+
+// Two outputs on one file would leave only the one committed last: refused before anything runs.
+bool DistinctOutputs(const Options& options, std::string& error) {
+  const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+      {"--log-writes", &options.log_writes}, {"--wav", &options.wav}, {"--vgm", &options.vgm}};
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto& a = *outputs[i].second;
+      const auto& b = *outputs[j].second;
+      if (!a || !b || *a == "-" || *b == "-") continue;  // two on standard output: refused above
+      if (SameFile(*a, *b)) {
+        error = std::string(outputs[i].first) + " and " + outputs[j].first +
+                " name the same file '" + formats::Printable(*b) + "'";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+  bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.files.push_back(arg);
+      continue;
+    }
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
         error = arg + " needs a value";
@@ -44,7 +91,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       return true;
     };
     std::string text;
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--") {
+      options_ended = true;  // every argument after it is a FILE, as in getopt
+    } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
@@ -53,20 +102,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     } else if (arg == "--offset") {
       if (!value(text)) return false;
       if (!ParseInteger<int32_t>(text, 0, std::numeric_limits<int32_t>::max(), options.offset)) {
-        error = "--offset wants a byte offset from 0 to 2147483647, not '" + text + "'";
+        error = "--offset wants a byte offset from 0 to 2147483647, not '" +
+                formats::Printable(text) + "'";
         return false;
       }
+      options.offset_given = true;
     } else if (arg == "--size") {
       if (!value(text)) return false;
       if (!ParseInteger<int32_t>(text, 0, std::numeric_limits<int32_t>::max(), options.size)) {
-        error = "--size wants a byte count from 0 (to the end) to 65528, not '" + text + "'";
+        error = "--size wants a byte count from 0 (to the end) to 65528, not '" +
+                formats::Printable(text) + "'";
         return false;
       }
     } else if (arg == "--ticks") {
       if (!value(text)) return false;
       uint64_t ticks = 0;
       if (!ParseInteger<uint64_t>(text, 0, kMaxTicks, ticks)) {
-        error = "--ticks wants a count of ticks from 0 to 4320000, not '" + text + "'";
+        error = "--ticks wants a count of ticks from 0 to 4320000, not '" +
+                formats::Printable(text) + "'";
         return false;
       }
       options.ticks = ticks;
@@ -74,7 +127,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       if (!value(text)) return false;
       uint64_t ms = 0;
       if (!ParseSeconds(text, ms)) {
-        error = "--seconds wants a number of seconds from 0 to 86400, not '" + text + "'";
+        error = "--seconds wants a number of seconds from 0 to 86400, not '" +
+                formats::Printable(text) + "'";
         return false;
       }
       options.play_ms = ms;
@@ -82,7 +136,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       if (!value(text)) return false;
       uint32_t loops = 0;
       if (!ParseInteger<uint32_t>(text, 1, kMaxLoops, loops)) {
-        error = "--loops wants a count of loops from 1 to 10000, not '" + text + "'";
+        error = "--loops wants a count of loops from 1 to 10000, not '" + formats::Printable(text) +
+                "'";
         return false;
       }
       options.loops = loops;
@@ -99,7 +154,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       if (!value(text)) return false;
       uint32_t rate = 0;
       if (!ParseInteger<uint32_t>(text, kMinRateHz, kMaxRateHz, rate)) {
-        error = "--rate wants a sample rate from 1000 to 384000 Hz, not '" + text + "'";
+        error = "--rate wants a sample rate from 1000 to 384000 Hz, not '" +
+                formats::Printable(text) + "'";
         return false;
       }
       options.rate_hz = rate;
@@ -107,11 +163,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       options.has_chip = false;
     } else if (arg == "--info") {
       options.info = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
     } else {
-      options.files.push_back(arg);
+      error = "unknown option " + formats::Printable(arg);
+      return false;
     }
   }
   if (options.help || options.version) return true;
@@ -120,8 +174,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return false;
   }
   options.file = options.files.front();
-  if (options.files.size() > 1 && !PlaysInRealTime(options)) {
-    error = "several FILEs play only in real time, not with '" + options.files[1] + "' as well";
+  if (options.files.size() > 1 && !PlaysInRealTime(options) && !options.info) {
+    error = "an output or --offline takes one FILE, not '" + formats::Printable(options.files[1]) +
+            "' as well (several FILEs play one after the other in real time)";
     return false;
   }
   int to_stdout = 0;
@@ -132,6 +187,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     error = "only one output can go to standard output (-)";
     return false;
   }
+  if (!DistinctOutputs(options, error)) return false;
   if (options.rate_hz && !options.wav) {
     error = "--rate goes with --wav";
     return false;

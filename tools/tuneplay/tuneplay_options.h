@@ -8,9 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace tuneplay {
 
@@ -22,7 +26,8 @@ inline constexpr char kHelp[] =
     "\n"
     "In real time (the default) the tune plays through the default audio device, with a status\n"
     "line: order entry (real orders only), pattern, line, speed, time played, volume and one\n"
-    "mark per channel. Several FILEs play one after the other.\n"
+    "mark per channel (wrapped on a narrow terminal). Several FILEs play one after the other,\n"
+    "the line naming the one playing (file 2/3).\n"
     "\n"
     "Keys:\n"
     "  q, Esc        quit\n"
@@ -36,7 +41,11 @@ inline constexpr char kHelp[] =
     "An output option or --offline plays offline instead: on a virtual clock, as fast as the\n"
     "host can, with no audio device. --ticks, --seconds and --loops bound both modes.\n"
     "\n"
-    "  --offset N         the tune's first byte in FILE (default 0)\n"
+    "FILE - is standard input; a pipe (<(cat tune.rad)) or a FIFO is read once, to its end.\n"
+    "The intro's own executable (such as kyrn-intro itself) plays the tune behind its image.\n"
+    "\n"
+    "  --offset N         the tune's first byte in FILE (default 0, or the tune behind the\n"
+    "                     intro's image); a tune must end within the player's 32-bit reach\n"
     "  --size N           the tune's length in bytes; 0 (default): to the end, at most 65528\n"
     "  --ticks N          end right after the N-th PlayerTick call\n"
     "  --seconds S        play S seconds from the tune's start (offline default 10); the sound\n"
@@ -51,12 +60,16 @@ inline constexpr char kHelp[] =
     "  --vgm PATH         offline: the chip writes as a VGM 1.51 file with a GD3 tag (the\n"
     "                     tune's description as its title); PATH ending in .vgz: compressed\n"
     "  --no-chip          a machine without an OPL2 chip\n"
-    "  --info             print what the tune's header holds and exit\n"
+    "  --info             print what the header of each FILE holds and exit\n"
     "  -h, --help         print this text and exit\n"
     "  --version          print the version and exit\n"
     "\n"
-    "PATH - is standard output (one output at most); a device or a FIFO is written in place, a\n"
-    "file appears whole when complete. A tune that does not start leaves no output behind.\n"
+    "PATH - is standard output (one output at most; a WAV or a VGM not to a terminal); a\n"
+    "device or a FIFO is written in place, a file appears whole when complete. Two outputs\n"
+    "cannot share a file. A tune that does not start leaves no output behind; the tune is\n"
+    "read and walked before any output opens. A note says which patterns lie past the end\n"
+    "of the file: they play as the player reads them, up to the end of its bytes.\n"
+    "-- ends the options.\n"
     "\n"
     "Exit status:\n"
     "  0    the tune played (every FILE, in real time: the last one that was played)\n"
@@ -81,6 +94,7 @@ struct Options {
   std::vector<std::string> files;  // real time plays them in a row; the rest take one
   std::string file;                // the first of them
   int32_t offset = 0;
+  bool offset_given = false;  // without --offset the intro's own file plays from its tune
   int32_t size = 0;
   std::optional<uint64_t> ticks;          // end right after the N-th PlayerTick returns
   std::optional<uint64_t> play_ms;        // --seconds, in milliseconds of emulated time
@@ -94,6 +108,16 @@ struct Options {
   bool info = false;
   bool help = false;
   bool version = false;
+
+  // Filled in once the command line is read: the files as the player reads them (FILEs that can
+  // be read only once were read then), and where each FILE's tune begins.
+  std::shared_ptr<platform::FileSystem> inputs;
+  std::map<std::string, int32_t> tune_offsets;
+  // The tune's offset in `path`: as found at the start, else --offset.
+  int32_t OffsetOf(const std::string& path) const {
+    const auto it = tune_offsets.find(path);
+    return it == tune_offsets.end() ? offset : it->second;
+  }
 };
 
 // Parses the arguments after the program name. False, with a one-line reason, on a bad one.

@@ -24,7 +24,7 @@ start() {
   local session=$1 files="'$TUNE'"
   shift
   [ $# -eq 0 ] || files=$(printf "'%s' " "$@")
-  tmux -L "$socket" new-session -d -s "$session" -x 100 -y 20 \
+  tmux -L "$socket" new-session -d -s "$session" -x "${COLUMNS_WIDE:-100}" -y 20 \
     "SDL_AUDIODRIVER=dummy '$TUNEPLAY' $files; $after; sleep 60"
 }
 pane() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true; }
@@ -36,7 +36,7 @@ wait_for() {  # wait_for SESSION REGEX SECONDS
   done
   fail "the pane never showed /$2/: $(pane "$1")"
 }
-status_of() { pane "$1" | grep -E '^order ' || true; }
+status_of() { pane "$1" | grep -E '^(file [0-9]+/[0-9]+  )?order ' || true; }
 # After the end: the main screen is back, as it was (nothing of tuneplay's left on it), with the
 # exit status and the modes restored.
 expect_restored() {  # expect_restored SESSION EXIT_CODE
@@ -46,7 +46,7 @@ expect_restored() {  # expect_restored SESSION EXIT_CODE
   [ "$(pane "$1")" = "$expected" ] || fail "$1: after the end the pane shows: $(pane "$1")"
 }
 
-status_line='^order +[0-9]+/23  pattern +[0-9]+  line +[0-9]+  speed +2  [0-9]+:[0-9]{2}\.[0-9]  vol 64  '
+status_line='^(file [0-9]+/[0-9]+  )?order +[0-9]+/23  pattern +[0-9]+  line +[0-9]+  speed +2  [0-9]+:[0-9]{2}\.[0-9]  vol 64  '
 
 start keys
 wait_for keys "$status_line" 10
@@ -68,7 +68,7 @@ tmux -L "$socket" send-keys -t keys -
 wait_for keys '  vol 60  ' 5
 tmux -L "$socket" send-keys -t keys +
 wait_for keys '  vol 64  ' 5
-order_of() { status_of "$1" | sed -E 's/^order +([0-9]+)\/.*/\1/'; }
+order_of() { status_of "$1" | sed -E 's/^(file [0-9]+\/[0-9]+  )?order +([0-9]+)\/.*/\2/'; }
 tmux -L "$socket" send-keys -t keys Right
 wait_for keys '  0:1[0-9]\.[0-9]  vol' 5
 tmux -L "$socket" send-keys -t keys Left
@@ -110,5 +110,14 @@ player=$(pgrep -P "$shell" | head -n 1)
 [ -n "$player" ] || fail "no tuneplay process under the pane's shell"
 kill -TERM "$player"
 expect_restored term 143
+
+# A pane of 40 columns: the FILE's place first, the status and the keys wrapped whole.
+COLUMNS_WIDE=40 start narrow "$TUNE" "$work/second.rad"
+wait_for narrow '^file 1/2  order +[0-9]+/23  pattern +[0-9]+$' 10
+wait_for narrow '^line +[0-9]+  speed +2  [0-9]+:[0-9]{2}\.[0-9]  vol 64$' 5
+pane narrow | grep -qx 'q or Esc: quit   Space: pause' || fail "keys not wrapped: $(pane narrow)"
+pane narrow | grep -qx 'Left/Right: 10 s   Up/Down: order' || fail "keys cut: $(pane narrow)"
+tmux -L "$socket" send-keys -t narrow q
+expect_restored narrow 0
 
 echo "tuneplay in a terminal: status line, pause, volume, seeking, next, q, Esc, Ctrl-C and SIGTERM all as expected"

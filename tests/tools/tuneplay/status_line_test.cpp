@@ -82,6 +82,41 @@ TEST(StatusLineTest, CountsRealOrdersOnly) {
   EXPECT_EQ(seen, (std::set<std::tuple<int, int, int>>{{0, 2, 0}, {1, 2, 1}}));
 }
 
+// Among several FILEs the line begins with the FILE's place; on a narrow terminal (a tmux pane
+// of 40 columns) the fields wrap whole onto more rows, each row within the columns, and a field
+// wider than a row is cut rather than spilling over.
+TEST(StatusLineTest, WrapsWholeFieldsToNarrowTerminals) {
+  Status status;
+  status.order_pos = 12;
+  status.order_count = 23;
+  status.pattern = 3;
+  status.line = 17;
+  status.speed = 2;
+  status.tenths_played = 423;
+  status.file_number = 2;
+  status.file_count = 3;
+  EXPECT_EQ(tuneplay::FormatStatus(status, false),
+            "file 2/3  order  12/23  pattern  3  line 17  speed   2  0:42.3  vol 64  .........");
+  const std::vector<std::string> fields = tuneplay::StatusFields(status, true);
+  const struct {
+    int columns;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {200, {"file 2/3  order  12/23  pattern  3  line 17  speed   2  0:42.3  vol 64  ·········"}},
+      {40,
+       {"file 2/3  order  12/23  pattern  3", "line 17  speed   2  0:42.3  vol 64", "·········"}},
+      {12,
+       {"file 2/3", "order  12/23", "pattern  3", "line 17", "speed   2", "0:42.3", "vol 64",
+        "·········"}},
+      {5, {"file ", "order", "patte", "line ", "speed", "0:42.", "vol 6", "·····"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    EXPECT_EQ(tuneplay::WrapFields(fields, "  ", c.columns), c.rows);
+  }
+  EXPECT_EQ(tuneplay::WrapFields({}, "  ", 40), std::vector<std::string>{""});
+}
+
 TEST(StatusLineTest, FitsTheColumnsWholeCharactersOnly) {
   EXPECT_EQ(tuneplay::FitToColumns("ab▅▂c", 3), "ab▅");
   EXPECT_EQ(tuneplay::FitToColumns("ab▅▂c", 5), "ab▅▂c");

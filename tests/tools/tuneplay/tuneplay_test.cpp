@@ -157,7 +157,7 @@ TEST_F(TuneplayTest, UsageErrorsSayHowToGetHelp) {
       "--seconds -2 " + tune,
       "--bogus " + tune,
       "--offline " + tune + " " + tune,  // several FILEs only in real time
-      "--info " + tune + " " + tune,
+      "--wav " + (dir_ / "a.wav").string() + " --vgm " + (dir_ / "a.wav").string() + " " + tune,
       "--wav - --log-writes - " + tune,  // one output on standard output at most
       "--rate 44100 " + tune,            // --rate goes with --wav
       "--wav " + (dir_ / "a.wav").string() + " --rate 500 " + tune,
