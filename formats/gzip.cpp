@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace formats {
 
@@ -19,36 +20,66 @@ bool IsGzip(std::span<const uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
 }
 
-std::vector<uint8_t> Gunzip(std::span<const uint8_t> compressed, size_t max_size) {
-  z_stream z{};
-  if (inflateInit2(&z, kGzipWindowBits) != Z_OK) throw GzipError("gzip: zlib cannot start");
-  z.next_in = const_cast<Bytef*>(compressed.data());
-  z.avail_in = static_cast<uInt>(compressed.size());
-  std::vector<uint8_t> out;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    if (out.size() >= max_size) {
-      inflateEnd(&z);
-      throw GzipError("gzip: more than " + std::to_string(max_size >> 20) +
+GunzipReader::GunzipReader(Pull pull, size_t max_size)
+    : pull_(std::move(pull)), max_size_(max_size), input_(kChunk) {
+  if (inflateInit2(&z_, kGzipWindowBits) != Z_OK) throw GzipError("gzip: zlib cannot start");
+}
+
+GunzipReader::~GunzipReader() {
+  inflateEnd(&z_);
+}
+
+size_t GunzipReader::Read(std::span<uint8_t> out) {
+  size_t done = 0;
+  while (done < out.size() && !ended_) {
+    if (z_.avail_in == 0 && !input_ended_) {
+      const size_t got = pull_(input_);
+      input_ended_ = got == 0;
+      z_.next_in = input_.data();
+      z_.avail_in = static_cast<uInt>(got);
+    }
+    const size_t room = std::min(out.size() - done, kChunk);
+    z_.next_out = out.data() + done;
+    z_.avail_out = static_cast<uInt>(room);
+    int status = inflate(&z_, Z_NO_FLUSH);
+    const size_t made = room - z_.avail_out;
+    done += made;
+    produced_ += made;
+    if (produced_ > max_size_) {
+      throw GzipError("gzip: more than " + std::to_string(max_size_ >> 20) +
                       " MiB when uncompressed");
     }
-    const size_t done = out.size();
-    out.resize(std::min(done + kChunk, max_size));
-    z.next_out = out.data() + done;
-    z.avail_out = static_cast<uInt>(out.size() - done);
-    status = inflate(&z, Z_NO_FLUSH);
-    out.resize(out.size() - z.avail_out);
-    if (status == Z_BUF_ERROR && z.avail_in == 0) status = Z_DATA_ERROR;  // cut short
-    if (status != Z_OK && status != Z_STREAM_END) {
-      inflateEnd(&z);
-      throw GzipError(status == Z_DATA_ERROR && z.avail_in == 0
+    if (status == Z_STREAM_END) {
+      ended_ = true;
+    } else if (status == Z_BUF_ERROR && z_.avail_in == 0 && input_ended_) {
+      throw GzipError("gzip: the compressed data ends too soon");
+    } else if (status != Z_OK && status != Z_BUF_ERROR) {
+      throw GzipError(status == Z_DATA_ERROR && z_.avail_in == 0 && input_ended_
                           ? "gzip: the compressed data ends too soon"
                           : std::string("gzip: damaged compressed data") +
-                                (z.msg != nullptr ? std::string(" (") + z.msg + ")" : ""));
+                                (z_.msg != nullptr ? std::string(" (") + z_.msg + ")" : ""));
     }
   }
-  inflateEnd(&z);
-  return out;
+  return done;
+}
+
+std::vector<uint8_t> Gunzip(std::span<const uint8_t> compressed, size_t max_size) {
+  GunzipReader reader(
+      [&compressed](std::span<uint8_t> buffer) {
+        const size_t n = std::min(buffer.size(), compressed.size());
+        std::copy_n(compressed.begin(), n, buffer.begin());
+        compressed = compressed.subspan(n);
+        return n;
+      },
+      max_size);
+  std::vector<uint8_t> out;
+  for (;;) {
+    const size_t done = out.size();
+    out.resize(done + kChunk);
+    const size_t got = reader.Read(std::span(out).subspan(done));
+    out.resize(done + got);
+    if (got < kChunk) return out;
+  }
 }
 
 std::vector<uint8_t> Gzip(std::span<const uint8_t> bytes) {
