@@ -253,12 +253,13 @@ VgmSummary ReadCommands(Cursor& cursor, bool from_file, const VgmWriteSink& on_w
 
   uint64_t tick = 0;
   uint8_t args[6];
+  auto truncated = [](uint64_t at, uint8_t command) {
+    return VgmError("truncated VGM: command " + Hex(command, 2) + " at offset " + Hex(at, 4) +
+                    " runs past the end of the data");
+  };
   // The `count` bytes after the command byte at `at`, within the data.
   auto take = [&](uint64_t at, uint8_t command, size_t count) {
-    if (at + 1 + count > end || !cursor.Take(std::span(args, count))) {
-      throw VgmError("truncated VGM: command " + Hex(command, 2) + " at offset " + Hex(at, 4) +
-                     " runs past the end of the data");
-    }
+    if (at + 1 + count > end || !cursor.Take(std::span(args, count))) throw truncated(at, command);
   };
   for (;;) {
     const uint64_t at = cursor.position();
@@ -286,10 +287,7 @@ VgmSummary ReadCommands(Cursor& cursor, bool from_file, const VgmWriteSink& on_w
     } else if (command == 0x67) {
       take(at, command, 6);
       const uint64_t size = Read32(args, 2) & 0x7FFFFFFF;
-      if (at + 7 + size > end || !cursor.Skip(size)) {
-        throw VgmError("truncated VGM: command " + Hex(command, 2) + " at offset " + Hex(at, 4) +
-                       " runs past the end of the data");
-      }
+      if (at + 7 + size > end || !cursor.Skip(size)) throw truncated(at, command);
     } else if (const size_t length = SkippedCommandLength(command); length != 0) {
       take(at, command, length - 1);
     } else {
@@ -349,10 +347,13 @@ VgmSummary VgmInput::Read(const VgmWriteSink& on_write) const {
   return ReadCommands(cursor, is_file_, on_write);
 }
 
-VgmStream ParseVgm(std::span<const uint8_t> file) {
+namespace {
+
+// Every write of one pass, collected.
+VgmStream Collect(const VgmInput& input) {
   VgmStream stream;
   const VgmSummary summary =
-      VgmInput(file).Read([&stream](const VgmWrite& w) { stream.writes.push_back(w); });
+      input.Read([&stream](const VgmWrite& w) { stream.writes.push_back(w); });
   stream.version = summary.version;
   stream.ym3812_clock = summary.ym3812_clock;
   stream.total_ticks = summary.total_ticks;
@@ -360,15 +361,14 @@ VgmStream ParseVgm(std::span<const uint8_t> file) {
   return stream;
 }
 
+}  // namespace
+
+VgmStream ParseVgm(std::span<const uint8_t> file) {
+  return Collect(VgmInput(file));
+}
+
 VgmStream ReadVgmFile(const std::filesystem::path& path) {
-  VgmStream stream;
-  const VgmSummary summary =
-      VgmInput(path).Read([&stream](const VgmWrite& w) { stream.writes.push_back(w); });
-  stream.version = summary.version;
-  stream.ym3812_clock = summary.ym3812_clock;
-  stream.total_ticks = summary.total_ticks;
-  stream.tag = summary.tag;
-  return stream;
+  return Collect(VgmInput(path));
 }
 
 }  // namespace formats
