@@ -2,10 +2,9 @@
 // every file is written through formats/safe_output.h (a file appears complete or not at all;
 // "-", a device or a FIFO is written in place).
 //
-// A WAV's header is written first, its sizes known from the number of samples, so that a WAV
-// streams to a file or down a pipe alike without being held in memory. A WAV too long for the
-// 32-bit sizes of RIFF is written as RF64 (EBU Tech 3306, as libsndfile, sox and ffmpeg write
-// it): the same chunks, the sizes in a "ds64" chunk of 64-bit ones.
+// A WAV's header (wav_header.h: RIFF, or RF64 past RIFF's 32-bit sizes) is written first, its
+// sizes known from the number of samples, so that a WAV streams to a file or down a pipe alike
+// without being held in memory.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "formats/sample_sink.h"
+#include "formats/wav_header.h"
 #include "platform/opl2/opl2_timing.h"
 
 namespace formats {
@@ -66,18 +66,6 @@ class NativeResampler {
 
 // Resamples native-rate samples to `rate_hz` in memory (NativeResampler).
 std::vector<int16_t> ResampleNative(std::span<const int16_t> native, uint32_t rate_hz);
-
-// The two forms of the header. RIFF's sizes count bytes in 32 bits: it holds up to
-// kMaxRiffWavSamples 16-bit samples.
-enum class WavLayout { kRiff, kRf64 };
-constexpr uint64_t kMaxRiffWavSamples = (uint64_t{0xFFFFFFFF} - 36) / 2;
-// RIFF when it holds `samples`, else RF64.
-WavLayout WavLayoutFor(uint64_t samples);
-
-// The header of a 16-bit mono WAV of `samples` samples at `rate_hz`, the samples (RawImage)
-// to follow it: 44 bytes of RIFF, or 80 of RF64.
-std::vector<uint8_t> WavHeader(uint64_t samples, uint32_t rate_hz, WavLayout layout);
-std::vector<uint8_t> WavHeader(uint64_t samples, uint32_t rate_hz);
 
 // A whole 16-bit mono WAV file image of `samples` at `header_rate_hz`, its sizes filled in: the
 // same bytes whether it then goes to a file or down a pipe.
