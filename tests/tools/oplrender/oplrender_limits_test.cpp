@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -134,6 +136,21 @@ TEST_F(OplRenderLimits, InputIsCheckedBeforeTheOutputIsOpened) {
   EXPECT_EQ(run.code, 1) << "124 is the time-out: OUT was opened first";
   EXPECT_NE(run.err.find("bad.vgm: not a VGM file"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// An output that fails (a full disk, a reader gone) ends the run at its first block, not after
+// hours of rendering into nowhere.
+TEST_F(OplRenderLimits, AFailedOutputEndsTheRunAtOnce) {
+  // A "full" device node of our own (1, 7), every write to it failing with ENOSPC.
+  const fs::path full = dir_ / "full-device";
+  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
+  }
+  const std::string eleven_hours = Write("11h.vgm", Vgm(Waits(kTicksPerSecond * 11 * 3'600)));
+  const test_support::ToolRun run = RunCommand("timeout 30 " + std::string(KYRN_OPLRENDER_PATH) +
+                                               " " + eleven_hours + " " + full.string());
+  EXPECT_EQ(run.code, 1) << "124 is the time-out: the render went on";
+  EXPECT_EQ(run.err, "oplrender: " + full.string() + ": No space left on device\n");
 }
 
 // "--" ends the options: names that begin with "-" are IN and OUT.
