@@ -82,22 +82,46 @@ std::vector<uint8_t> Gunzip(std::span<const uint8_t> compressed, size_t max_size
   }
 }
 
-std::vector<uint8_t> Gzip(std::span<const uint8_t> bytes) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 9, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
+GzipWriter::GzipWriter(int level) {
+  if (deflateInit2(&z_, level, Z_DEFLATED, kGzipWindowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw GzipError("gzip: zlib cannot start");
   }
-  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
-  z.next_in = const_cast<Bytef*>(bytes.data());
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (status != Z_STREAM_END) throw GzipError("gzip: compression failed");
-  return out;
+}
+
+GzipWriter::~GzipWriter() {
+  deflateEnd(&z_);
+}
+
+void GzipWriter::Write(std::span<const uint8_t> bytes) {
+  Deflate(bytes, Z_NO_FLUSH);
+}
+
+std::vector<uint8_t> GzipWriter::Finish() {
+  Deflate({}, Z_FINISH);
+  return std::move(out_);
+}
+
+void GzipWriter::Deflate(std::span<const uint8_t> bytes, int flush) {
+  z_.next_in = const_cast<Bytef*>(bytes.data());
+  z_.avail_in = static_cast<uInt>(bytes.size());
+  for (;;) {
+    const size_t done = out_.size();
+    out_.resize(done + kChunk);
+    z_.next_out = out_.data() + done;
+    z_.avail_out = static_cast<uInt>(kChunk);
+    const int status = deflate(&z_, flush);
+    out_.resize(out_.size() - z_.avail_out);
+    if (status == Z_STREAM_END) return;
+    if (status != Z_OK && status != Z_BUF_ERROR) throw GzipError("gzip: compression failed");
+    // Done when the input is taken and, at the end, zlib has nothing more to give.
+    if (z_.avail_in == 0 && z_.avail_out != 0 && flush != Z_FINISH) return;
+  }
+}
+
+std::vector<uint8_t> Gzip(std::span<const uint8_t> bytes) {
+  GzipWriter writer(Z_BEST_COMPRESSION);
+  writer.Write(bytes);
+  return writer.Finish();
 }
 
 }  // namespace formats

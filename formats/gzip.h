@@ -47,6 +47,26 @@ class GunzipReader {
   bool ended_ = false;
 };
 
+// A gzip stream made in memory as the bytes come, so that they need not be held whole.
+class GzipWriter {
+ public:
+  // zlib's level: 1 fastest, 9 (Z_BEST_COMPRESSION) smallest.
+  explicit GzipWriter(int level);
+  ~GzipWriter();
+  GzipWriter(const GzipWriter&) = delete;
+  GzipWriter& operator=(const GzipWriter&) = delete;
+
+  void Write(std::span<const uint8_t> bytes);
+  // The whole stream. Throws GzipError.
+  std::vector<uint8_t> Finish();
+
+ private:
+  void Deflate(std::span<const uint8_t> bytes, int flush);
+
+  z_stream z_{};
+  std::vector<uint8_t> out_;
+};
+
 // The bytes a gzip stream holds, at most `max_size` of them. Throws GzipError.
 std::vector<uint8_t> Gunzip(std::span<const uint8_t> compressed, size_t max_size);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "formats/code_page_437.h"
@@ -29,6 +30,9 @@ constexpr size_t kMaxTagBytes = size_t{1} << 20;
 // The header fields read, up to 0x100 (the longest header, version 1.71).
 constexpr size_t kHeaderBytes = 0x100;
 constexpr size_t kBlockBytes = size_t{1} << 16;
+// How a piped VGM is kept between its passes: fast, and small where it matters (one write
+// repeated ten million times keeps under half a percent of its 30 MB).
+constexpr int kFastCompression = 1;
 
 std::string Hex(uint64_t value, int digits) {
   char text[24];
@@ -316,23 +320,45 @@ VgmInput::VgmInput(const std::filesystem::path& path) : is_file_(true) {
       return;
     }
   }
-  // A pipe (or a folder, whose read gives the reason): read to the end, once.
+  // A pipe (or a folder, whose read gives the reason): read to the end, once, and kept as a
+  // .vgz: one that came compressed as it came, any other compressed here as it comes, so that
+  // what is kept is the size of the compressed stream, not of its writes.
+  std::vector<uint8_t> block(kBlockBytes);
+  std::vector<uint8_t> first;  // until it shows whether the input is a .vgz
+  std::optional<GzipWriter> packer;
+  size_t total = 0;
   int failure = 0;
-  for (;;) {
-    if (kept_.size() >= kMaxFileBytes) {
-      failure = EFBIG;
-      break;
+  auto keep = [&](std::span<const uint8_t> bytes) {
+    if (packer) {
+      packer->Write(bytes);
+    } else {
+      kept_.insert(kept_.end(), bytes.begin(), bytes.end());
     }
-    const size_t done = kept_.size();
-    kept_.resize(std::min(done + kBlockBytes, kMaxFileBytes));
-    const ssize_t got = ::read(fd, kept_.data() + done, kept_.size() - done);
-    kept_.resize(done + (got > 0 ? static_cast<size_t>(got) : 0));
+  };
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failure = errno;
     if (got <= 0) break;
+    total += static_cast<size_t>(got);
+    if (total > kMaxFileBytes) {
+      failure = EFBIG;
+      break;
+    }
+    const std::span<const uint8_t> bytes = std::span(block).first(static_cast<size_t>(got));
+    if (total - bytes.size() < 2) {
+      first.insert(first.end(), bytes.begin(), bytes.end());
+      if (first.size() < 2) continue;
+      if (!IsGzip(first)) packer.emplace(kFastCompression);
+      keep(first);
+    } else {
+      keep(bytes);
+    }
   }
   if (!from_stdin) ::close(fd);
   if (failure != 0) throw VgmError(Reason(failure));
+  if (first.size() == 1) kept_ = first;  // one byte: no VGM, whose reader says so
+  if (packer) kept_ = packer->Finish();
   image_ = kept_;
 }
 

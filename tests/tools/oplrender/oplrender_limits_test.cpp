@@ -76,19 +76,21 @@ class OplRenderLimits : public test_support::ScratchDirTest {
     return path.string();
   }
 
-  // Runs oplrender on `args`, its standard output thrown away; its exit code and its peak
-  // resident memory in KiB.
-  std::pair<int, long> PeakMemory(const std::vector<std::string>& args) {
+  // Runs oplrender on `args` (or, with a program, that program and its arguments), its standard
+  // output thrown away; its exit code and the peak resident memory in KiB of it and of the
+  // processes it waited for.
+  std::pair<int, long> PeakMemory(const std::vector<std::string>& args,
+                                  const char* program = KYRN_OPLRENDER_PATH) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       const int null_fd = ::open("/dev/null", O_WRONLY);
       ::dup2(null_fd, STDOUT_FILENO);
       ::dup2(null_fd, STDERR_FILENO);
       std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(KYRN_OPLRENDER_PATH));
+      argv.push_back(const_cast<char*>(program));
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
-      ::execv(KYRN_OPLRENDER_PATH, argv.data());
+      ::execv(program, argv.data());
       ::_exit(127);
     }
     int status = 0;
@@ -226,11 +228,14 @@ TEST_F(OplRenderLimits, MemoryStaysThatOfASmallStream) {
                    return data;
                  }()),
         "-"}},
+      {"ten million writes down a pipe, uncompressed",
+       {"-c", "gzip -dc " + WriteVgz("piped.vgz", {0x5A, 0x00, 0x00}, 10'000'000, {0x66}) + " | " +
+                  KYRN_OPLRENDER_PATH + " - -"}},
       {"a minute of output, resampled",
        {"--rate", "48000", Write("long.vgm", Vgm(Waits(kTicksPerSecond * 60))), "-"}},
   };
   for (const Case& c : cases) {
-    const auto [code, kib] = PeakMemory(c.args);
+    const auto [code, kib] = c.args[0] == "-c" ? PeakMemory(c.args, "/bin/sh") : PeakMemory(c.args);
     EXPECT_EQ(code, 0) << c.what;
     EXPECT_LT(kib, small_kib + 16 * 1'024) << c.what << ": " << kib << " KiB against " << small_kib;
   }
