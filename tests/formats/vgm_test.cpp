@@ -386,6 +386,22 @@ TEST(GunzipReader, ReadsInPiecesWithinItsLimit) {
   }
 }
 
+// Written in pieces of any size, at any level, the stream holds the bytes given, in order.
+TEST(GzipWriter, PiecesMakeOneStream) {
+  std::vector<uint8_t> plain(60'000);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i % 251 ^ i >> 9);
+  for (const int level : {1, 9}) {
+    for (const size_t piece : {size_t{1}, size_t{20'000}, plain.size()}) {
+      formats::GzipWriter writer(level);
+      for (size_t at = 0; at < plain.size(); at += piece) {
+        writer.Write(std::span(plain).subspan(at, std::min(piece, plain.size() - at)));
+      }
+      EXPECT_EQ(formats::Gunzip(writer.Finish(), plain.size()), plain) << level << ", " << piece;
+    }
+  }
+  EXPECT_TRUE(formats::Gunzip(formats::GzipWriter(1).Finish(), 1).empty());
+}
+
 TEST(CodePage437, DecodesTheUpperHalfAndKeepsAscii) {
   const std::vector<uint8_t> text = {'A', 0x82, 0xC9, 0xCD, 0xBB, 0xE1, 0xFE, 0x0D, 0x0A};
   EXPECT_EQ(formats::Utf8FromCp437(text), "Aé╔═╗ß■\r\n");
