@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace formats {
 
@@ -19,54 +20,108 @@ bool IsGzip(std::span<const uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
 }
 
-std::vector<uint8_t> Gunzip(std::span<const uint8_t> compressed, size_t max_size) {
-  z_stream z{};
-  if (inflateInit2(&z, kGzipWindowBits) != Z_OK) throw GzipError("gzip: zlib cannot start");
-  z.next_in = const_cast<Bytef*>(compressed.data());
-  z.avail_in = static_cast<uInt>(compressed.size());
-  std::vector<uint8_t> out;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    if (out.size() >= max_size) {
-      inflateEnd(&z);
-      throw GzipError("gzip: more than " + std::to_string(max_size >> 20) +
+GunzipReader::GunzipReader(Pull pull, size_t max_size)
+    : pull_(std::move(pull)), max_size_(max_size), input_(kChunk) {
+  if (inflateInit2(&z_, kGzipWindowBits) != Z_OK) throw GzipError("gzip: zlib cannot start");
+}
+
+GunzipReader::~GunzipReader() {
+  inflateEnd(&z_);
+}
+
+size_t GunzipReader::Read(std::span<uint8_t> out) {
+  size_t done = 0;
+  while (done < out.size() && !ended_) {
+    if (z_.avail_in == 0 && !input_ended_) {
+      const size_t got = pull_(input_);
+      input_ended_ = got == 0;
+      z_.next_in = input_.data();
+      z_.avail_in = static_cast<uInt>(got);
+    }
+    const size_t room = std::min(out.size() - done, kChunk);
+    z_.next_out = out.data() + done;
+    z_.avail_out = static_cast<uInt>(room);
+    int status = inflate(&z_, Z_NO_FLUSH);
+    const size_t made = room - z_.avail_out;
+    done += made;
+    produced_ += made;
+    if (produced_ > max_size_) {
+      throw GzipError("gzip: more than " + std::to_string(max_size_ >> 20) +
                       " MiB when uncompressed");
     }
-    const size_t done = out.size();
-    out.resize(std::min(done + kChunk, max_size));
-    z.next_out = out.data() + done;
-    z.avail_out = static_cast<uInt>(out.size() - done);
-    status = inflate(&z, Z_NO_FLUSH);
-    out.resize(out.size() - z.avail_out);
-    if (status == Z_BUF_ERROR && z.avail_in == 0) status = Z_DATA_ERROR;  // cut short
-    if (status != Z_OK && status != Z_STREAM_END) {
-      inflateEnd(&z);
-      throw GzipError(status == Z_DATA_ERROR && z.avail_in == 0
+    if (status == Z_STREAM_END) {
+      ended_ = true;
+    } else if (status == Z_BUF_ERROR && z_.avail_in == 0 && input_ended_) {
+      throw GzipError("gzip: the compressed data ends too soon");
+    } else if (status != Z_OK && status != Z_BUF_ERROR) {
+      throw GzipError(status == Z_DATA_ERROR && z_.avail_in == 0 && input_ended_
                           ? "gzip: the compressed data ends too soon"
                           : std::string("gzip: damaged compressed data") +
-                                (z.msg != nullptr ? std::string(" (") + z.msg + ")" : ""));
+                                (z_.msg != nullptr ? std::string(" (") + z_.msg + ")" : ""));
     }
   }
-  inflateEnd(&z);
-  return out;
+  return done;
+}
+
+std::vector<uint8_t> Gunzip(std::span<const uint8_t> compressed, size_t max_size) {
+  GunzipReader reader(
+      [&compressed](std::span<uint8_t> buffer) {
+        const size_t n = std::min(buffer.size(), compressed.size());
+        std::copy_n(compressed.begin(), n, buffer.begin());
+        compressed = compressed.subspan(n);
+        return n;
+      },
+      max_size);
+  std::vector<uint8_t> out;
+  for (;;) {
+    const size_t done = out.size();
+    out.resize(done + kChunk);
+    const size_t got = reader.Read(std::span(out).subspan(done));
+    out.resize(done + got);
+    if (got < kChunk) return out;
+  }
+}
+
+GzipWriter::GzipWriter(int level) {
+  if (deflateInit2(&z_, level, Z_DEFLATED, kGzipWindowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw GzipError("gzip: zlib cannot start");
+  }
+}
+
+GzipWriter::~GzipWriter() {
+  deflateEnd(&z_);
+}
+
+void GzipWriter::Write(std::span<const uint8_t> bytes) {
+  Deflate(bytes, Z_NO_FLUSH);
+}
+
+std::vector<uint8_t> GzipWriter::Finish() {
+  Deflate({}, Z_FINISH);
+  return std::move(out_);
+}
+
+void GzipWriter::Deflate(std::span<const uint8_t> bytes, int flush) {
+  z_.next_in = const_cast<Bytef*>(bytes.data());
+  z_.avail_in = static_cast<uInt>(bytes.size());
+  for (;;) {
+    const size_t done = out_.size();
+    out_.resize(done + kChunk);
+    z_.next_out = out_.data() + done;
+    z_.avail_out = static_cast<uInt>(kChunk);
+    const int status = deflate(&z_, flush);
+    out_.resize(out_.size() - z_.avail_out);
+    if (status == Z_STREAM_END) return;
+    if (status != Z_OK && status != Z_BUF_ERROR) throw GzipError("gzip: compression failed");
+    // Done when the input is taken and, at the end, zlib has nothing more to give.
+    if (z_.avail_in == 0 && z_.avail_out != 0 && flush != Z_FINISH) return;
+  }
 }
 
 std::vector<uint8_t> Gzip(std::span<const uint8_t> bytes) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 9, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    throw GzipError("gzip: zlib cannot start");
-  }
-  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
-  z.next_in = const_cast<Bytef*>(bytes.data());
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (status != Z_STREAM_END) throw GzipError("gzip: compression failed");
-  return out;
+  GzipWriter writer(Z_BEST_COMPRESSION);
+  writer.Write(bytes);
+  return writer.Finish();
 }
 
 }  // namespace formats

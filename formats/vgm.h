@@ -11,10 +11,15 @@
 // (recognised by its first bytes, whatever the name), written when the path ends in ".vgz".
 // A GD3 tag (version 1.00, eleven UTF-16 strings) follows the data when there is one; its offset
 // is at 0x14.
+//
+// A file is read as it comes, a block at a time (a .vgz inflated as it is read), and its writes
+// are handed on one by one: memory does not grow with the length of the stream or the number of
+// its writes (VgmInput). ParseVgm and ReadVgmFile collect them, for files known to be small.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -28,6 +33,10 @@ namespace formats {
 constexpr uint32_t kVgmTickRate = 44'100;
 // The clock BuildVgm writes into the header: our chip's own.
 constexpr uint32_t kYm3812Clock = platform::opl2::kClockHz;
+// The clocks a YM3812 stream is read with: the chip was built into machines clocked from 2.5 to
+// 4 MHz; the header's field holds up to 2^30 - 1 Hz, which would mean samples no chip makes.
+constexpr uint32_t kMinYm3812Clock = 1'000'000;
+constexpr uint32_t kMaxYm3812Clock = 5'000'000;
 
 // A malformed, truncated or unsupported VGM file; what() is one line naming the fault.
 class VgmError : public std::runtime_error {
@@ -60,6 +69,43 @@ struct VgmStream {
   std::vector<VgmWrite> writes;
   uint64_t total_ticks = 0;   // the sum of all waits
   std::optional<Gd3Tag> tag;  // when the file has a readable one
+};
+
+// What one pass over a VGM file finds; its writes went to the caller as they were read.
+struct VgmSummary {
+  uint32_t version = 0;       // BCD, 0x151 for 1.51
+  uint32_t ym3812_clock = 0;  // Hz, from header offset 0x50
+  uint64_t total_ticks = 0;   // the sum of all waits
+  uint64_t write_count = 0;
+  std::optional<Gd3Tag> tag;  // when the file has a readable one
+};
+
+using VgmWriteSink = std::function<void(const VgmWrite&)>;
+
+// A VGM file that can be read more than once: a first pass to learn its length, a second to
+// render it. A regular file is read again from where it began; standard input that is not a
+// regular file (a pipe, a terminal) is read once, up to 1 GiB, and kept in memory as a .vgz: as
+// it came when it is one, else compressed as it comes (GzipWriter).
+class VgmInput {
+ public:
+  // Opens `path` ("-": standard input). Throws VgmError, whose what() is the reason alone.
+  explicit VgmInput(const std::filesystem::path& path);
+  // A file image already in memory, which must outlive the VgmInput.
+  explicit VgmInput(std::span<const uint8_t> image);
+  ~VgmInput();
+  VgmInput(const VgmInput&) = delete;
+  VgmInput& operator=(const VgmInput&) = delete;
+
+  // One pass over the whole file: checks it, hands each write to `on_write` (when given) in
+  // file order, and returns what it found. Throws VgmError.
+  VgmSummary Read(const VgmWriteSink& on_write = nullptr) const;
+
+ private:
+  int fd_ = -1;        // a regular file, read with pread from start_
+  int64_t start_ = 0;  // where the file began (standard input may be part read)
+  bool is_file_ = false;
+  std::vector<uint8_t> kept_;  // what came down a pipe
+  std::span<const uint8_t> image_;
 };
 
 // Parses a whole file image, gzip-compressed or not. Throws VgmError.

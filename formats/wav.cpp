@@ -1,110 +1,115 @@
 #include "formats/wav.h"
 
 #include <samplerate.h>
-#include <sndfile.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "formats/safe_output.h"
 
 namespace formats {
-
-std::vector<int16_t> ResampleNative(std::span<const int16_t> native, uint32_t rate_hz) {
-  if (rate_hz == 0) throw AudioError("output rate 0 Hz");
-  if (native.empty()) return {};
-  const double ratio = rate_hz / kNativeRateHz;
-  if (ratio < 1.0 / 256 || ratio > 256) {
-    throw AudioError("output rate " + std::to_string(rate_hz) + " Hz is out of range");
-  }
-  std::vector<float> in(native.size());
-  src_short_to_float_array(native.data(), in.data(), static_cast<int>(native.size()));
-  std::vector<float> out(static_cast<size_t>(std::ceil(native.size() * ratio)) + 16);
-
-  SRC_DATA data{};
-  data.data_in = in.data();
-  data.input_frames = static_cast<long>(in.size());
-  data.data_out = out.data();
-  data.output_frames = static_cast<long>(out.size());
-  data.src_ratio = ratio;
-  data.end_of_input = 1;
-  if (const int error = src_simple(&data, SRC_SINC_BEST_QUALITY, 1); error != 0) {
-    throw AudioError(std::string("resampling failed: ") + src_strerror(error));
-  }
-  std::vector<int16_t> result(static_cast<size_t>(data.output_frames_gen));
-  src_float_to_short_array(out.data(), result.data(), static_cast<int>(result.size()));
-  return result;
-}
-
 namespace {
 
-// A WAV file in memory: libsndfile writes the header, the samples, then seeks back to fill in
-// the sizes, so the bytes are the same as a file's and the output can also go to a stream.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  sf_count_t position = 0;
-};
-
-sf_count_t MemoryLength(void* user) {
-  return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
-}
-
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  auto& file = *static_cast<MemoryFile*>(user);
-  const sf_count_t base = whence == SEEK_CUR   ? file.position
-                          : whence == SEEK_END ? static_cast<sf_count_t>(file.bytes.size())
-                                               : 0;
-  if (base + offset < 0) return -1;
-  file.position = base + offset;
-  return file.position;
-}
-
-sf_count_t MemoryRead(void* data, sf_count_t count, void* user) {
-  auto& file = *static_cast<MemoryFile*>(user);
-  const auto size = static_cast<sf_count_t>(file.bytes.size());
-  const sf_count_t available = file.position < size ? std::min(count, size - file.position) : 0;
-  if (available <= 0) return 0;
-  std::memcpy(data, file.bytes.data() + file.position, static_cast<size_t>(available));
-  file.position += available;
-  return available;
-}
-
-sf_count_t MemoryWrite(const void* data, sf_count_t count, void* user) {
-  auto& file = *static_cast<MemoryFile*>(user);
-  if (count <= 0) return 0;
-  const auto end = static_cast<size_t>(file.position + count);
-  if (end > file.bytes.size()) file.bytes.resize(end);
-  std::memcpy(file.bytes.data() + file.position, data, static_cast<size_t>(count));
-  file.position += count;
-  return count;
-}
-
-sf_count_t MemoryTell(void* user) {
-  return static_cast<MemoryFile*>(user)->position;
+constexpr size_t kBlockFrames = 16'384;
+SRC_STATE* State(void* state) {
+  return static_cast<SRC_STATE*>(state);
 }
 
 }  // namespace
 
-std::vector<uint8_t> WavImage(std::span<const int16_t> samples, uint32_t header_rate_hz) {
-  SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-  MemoryFile memory;
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(header_rate_hz);
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-  if (file == nullptr)
-    throw AudioError(std::string("WAV encoding failed: ") + sf_strerror(nullptr));
-  const sf_count_t written =
-      sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-  const int close_error = sf_close(file);
-  if (written != static_cast<sf_count_t>(samples.size()) || close_error != 0) {
-    throw AudioError("WAV encoding failed");
+uint64_t ResampledLength(uint64_t native_samples, uint32_t rate_hz) {
+  // native x rate / (clock / 72), to the nearest whole sample; exact for any stream shorter
+  // than years.
+  constexpr uint64_t kClock = platform::opl2::kClockHz;
+  return (native_samples * rate_hz * platform::opl2::kClocksPerSample + kClock / 2) / kClock;
+}
+
+NativeResampler::NativeResampler(uint64_t native_samples, uint32_t rate_hz, SampleSink sink)
+    : length_(rate_hz == 0 ? 0 : ResampledLength(native_samples, rate_hz)),
+      ratio_(rate_hz / kNativeRateHz),
+      sink_(std::move(sink)) {
+  if (rate_hz == 0) throw AudioError("output rate 0 Hz");
+  if (ratio_ < 1.0 / 256 || ratio_ > 256) {
+    throw AudioError("output rate " + std::to_string(rate_hz) + " Hz is out of range");
   }
-  return std::move(memory.bytes);
+  int error = 0;
+  state_ = src_new(SRC_SINC_BEST_QUALITY, 1, &error);
+  if (state_ == nullptr) throw AudioError(std::string("resampling failed: ") + src_strerror(error));
+  in_.resize(kBlockFrames);
+  out_.resize(kBlockFrames);
+  shorts_.resize(kBlockFrames);
+}
+
+NativeResampler::~NativeResampler() {
+  src_delete(State(state_));
+}
+
+void NativeResampler::Push(std::span<const int16_t> native) {
+  while (!native.empty()) {
+    const size_t count = std::min(native.size(), in_.size());
+    src_short_to_float_array(native.data(), in_.data(), static_cast<int>(count));
+    Process(std::span(in_).first(count), false);
+    native = native.subspan(count);
+  }
+}
+
+void NativeResampler::Finish() {
+  Process({}, true);
+  std::fill(shorts_.begin(), shorts_.end(), int16_t{0});
+  while (emitted_ < length_) {
+    const size_t count =
+        static_cast<size_t>(std::min<uint64_t>(shorts_.size(), length_ - emitted_));
+    sink_(std::span(shorts_).first(count));
+    emitted_ += count;
+  }
+}
+
+void NativeResampler::Process(std::span<const float> in, bool last) {
+  for (;;) {
+    SRC_DATA data{};
+    // The converter takes no null input pointer, even with no input frames (the last call).
+    static constexpr float kNoInput = 0;
+    data.data_in = in.empty() ? &kNoInput : in.data();
+    data.input_frames = static_cast<long>(in.size());
+    data.data_out = out_.data();
+    data.output_frames = static_cast<long>(out_.size());
+    data.src_ratio = ratio_;
+    data.end_of_input = last ? 1 : 0;
+    if (const int error = src_process(State(state_), &data); error != 0) {
+      throw AudioError(std::string("resampling failed: ") + src_strerror(error));
+    }
+    Emit(std::span(out_).first(static_cast<size_t>(data.output_frames_gen)));
+    in = in.subspan(static_cast<size_t>(data.input_frames_used));
+    // Done when the input is taken and, at the end, the converter has nothing more to give.
+    if (in.empty() && (!last || data.output_frames_gen == 0)) return;
+    if (data.input_frames_used == 0 && data.output_frames_gen == 0) return;
+  }
+}
+
+void NativeResampler::Emit(std::span<const float> out) {
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(out.size(), length_ - emitted_));
+  if (count == 0) return;
+  src_float_to_short_array(out.data(), shorts_.data(), static_cast<int>(count));
+  sink_(std::span(shorts_).first(count));
+  emitted_ += count;
+}
+
+std::vector<int16_t> ResampleNative(std::span<const int16_t> native, uint32_t rate_hz) {
+  std::vector<int16_t> result;
+  NativeResampler resampler(native.size(), rate_hz, [&result](std::span<const int16_t> out) {
+    result.insert(result.end(), out.begin(), out.end());
+  });
+  result.reserve(ResampledLength(native.size(), rate_hz));
+  resampler.Push(native);
+  resampler.Finish();
+  return result;
+}
+
+std::vector<uint8_t> WavImage(std::span<const int16_t> samples, uint32_t header_rate_hz) {
+  std::vector<uint8_t> bytes = WavHeader(samples.size(), header_rate_hz);
+  const std::vector<uint8_t> data = RawImage(samples);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
 }
 
 void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native,

@@ -8,6 +8,7 @@
 #include "formats/gzip.h"
 #include "formats/opl_render.h"
 #include "formats/vgm.h"
+#include "platform/opl2/timed_chip.h"
 
 namespace {
 
@@ -109,6 +110,32 @@ TEST(VgmReader, BadFilesGiveOneLineErrors) {
   }
 }
 
+// The header's clock field holds up to 2^30 - 1 Hz; a YM3812 stream means one a chip runs at.
+// Bit 30 (a second chip) is not part of it.
+TEST(VgmReader, ClockOutsideAYm3812sIsRefused) {
+  struct Case {
+    uint32_t field;
+    bool read;
+  };
+  for (const Case& c :
+       {Case{0x3FFFFFFF, false}, Case{999'999, false}, Case{1'000'000, true}, Case{3'579'545, true},
+        Case{0x40000000 | 3'579'545, true}, Case{5'000'000, true}, Case{5'000'001, false}}) {
+    const std::vector<uint8_t> file = Vgm({0x61, 0xFF, 0xFF, 0x66}, 0x151, c.field);
+    if (c.read) {
+      EXPECT_EQ(ParseVgm(file).ym3812_clock, c.field & 0x3FFFFFFF) << c.field;
+      continue;
+    }
+    try {
+      ParseVgm(file);
+      ADD_FAILURE() << c.field << ": accepted";
+    } catch (const VgmError& e) {
+      EXPECT_NE(std::string(e.what()).find("clock of " + std::to_string(c.field) + " Hz"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 TEST(VgmReader, TruncatedAtEveryByteNeverCrashes) {
   const std::vector<uint8_t> whole = Vgm({0x5A, 0x20, 0x01, 0x61, 0x10, 0x00, 0x67, 0x66, 0x00,
                                           0x01, 0x00, 0x00, 0x00, 0x09, 0x5A, 0xB0, 0x20, 0x66});
@@ -167,6 +194,60 @@ TEST(VgmRender, WritesLandBeforeTheirSampleInFileOrder) {
   EXPECT_EQ(first_sound(render({{100, 0xB0, 0x11}, {100, 0xB0, 0x31}})), size_t{112});
   const auto off = render({{100, 0xB0, 0x31}, {100, 0xB0, 0x11}});
   EXPECT_EQ(first_sound(off), off.size());
+}
+
+// Rendered as they come, in batches and blocks: the same samples as the chip given every write
+// at once, with writes on one sample across a batch's end and writes at or past the end.
+TEST(VgmRender, StreamedRenderIsTheChipsOwn) {
+  std::vector<formats::SampleWrite> writes = {{0, 0x20, 0x21}, {0, 0x40, 0x10}, {0, 0x60, 0xF3},
+                                              {0, 0x80, 0x44}, {0, 0xA0, 0x44}, {0, 0xB0, 0x32}};
+  for (uint32_t i = 0; writes.size() < 9'000; ++i) {
+    // Runs of writes on one sample, the key toggled, every few samples.
+    writes.push_back({10 + i / 7 * 3, 0xB0, static_cast<uint8_t>(i % 2 == 0 ? 0x32 : 0x12)});
+    writes.push_back({10 + i / 7 * 3, 0xA0, static_cast<uint8_t>(i)});
+  }
+  const uint64_t total = writes.back().sample + 5;
+  writes.push_back({total, 0xB0, 0x00});  // at the end: never heard
+  platform::TimedChip reference;
+  reference.Queue(writes);
+  std::vector<int16_t> expected(total);
+  reference.Render(expected);
+  EXPECT_EQ(formats::RenderOplWrites(writes, total), expected);
+
+  std::vector<size_t> blocks;
+  std::vector<int16_t> streamed;
+  formats::OplStreamRender render(total, [&](std::span<const int16_t> samples) {
+    blocks.push_back(samples.size());
+    streamed.insert(streamed.end(), samples.begin(), samples.end());
+  });
+  for (const formats::SampleWrite& w : writes) render.Write(w);
+  render.Finish();
+  EXPECT_EQ(streamed, expected);
+  EXPECT_GT(blocks.size(), 2u);
+}
+
+// A file is read in as many passes as asked, each the same; writes go to the caller one by one.
+TEST(VgmReader, InputReadTwiceGivesTheSameWrites) {
+  std::vector<VgmWrite> writes;
+  for (uint32_t i = 0; i < 50'000; ++i) writes.push_back({i / 3, 0xA0, static_cast<uint8_t>(i)});
+  const std::vector<uint8_t> plain =
+      BuildVgm(writes, 40'000, 3'579'545, formats::Gd3Tag{"t", "", "", "", "", "", ""});
+  const std::vector<uint8_t> packed = formats::Gzip(plain);
+  for (const auto* image : {&plain, &packed}) {
+    const formats::VgmInput input(*image);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<VgmWrite> seen;
+      const formats::VgmSummary summary =
+          input.Read([&seen](const VgmWrite& w) { seen.push_back(w); });
+      ASSERT_EQ(seen.size(), writes.size());
+      EXPECT_EQ(summary.write_count, writes.size());
+      EXPECT_EQ(seen.back().tick, writes.back().tick);
+      EXPECT_EQ(seen.back().value, writes.back().value);
+      EXPECT_EQ(summary.total_ticks, 40'000u);
+      ASSERT_TRUE(summary.tag.has_value());
+      EXPECT_EQ(summary.tag->title, "t");
+    }
+  }
 }
 
 TEST(VgmWriter, RoundTripKeepsWritesTicksAndHeader) {
@@ -261,6 +342,64 @@ TEST(VgmReader, CompressedFiles) {
   EXPECT_FALSE(formats::IsVgzPath("song.vgm"));
   EXPECT_EQ(formats::VgmFileBytes("a.vgz", plain), packed);
   EXPECT_EQ(formats::VgmFileBytes("a.vgm", plain), plain);
+}
+
+// Inflated as it is read: any size of read gives the same bytes; more than the limit, or a
+// stream cut short, is an error at the read that meets it.
+TEST(GunzipReader, ReadsInPiecesWithinItsLimit) {
+  std::vector<uint8_t> plain(300'000);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * i >> 7);
+  const std::vector<uint8_t> packed = formats::Gzip(plain);
+  auto source = [](std::span<const uint8_t> bytes, size_t piece) {
+    return [bytes, piece](std::span<uint8_t> out) mutable {
+      const size_t n = std::min({out.size(), bytes.size(), piece});
+      std::copy_n(bytes.begin(), n, out.begin());
+      bytes = bytes.subspan(n);
+      return n;
+    };
+  };
+  for (const size_t piece : {size_t{1}, size_t{1'000}, size_t{1} << 20}) {
+    formats::GunzipReader reader(source(packed, piece), plain.size());
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buffer(777);
+    while (const size_t got = reader.Read(buffer))
+      out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+    EXPECT_EQ(out, plain) << piece;
+  }
+  const std::span<const uint8_t> cut = std::span(packed).first(packed.size() / 2);
+  struct Case {
+    std::span<const uint8_t> compressed;
+    size_t limit;
+    const char* message;
+  };
+  for (const Case& c : {Case{packed, plain.size() - 1, "gzip: more than"},
+                        Case{cut, plain.size(), "ends too soon"}}) {
+    formats::GunzipReader reader(source(c.compressed, 4'096), c.limit);
+    std::vector<uint8_t> buffer(4'096);
+    try {
+      while (reader.Read(buffer) != 0) {
+      }
+      ADD_FAILURE() << c.message << ": read to the end";
+    } catch (const formats::GzipError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Written in pieces of any size, at any level, the stream holds the bytes given, in order.
+TEST(GzipWriter, PiecesMakeOneStream) {
+  std::vector<uint8_t> plain(60'000);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i % 251 ^ i >> 9);
+  for (const int level : {1, 9}) {
+    for (const size_t piece : {size_t{1}, size_t{20'000}, plain.size()}) {
+      formats::GzipWriter writer(level);
+      for (size_t at = 0; at < plain.size(); at += piece) {
+        writer.Write(std::span(plain).subspan(at, std::min(piece, plain.size() - at)));
+      }
+      EXPECT_EQ(formats::Gunzip(writer.Finish(), plain.size()), plain) << level << ", " << piece;
+    }
+  }
+  EXPECT_TRUE(formats::Gunzip(formats::GzipWriter(1).Finish(), 1).empty());
 }
 
 TEST(CodePage437, DecodesTheUpperHalfAndKeepsAscii) {

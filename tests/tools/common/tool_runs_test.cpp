@@ -41,12 +41,6 @@ class ToolRunsTest : public test_support::ScratchDirTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // A VGM stream of `hours` of silence, written to the folder.
-  std::string LongVgm(uint64_t hours) {
-    const std::vector<formats::VgmWrite> writes = {{0, 0x20, 0x01}};
-    return Write("long.vgm",
-                 formats::BuildVgm(writes, uint64_t{formats::kVgmTickRate} * 3'600 * hours));
-  }
 };
 
 // As a user other than root, in a folder anyone may write, an existing file that the user may not
@@ -106,15 +100,16 @@ TEST_F(ToolRunsTest, ASignalEndsAnOfflineRunWithoutLeavingItsTemporary) {
   EXPECT_TRUE(Names().empty());
 }
 
-// Out of memory is one line and exit 1, and the output's temporary is gone: an 11-hour render
-// needs some 4 GB of samples, beyond a 1 GB address space.
+// Out of memory is one line and exit 1, and the output's temporary is gone: tuneplay holds an
+// 11-hour run's sound whole before it writes the WAV, some 4 GB of samples, beyond a 1 GB address
+// space. (oplrender streams its render, so it no longer runs out.)
 TEST_F(ToolRunsTest, OutOfMemoryIsOneLineAndLeavesNothing) {
-  const std::string vgm = LongVgm(11);
-  const test_support::ToolRun run = RunCommand("ulimit -v 1000000; " + kOplrender + " " + vgm +
-                                               " " + (dir_ / "long.wav").string());
+  const test_support::ToolRun run =
+      RunCommand("ulimit -v 1000000; " + kTuneplay + " --seconds 39600 --wav " +
+                 (dir_ / "long.wav").string() + " " + kTune);
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "oplrender: out of memory\n");
-  EXPECT_EQ(Names(), std::vector<std::string>{"long.vgm"});
+  EXPECT_EQ(run.err, "tuneplay: out of memory\n");
+  EXPECT_TRUE(Names().empty());
 }
 
 // When one output of a run cannot be written (the WAV, past the file size limit), none is: the

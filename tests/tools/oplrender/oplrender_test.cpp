@@ -182,7 +182,7 @@ TEST_F(OplRender, BadInputAndUsageGiveOneLineAndAnExitCode) {
        "oplrender: " + (dir_ / "no" / "out.wav").string() + ": No such file or directory\n"},
       {Write("long.vgm", formats::BuildVgm({}, uint64_t{44'100} * 3'600 * 13)).string() + " " +
            out.string(),
-       1, "13 hours"},
+       1, "the output would last 13 h 0 min; oplrender renders up to 12 hours"},
   };
   for (const Case& c : cases) {
     std::string error;
