@@ -38,7 +38,10 @@ void PageFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
   if (capture_->refresh_limit && refresh_ > *capture_->refresh_limit) {
     machine.PowerOff(kStoppedExitCode);
   }
-  if (refresh_ == capture_->refresh && frames_.TakeIfNewer(shown_)) Draw(shown_);
+  if (refresh_ == capture_->refresh && frames_.TakeIfNewer(shown_)) {
+    Draw(shown_);
+    drawn_ = true;
+  }
   PressScriptedKeys(machine, refresh_);
 }
 

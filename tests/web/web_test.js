@@ -93,15 +93,67 @@ async function testCapture(browser) {
     }
   }
 
-  // A bad option gets intro-capture's own message.
-  const native = spawnSync(tool('INTRO_CAPTURE'), ['--key-at', 'soon', path.join(scratch, 'bad')],
-    { encoding: 'utf8' });
-  const page = await openPage(browser, 'index.html', 'capture=5&key-at=soon');
-  await page.waitFor('kyrnPage.ended', 20000, 'the end after a bad option');
-  const shown = await page.evaluate('kyrnPage.output');
-  assert.equal(await page.evaluate('kyrnPage.exitCode'), native.status);
-  assert.ok(native.stderr.startsWith(shown[0]), `"${shown[0]}" begins "${native.stderr}"`);
-  await closePage(browser, page);
+  // A bad option, or a refresh number the command line would refuse, gets intro-capture's own
+  // message and exit status, shown on the page; no number wraps around to a refresh it can draw.
+  const refused = [
+    { fragment: 'capture=5&key-at=soon', args: ['--key-at', 'soon'] },
+    { fragment: 'capture=1&key-at=', args: ['--key-at='] },
+    { fragment: 'capture=1&key-at', args: ['OUT', '--key-at'] },
+    { fragment: 'capture=1&break-at=18446744073709551616', args: ['--break-at', '18446744073709551616'] },
+    { fragment: 'capture=1&no-chip=1', args: ['--no-chip=1'] },
+    { fragment: 'capture=18446744073709551616', line: "intro-capture: bad value for capture: '18446744073709551616'" },
+    { fragment: 'capture=0', line: "intro-capture: bad value for capture: '0'" },
+    { fragment: 'capture=-1', line: "intro-capture: bad value for capture: '-1'" },
+    { fragment: 'capture', line: 'intro-capture: capture needs a value' },
+  ];
+  for (const { fragment, args, line } of refused) {
+    let expected = line;
+    if (args) {
+      const outArgs = args.includes('OUT') ? args.map((arg) => (arg === 'OUT' ? path.join(scratch, 'bad') : arg))
+        : [...args, path.join(scratch, 'bad')];
+      const native = spawnSync(tool('INTRO_CAPTURE'), outArgs, { encoding: 'utf8' });
+      assert.equal(native.status, 2, `${fragment}: intro-capture refuses it`);
+      expected = native.stderr.split('\n')[0];
+    }
+    const page = await openPage(browser, 'index.html', fragment);
+    await page.waitFor('kyrnPage.ended', 20000, `${fragment}: the end`);
+    assert.equal(await page.evaluate('kyrnPage.exitCode'), 2, `${fragment}: exit status`);
+    assert.deepEqual(await page.evaluate('kyrnPage.output'), [expected], `${fragment}: the message`);
+    assert.equal(await page.evaluate('kyrnPage.drawn'), 0, `${fragment}: nothing drawn`);
+    await assertShown(page, expected, fragment);
+    await closePage(browser, page);
+  }
+
+  // A refresh the run never reaches draws nothing and says why: the refresh limit (a number past
+  // 32 bits, which once wrapped to refresh 1), or the intro's own end.
+  const keyEnds = fs.readdirSync(nativeCapture(['--key-at', '250']))
+    .filter((name) => name.startsWith('refresh-')).length;
+  const unreached = [
+    { fragment: 'capture=4294967297', exitCode: 124,
+      line: 'intro-capture: refresh 4294967297 was never reached: switched off after 2000 refreshes (--refreshes)' },
+    { fragment: 'capture=12&refreshes=10', exitCode: 124,
+      line: 'intro-capture: refresh 12 was never reached: switched off after 10 refreshes (--refreshes)' },
+    { fragment: `capture=${keyEnds + 1}&key-at=250`, exitCode: 0,
+      line: `intro-capture: refresh ${keyEnds + 1} was never reached: the intro ended after ${keyEnds} refreshes (exit code 0)` },
+  ];
+  for (const { fragment, exitCode, line } of unreached) {
+    const page = await openPage(browser, 'index.html', fragment);
+    await page.waitFor('kyrnPage.ended', 60000, `${fragment}: the end`);
+    assert.equal(await page.evaluate('kyrnPage.exitCode'), exitCode, `${fragment}: exit status`);
+    assert.equal((await page.evaluate('kyrnPage.output'))[0], line, `${fragment}: the message`);
+    assert.equal(await page.evaluate('kyrnPage.drawn'), 0, `${fragment}: nothing drawn`);
+    await assertShown(page, line, fragment);
+    await closePage(browser, page);
+  }
+}
+
+// `line` is on the page, in the text below the picture, where the user sees it.
+async function assertShown(page, line, label) {
+  assert.ok(await page.evaluate(`(() => {
+      const text = document.getElementById('text');
+      return !text.hidden && text.getBoundingClientRect().top >= 200 &&
+        text.textContent.split('\\n').includes(${JSON.stringify(line)});
+    })()`), `${label}: "${line}" shown on the page`);
 }
 
 // Per second from the first sound on: the RMS of native-rate samples (-1..1).
