@@ -68,7 +68,7 @@ int RunIntro(const platform::MachineConfig& base, web::PageFrontEnd& front_end,
         if (!script) front_end.Flush(machine);
       },
       [&] {
-        if (!script) web::TakePageInput(machine, nullptr);
+        if (!script) web::TakePageInput(&machine, nullptr);
       });
   if (script) front_end.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);  // outlives Run: the player's exit hook runs after Main

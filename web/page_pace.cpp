@@ -50,6 +50,10 @@ platform::EmuTime MsToEmu(double ms) {
 
 }  // namespace
 
+void YieldToBrowser() {
+  kyrn_yield_to_browser();
+}
+
 double PagePace::PageNowMs() {
   return emscripten_get_now();
 }

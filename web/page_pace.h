@@ -45,4 +45,9 @@ class PagePace {
   uint32_t safe_points_ = 0;  // as fast as it goes: safe points since the clock was last read
 };
 
+// Gives the thread back to the browser for as short a time as it allows, from inside a call of
+// the page's own that runs long (the WAV's render): the page draws and takes its events in
+// between. Like the pace's waits, it parks the call stack (ASYNCIFY).
+void YieldToBrowser();
+
 }  // namespace web

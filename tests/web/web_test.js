@@ -1,6 +1,6 @@
 // The pages in a real headless Chromium, against the native tools.
 //
-//   node web_test.js capture|real-time|tuneplay
+//   node web_test.js capture|real-time|tuneplay|tuneplay-wav
 //
 // Environment: SITE (the built site folder), INTRO_CAPTURE, TUNEPLAY, TUNEC (the native tools),
 // TUNE (assets/tune.rad), CHROMIUM (default /usr/bin/chromium; without it the test is skipped,
@@ -223,28 +223,42 @@ async function chooseFile(page, file) {
   await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
 }
 
-// A tune of one voice made by tunec: one pattern, a note on every fourth line.
-function generatedTune() {
-  const score = path.join(scratch, 'test.score');
-  fs.writeFileSync(score, [
-    'speed 3',
+// A tune of one voice made by tunec from `score`'s lines (its speed, timer, order list and
+// pattern 0, for the organ below).
+function scoredTune(name, score) {
+  const file = path.join(scratch, `${name}.score`);
+  fs.writeFileSync(file, [
+    ...score.head,
     'instrument 1 organ',
     '  carrier   mult 1 level 4  attack 15 decay 2 sustain 4 release 6 hold',
     '  modulator mult 2 level 30 attack 15 decay 3 sustain 6 release 6',
     '  feedback 3 fm',
     'voice 0 organ instrument 1',
-    'order 0 0',
+    `order ${score.order}`,
     'pattern 0 scale',
-    '  organ c4:4 d4:4 e4:4 f4:4 | g4:4 a4:4 b4:4 c5:4 | c5:4 b4:4 a4:4 g4:4 | f4:4 e4:4 d4:4 c4:4 |',
+    `  organ ${score.organ}`,
     '',
   ].join('\n'));
-  const tune = path.join(scratch, 'test.rad');
-  execFileSync(tool('TUNEC'), [score, tune]);
+  const tune = path.join(scratch, `${name}.rad`);
+  execFileSync(tool('TUNEC'), [file, tune]);
   return tune;
 }
 
-// tuneplay.html: a generated tune plays with the status line, Space pauses, q ends it; the WAV
-// is tuneplay's; a text file gives tuneplay's message and result.
+// One pattern, a note on every fourth line, twice: it loops after 12.8 s.
+function generatedTune() {
+  return scoredTune('test', { head: ['speed 3'], order: '0 0',
+    organ: 'c4:4 d4:4 e4:4 f4:4 | g4:4 a4:4 b4:4 c5:4 | c5:4 b4:4 a4:4 g4:4 | f4:4 e4:4 d4:4 c4:4 |' });
+}
+
+// The slowest lines RAD has, 31 ticks of the 18.2 Hz timer: a pattern lasts 109 s, and `count`
+// entries of it before the order list loops.
+function slowTune(name, count) {
+  return scoredTune(name, { head: ['timer slow', 'speed 31'], order: `0:${count}`,
+    organ: 'c4:16 | e4:16 | g4:16 | c5:16 |' });
+}
+
+// tuneplay.html: a generated tune plays with the status line, Space pauses, q ends it;
+// a text file gives tuneplay's message and result.
 async function testTuneplay(browser) {
   const tune = generatedTune();
   const page = await openPage(browser, 'tuneplay.html');
@@ -263,14 +277,6 @@ async function testTuneplay(browser) {
   await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after q');
   assert.equal(await page.evaluate('kyrnTune.exitCode'), 0);
 
-  await page.evaluate("document.getElementById('wav').click()");
-  const digest = await page.evaluate(
-    "crypto.subtle.digest('SHA-256', kyrnTune.wav).then((d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join(''))");
-  const wav = path.join(scratch, 'test.wav');
-  execFileSync(tool('TUNEPLAY'), ['--loops', '1', '--wav', wav, tune]);
-  assert.equal(digest, crypto.createHash('sha256').update(fs.readFileSync(wav)).digest('hex'),
-    "the WAV is tuneplay's");
-
   const text = path.join(scratch, 'notes.rad');
   fs.writeFileSync(text, 'these are notes, not a tune\n');
   const native = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', path.basename(text)],
@@ -286,7 +292,73 @@ async function testTuneplay(browser) {
   await closePage(browser, page);
 }
 
-const parts = { capture: testCapture, 'real-time': testRealTime, tuneplay: testTuneplay };
+// tuneplay.html's "render WAV": tuneplay's file; a tune that does not loop within the page's limit
+// refused before a sample is made; a long render in slices, the page drawing its frames
+// meanwhile, with a progress line and a stop. Each render first stops the tune that plays.
+async function testTuneplayWav(browser) {
+  const page = await openPage(browser, 'tuneplay.html');
+  await page.waitFor('typeof Module === "object" && Module.calledRun', 20000, 'the module');
+  const render = async (tune) => {
+    await chooseFile(page, tune);
+    await page.waitFor('kyrnTune.playing', 5000, `${tune} plays`);
+    const renders = await page.evaluate("document.getElementById('wav').click(); kyrnTune.renders");
+    await page.waitFor(`kyrnTune.renders > ${renders}`, 5000, `the render of ${tune}`);
+    // The messages of the render alone: the tune's own end, its play stopped, came before.
+    await page.evaluate('kyrnTune.messages.splice(0, kyrnTune.messages.indexOf("exit status 0") + 1)');
+  };
+  const ended = async (what) => {
+    await page.waitFor('kyrnTune.exitCode !== null', 60000, `the end of ${what}`);
+    return page.evaluate(`({ code: kyrnTune.exitCode, messages: kyrnTune.messages,
+      wav: kyrnTune.wav !== null, progress: kyrnTune.progress, lines: kyrnTune.progressLines,
+      wavEnabled: !document.getElementById('wav').disabled,
+      stopEnabled: !document.getElementById('stop').disabled })`);
+  };
+
+  // 3.9 hours to its loop; at 32 bits its size once wrapped to a WAV of 10 s and exit status 0.
+  await render(slowTune('slow128', 128));
+  const refused = await ended('the render of a tune that loops after 3.9 hours');
+  assert.equal(refused.code, 1);
+  assert.deepEqual(refused.messages, ["tuneplay: slow128.rad: not rendered: its WAV would pass the page's limit of 512 MiB (1:29:59 of music)",
+    'exit status 1']);
+  assert.equal(refused.wav, false, 'no WAV');
+  assert.ok(refused.lines > 0, 'a progress line while it was played through');
+  assert.equal(refused.progress, '', 'the progress line cleared at the end');
+
+  // 54 minutes: frames go on being drawn while it renders; stop ends it without a WAV.
+  await render(slowTune('slow30', 30));
+  await page.waitFor("/^rendering WAV: [0-9:.]+ of 54:29\\.5 \\([0-9]+%\\)$/.test(kyrnTune.progress)", 30000,
+    'the progress of the render itself');
+  const frames = await page.evaluate(`new Promise((resolve) => {
+      let count = 0;
+      const frame = () => (++count === 10 ? resolve(kyrnTune.rendering) : requestAnimationFrame(frame));
+      requestAnimationFrame(frame);
+    })`);
+  assert.equal(frames, true, 'ten frames drawn while the render went on');
+  await page.evaluate("document.getElementById('stop').click()");
+  const stopped = await ended('the stopped render');
+  assert.equal(stopped.code, 130);
+  assert.deepEqual(stopped.messages, ['tuneplay: slow30.rad: stopped; no WAV made', 'exit status 130']);
+  assert.equal(stopped.wav, false, 'no WAV');
+  assert.ok(stopped.wavEnabled && !stopped.stopEnabled, 'render WAV ready again, stop not');
+
+  // Then a whole render, byte for byte tuneplay's.
+  const tune = generatedTune();
+  await render(tune);
+  const made = await ended('the render of a tune that loops');
+  assert.equal(made.code, 0);
+  const digest = await page.evaluate(
+    "crypto.subtle.digest('SHA-256', kyrnTune.wav).then((d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join(''))");
+  const wav = path.join(scratch, 'test.wav');
+  execFileSync(tool('TUNEPLAY'), ['--loops', '1', '--wav', wav, tune]);
+  assert.equal(digest, crypto.createHash('sha256').update(fs.readFileSync(wav)).digest('hex'),
+    "the WAV is tuneplay's");
+  await closePage(browser, page);
+}
+
+const parts = {
+  capture: testCapture, 'real-time': testRealTime, tuneplay: testTuneplay,
+  'tuneplay-wav': testTuneplayWav,
+};
 
 (async () => {
   const part = parts[process.argv[2]];
