@@ -1,10 +1,12 @@
-// tuneplay.html's calls into the module: play a tune in real time with tuneplay's status line,
-// Space to pause and q or Esc to stop (the program on the PC reads them through the BIOS, as
-// tuneplay's does), and render it to a WAV file as `tuneplay --loops 1 --wav` does. Results and
-// messages are tuneplay's own (tools/tuneplay/messages.h): the one line goes to standard error,
-// which the page shows.
+// tuneplay.html's calls into the module: play a tune in real time with tuneplay's status line and
+// its keys in a terminal (Space pauses, q or Esc stops, + and - move the volume, the cursor keys
+// seek, n and p go on to the next and previous file; the program on the PC reads them through
+// the BIOS, as tuneplay's does), and render it to a WAV file as `tuneplay --loops 1 --wav` does.
+// Results and messages are tuneplay's own (tools/tuneplay/messages.h): the one line goes to
+// standard error, which the page shows.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <csignal>
 #include <new>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "web/page_front_end.h"
 #include "web/page_input.h"
 #include "web/page_pace.h"
+#include "web/page_seek.h"
 #include "web/sliced_render.h"
 #include "web/wav_image.h"
 #include "web/wav_limit.h"
@@ -52,27 +55,80 @@ std::string MusicClock(platform::EmuTime span_ns) {
          std::to_string(seconds % 60) + "." + std::to_string(tenths % 10);
 }
 
+// How the playing of one tune ended, for the page's n and p over several files.
+enum class TuneEnd : int { kQuit = 0, kNext = 1, kPrevious = 2 };
+
+constexpr uint8_t kVolumeStep = 4;  // the volume keys' step of MasterVolume (0..64)
+constexpr uint8_t kLoudest = 64;
+
+TuneEnd last_end = TuneEnd::kQuit;
+uint8_t volume = kLoudest;  // the listener's MasterVolume, kept from tune to tune
+
 // The little program that runs on the PC: start the tune, then wait, watching the keyboard
-// through the BIOS, until a key or the page ends it. Returning runs the exit hook.
+// through the BIOS, until a key or the page ends it, with tuneplay's keys. Returning runs the
+// exit hook.
 void PlayProgram(platform::Machine& machine, player::Player& player, tuneplay::LoopWatch& watch,
-                 const std::string& path, std::optional<player::PlayResult>& started) {
+                 web::PagePace& pace, web::PageFrontEnd& front_end, const std::string& path,
+                 std::optional<player::PlayResult>& started) {
   player.InstallPlayer();
   started = player.PlayTuneFile(path, 0, 0);
   if (*started != player::kTunePlays) return;
+  player.MasterVolume = volume;
   watch.Start();
+  web::PageSeeker seeker(machine, player, watch, path, tuneplay::TickRate(player));
   tuneplay::FadeOutAfterLoops fade(player, watch, std::nullopt);
   for (;;) {
     PageStatus(tuneplay::FormatStatus(
                    tuneplay::ReadStatus(player, watch, std::nullopt, fade.Fading()), true)
                    .c_str());
     machine.Delay(kProgramPollMs);
+    seeker.Note();
     if (stop_requested) return;
     uint16_t key = 0;
     while (machine.BiosKeyWaiting(&key)) {
       machine.BiosReadKey();
       const uint8_t character = key & 0xFF;
-      if (character == 'q' || character == 'Q' || character == kEscape) return;
-      if (character == kSpace) player.PlayerPaused = !player.PlayerPaused;
+      if (character == 0 || character == 0xE0) {
+        // A seek while paused would wait for ticks that never come.
+        if (player.PlayerPaused || fade.Fading()) continue;
+        auto outcome = web::PageSeeker<tuneplay::LoopWatch>::Outcome::kNoSeek;
+        pace.Skip([&] { outcome = seeker.Key(key >> 8, volume); });
+        front_end.Skipped(machine);
+        if (outcome == web::PageSeeker<tuneplay::LoopWatch>::Outcome::kTuneGone) {
+          last_end = TuneEnd::kNext;
+          return;
+        }
+        continue;
+      }
+      switch (character) {
+        case 'q':
+        case 'Q':
+        case kEscape:
+          return;
+        case kSpace:
+          player.PlayerPaused = !player.PlayerPaused;
+          break;
+        case 'n':
+        case 'N':
+          last_end = TuneEnd::kNext;
+          return;
+        case 'p':
+        case 'P':
+          last_end = TuneEnd::kPrevious;
+          return;
+        case '+':
+        case '=':
+          volume = static_cast<uint8_t>(std::min<int>(kLoudest, volume + kVolumeStep));
+          player.MasterVolume = volume;
+          break;
+        case '-':
+        case '_':
+          volume = static_cast<uint8_t>(std::max<int>(0, volume - kVolumeStep));
+          player.MasterVolume = volume;
+          break;
+        default:
+          break;
+      }
     }
   }
 }
@@ -82,8 +138,10 @@ void PlayProgram(platform::Machine& machine, player::Player& player, tuneplay::L
 extern "C" {
 
 // Plays the tune at `path` (in the module's file system) in real time until a key or the page's
-// stop ends it (web/page_input.h); returns tuneplay's exit status.
+// stop ends it (web/page_input.h); returns tuneplay's exit status. kyrn_tune_end() then says
+// whether n or p ended it.
 EMSCRIPTEN_KEEPALIVE int kyrn_tune_play(const char* path, int no_chip) {
+  last_end = TuneEnd::kQuit;
   platform::MachineConfig config;
   config.has_opl2 = no_chip == 0;
   platform::Machine machine(host::OnThisHost(config));
@@ -98,8 +156,9 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_play(const char* path, int no_chip) {
 
   const std::string file = path;
   std::optional<player::PlayResult> started;
-  const int exit_code = host::RunAttached(
-      machine, front_end, [&] { PlayProgram(machine, player, watch, file, started); });
+  const int exit_code = host::RunAttached(machine, front_end, [&] {
+    PlayProgram(machine, player, watch, pace, front_end, file, started);
+  });
   front_end.Flush(machine);
 
   if (started && *started != player::kTunePlays) {
@@ -110,6 +169,12 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_play(const char* path, int no_chip) {
                           "the program ended with exit code " + std::to_string(exit_code));
   }
   return tuneplay::kExitPlayed;
+}
+
+// How the last kyrn_tune_play ended: 0 q, Esc or the page's stop; 1 n (or the tune, started
+// again by a seek back, no longer starts); 2 p.
+EMSCRIPTEN_KEEPALIVE int kyrn_tune_end() {
+  return static_cast<int>(last_end);
 }
 
 // tuneplay --loops 1 --wav: the tune offline until its order list has looped once and a 2 s

@@ -217,11 +217,13 @@ async function testRealTime(browser) {
   await closePage(browser, page);
 }
 
-async function chooseFile(page, file) {
+async function chooseFiles(page, files) {
   const { root } = await page.send('DOM.getDocument');
   const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
-  await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+  await page.send('DOM.setFileInputFiles', { nodeId, files });
 }
+
+function chooseFile(page, file) { return chooseFiles(page, [file]); }
 
 // A tune of one voice made by tunec from `score`'s lines (its speed, timer, order list and
 // pattern 0, for the organ below).
@@ -257,8 +259,15 @@ function slowTune(name, count) {
     organ: 'c4:16 | e4:16 | g4:16 | c5:16 |' });
 }
 
-// tuneplay.html: a generated tune plays with the status line, Space pauses, q ends it;
-// a text file gives tuneplay's message and result.
+// The time of music in a status line, in seconds.
+function statusSeconds(status) {
+  const [, minutes, seconds] = status.match(/ (\d+):(\d\d\.\d) /);
+  return Number(minutes) * 60 + Number(seconds);
+}
+
+// tuneplay.html with tuneplay's keys: a generated tune plays with the status line, Space pauses,
+// + and - move the volume, the cursor keys seek, q ends it; with several files n and p go on and
+// back; a text file gives tuneplay's message and result, and leaves nothing of the tune before.
 async function testTuneplay(browser) {
   const tune = generatedTune();
   const page = await openPage(browser, 'tuneplay.html');
@@ -268,27 +277,101 @@ async function testTuneplay(browser) {
   const first = await page.waitFor("kyrnTune.status.includes('0:01.') && kyrnTune.status", 20000,
     'a second of playing');
   assert.match(first, statusPattern);
+  assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'test.rad');
   await page.press(' ', 'Space', ' ');
   const paused = await page.waitFor("kyrnTune.status.endsWith('paused') && kyrnTune.status", 5000,
     'the pause');
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.equal(await page.evaluate('kyrnTune.status'), paused, 'time stands still while paused');
+  await page.press('ArrowRight', 'ArrowRight');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await page.evaluate('kyrnTune.status'), paused, 'no seek while paused');
+  await page.press(' ', 'Space', ' ');
+  await page.waitFor("!kyrnTune.status.endsWith('paused')", 5000, 'the pause ended');
+
+  // The volume: steps of 4, from 64 down and up, never past 64.
+  const volumeSteps = [
+    { key: ['-', 'Minus', '-'], times: 3, volume: 52 },
+    { key: ['+', 'NumpadAdd', '+'], times: 1, volume: 56 },
+    { key: ['+', 'NumpadAdd', '+'], times: 4, volume: 64 },
+  ];
+  for (const { key, times, volume } of volumeSteps) {
+    for (let i = 0; i < times; ++i) await page.press(...key);
+    await page.waitFor(`kyrnTune.status.includes(' vol ${volume} ')`, 5000, `vol ${volume}`);
+  }
+
+  // Seeks: 10 s of music forward and back, an order entry forward and back.
+  await page.evaluate(`window.statusSeconds = ${statusSeconds.toString()}`);
+  const before = statusSeconds(await page.evaluate('kyrnTune.status'));
+  await page.press('ArrowRight', 'ArrowRight');
+  const ahead = statusSeconds(await page.waitFor(
+    `statusSeconds(kyrnTune.status) >= ${before + 10} && kyrnTune.status`, 5000, 'ten seconds on'));
+  assert.ok(ahead < before + 11.5, `Right: ${before} s to ${ahead} s`);
+  await page.press('ArrowLeft', 'ArrowLeft');
+  const back = statusSeconds(await page.waitFor(
+    `statusSeconds(kyrnTune.status) < ${ahead - 5} && kyrnTune.status`, 5000, 'ten seconds back'));
+  assert.ok(back > ahead - 10.05 && back < ahead - 8.5, `Left: ${ahead} s to ${back} s`);
+  const entry = (await page.evaluate('kyrnTune.status')).match(/^order +(\d)\/2/)[1];
+  await page.press('ArrowUp', 'ArrowUp');
+  await page.waitFor(`/^order +${1 - entry}\\/2 +pattern +0 +line +[0-9] /.test(kyrnTune.status)`, 5000,
+    'the next entry, from its start');
+  await page.press('ArrowDown', 'ArrowDown');
+  await page.waitFor(`/^order +${entry}\\/2 +pattern +0 +line +[0-9] /.test(kyrnTune.status)`, 5000,
+    'the entry before, from its start');
+  assert.ok((await page.evaluate('kyrnTune.status')).includes(' vol 64 '), 'the volume kept over a seek back');
   await page.press('q', 'KeyQ', 'q');
   await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after q');
   assert.equal(await page.evaluate('kyrnTune.exitCode'), 0);
 
+  // Several files: n and p go on and back, p on the first stays there, n on the last ends the
+  // run; the volume is kept from tune to tune; one that does not start is passed over.
   const text = path.join(scratch, 'notes.rad');
   fs.writeFileSync(text, 'these are notes, not a tune\n');
-  const native = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', path.basename(text)],
+  const other = slowTune('slow2', 2);
+  await page.evaluate('kyrnTune.messages = []');
+  await chooseFiles(page, [tune, other, text]);
+  const playing = (name) => page.waitFor(
+    `kyrnTune.playing && kyrnTune.file === '${name}' && kyrnTune.status !== '' && kyrnTune.status`, 5000,
+    `${name} plays`);
+  await playing('test.rad');
+  assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'test.rad (1 of 3)');
+  await page.press('-', 'Minus', '-');
+  await page.press('n', 'KeyN', 'n');
+  assert.match(await playing('slow2.rad'), / vol 60 /);
+  assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'slow2.rad (2 of 3)');
+  for (const [key, name] of [['p', 'test.rad'], ['p', 'test.rad'], ['n', 'slow2.rad']]) {
+    const starts = await page.evaluate('kyrnTune.starts');
+    await page.press(key, `Key${key.toUpperCase()}`, key);
+    await page.waitFor(`kyrnTune.starts > ${starts}`, 5000, `${key}: ${name} starts`);
+    await playing(name);
+  }
+  await page.press('n', 'KeyN', 'n');
+  await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after the last');
+  const native = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', ...[tune, other, text].map((file) => path.basename(file))],
+    { encoding: 'utf8', cwd: scratch, env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+  assert.equal(await page.evaluate('kyrnTune.exitCode'), native.status);
+  const ran = await page.evaluate('kyrnTune.messages');
+  assert.equal(ran[ran.length - 1], 'exit status 1: a tune did not start');
+  assert.ok(ran.includes('tuneplay: notes.rad: not a RAD tune (result 3)'), ran.join('; '));
+
+  // A text file after a tune that played: tuneplay's line and status, in words; the tune's
+  // status and its WAV are gone.
+  await chooseFile(page, tune);
+  await playing('test.rad');
+  assert.equal(await page.evaluate("document.getElementById('wav').disabled"), false);
+  const alone = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', path.basename(text)],
     { encoding: 'utf8', cwd: scratch });
   await page.evaluate('kyrnTune.messages = []');
   await chooseFile(page, text);
-  await page.waitFor('kyrnTune.exitCode !== null && kyrnTune.messages.length >= 2', 5000,
+  await page.waitFor("kyrnTune.exitCode !== null && kyrnTune.messages.length >= 3", 5000,
     'the result for a text file');
   const messages = await page.evaluate('kyrnTune.messages');
-  assert.match(native.stderr, /\(result 3\)/);
-  assert.equal(messages[0], native.stderr.trim());
-  assert.equal(await page.evaluate('kyrnTune.exitCode'), native.status);
+  assert.match(alone.stderr, /\(result 3\)/);
+  assert.deepEqual(messages, ['exit status 0: the tune played', alone.stderr.trim(),
+    `exit status ${alone.status}: the tune did not start`]);
+  assert.equal(await page.evaluate('kyrnTune.exitCode'), alone.status);
+  assert.deepEqual(await page.evaluate(`[kyrnTune.status, document.getElementById('status').textContent,
+    document.getElementById('wav').disabled]`), ['', '', true], 'no status, no WAV after a failed file');
   await closePage(browser, page);
 }
 
@@ -304,7 +387,7 @@ async function testTuneplayWav(browser) {
     const renders = await page.evaluate("document.getElementById('wav').click(); kyrnTune.renders");
     await page.waitFor(`kyrnTune.renders > ${renders}`, 5000, `the render of ${tune}`);
     // The messages of the render alone: the tune's own end, its play stopped, came before.
-    await page.evaluate('kyrnTune.messages.splice(0, kyrnTune.messages.indexOf("exit status 0") + 1)');
+    await page.evaluate('kyrnTune.messages.splice(0, kyrnTune.messages.indexOf("exit status 0: the tune played") + 1)');
   };
   const ended = async (what) => {
     await page.waitFor('kyrnTune.exitCode !== null', 60000, `the end of ${what}`);
@@ -319,7 +402,7 @@ async function testTuneplayWav(browser) {
   const refused = await ended('the render of a tune that loops after 3.9 hours');
   assert.equal(refused.code, 1);
   assert.deepEqual(refused.messages, ["tuneplay: slow128.rad: not rendered: its WAV would pass the page's limit of 512 MiB (1:29:59 of music)",
-    'exit status 1']);
+    'exit status 1: no WAV made']);
   assert.equal(refused.wav, false, 'no WAV');
   assert.ok(refused.lines > 0, 'a progress line while it was played through');
   assert.equal(refused.progress, '', 'the progress line cleared at the end');
@@ -337,7 +420,8 @@ async function testTuneplayWav(browser) {
   await page.evaluate("document.getElementById('stop').click()");
   const stopped = await ended('the stopped render');
   assert.equal(stopped.code, 130);
-  assert.deepEqual(stopped.messages, ['tuneplay: slow30.rad: stopped; no WAV made', 'exit status 130']);
+  assert.deepEqual(stopped.messages, ['tuneplay: slow30.rad: stopped; no WAV made',
+    'exit status 130: stopped, no WAV made']);
   assert.equal(stopped.wav, false, 'no WAV');
   assert.ok(stopped.wavEnabled && !stopped.stopEnabled, 'render WAV ready again, stop not');
 
