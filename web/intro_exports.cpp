@@ -2,6 +2,7 @@
 // refresh, and the text screen at the end. The user's keys come in through web/page_input.h.
 #include <emscripten.h>
 
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +25,35 @@ constexpr uint8_t kTextMode = 0x03;
 constexpr int kBadOptionsExitCode = 2;  // as intro-capture
 constexpr int kNoExecutableExitCode = 1;
 
-std::string last_message;  // the reason when the options are bad
-std::string text_lines;    // the text screen after the end, a line each
+std::string last_message;               // why the run did not start, or drew nothing
+std::string text_lines;                 // the text screen after the end, a line each
+std::vector<std::string> capture_args;  // intro-capture's arguments, one kyrn_capture_arg each
 
-int RunIntro(const platform::MachineConfig& base, std::optional<web::CaptureScript> script) {
+// The refresh to draw: a whole decimal number from 1, as intro-capture reads its refresh
+// numbers (no sign, no blanks, no wrap-around).
+std::optional<uint64_t> ParseRefresh(const std::string& text) {
+  uint64_t value = 0;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  const char* end = text.data() + text.size();
+  const auto [rest, status] = std::from_chars(text.data(), end, value);
+  if (status != std::errc() || rest != end || value == 0) return std::nullopt;
+  return value;
+}
+
+// Why the capture drew nothing: the run ended before the refresh asked for.
+std::string NeverReached(uint64_t refresh, const web::PageFrontEnd& front_end,
+                         std::optional<uint64_t> refresh_limit, int exit_code) {
+  std::string reason = "refresh " + std::to_string(refresh) + " was never reached: ";
+  if (exit_code == web::PageFrontEnd::kStoppedExitCode && refresh_limit) {
+    return reason + "switched off after " + std::to_string(*refresh_limit) +
+           " refreshes (--refreshes)";
+  }
+  return reason + "the intro ended after " + std::to_string(front_end.Refreshes()) +
+         " refreshes (exit code " + std::to_string(exit_code) + ")";
+}
+
+int RunIntro(const platform::MachineConfig& base, web::PageFrontEnd& front_end,
+             std::optional<web::CaptureScript> script) {
   last_message.clear();
   platform::MachineConfig config = base;
   config.executable_path = web::IntroExecutablePath();
@@ -36,14 +62,13 @@ int RunIntro(const platform::MachineConfig& base, std::optional<web::CaptureScri
     return kNoExecutableExitCode;
   }
   platform::Machine machine(host::OnThisHost(config));
-  web::PageFrontEnd front_end(script);
   web::PagePace pace(
       machine, script ? web::PagePace::Kind::kAsFastAsItGoes : web::PagePace::Kind::kRealTime,
       [&] {
         if (!script) front_end.Flush(machine);
       },
       [&] {
-        if (!script) web::TakePageInput(machine, nullptr);
+        if (!script) web::TakePageInput(&machine, nullptr);
       });
   if (script) front_end.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);  // outlives Run: the player's exit hook runs after Main
@@ -67,34 +92,45 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int kyrn_intro_run_real_time(int time_of_day_ms) {
   platform::MachineConfig config;
   config.start_time_of_day_ms = static_cast<uint32_t>(time_of_day_ms);
-  return RunIntro(config, std::nullopt);
+  web::PageFrontEnd front_end(std::nullopt);
+  return RunIntro(config, front_end, std::nullopt);
 }
 
-// The capture of refresh `refresh` with intro-capture's options (`options`: its arguments, one
-// a line, without OUTDIR), on the same virtual clock from the same noon; returns the exit code,
-// or 2 with kyrn_message() naming the bad option.
-EMSCRIPTEN_KEEPALIVE int kyrn_intro_run_capture(int refresh, const char* options) {
+// One of intro-capture's arguments for the next kyrn_intro_run_capture, as the command line
+// gives it ("--key-at=250", "--no-chip").
+EMSCRIPTEN_KEEPALIVE void kyrn_capture_arg(const char* arg) {
+  capture_args.emplace_back(arg);
+}
+
+// The capture of refresh `refresh` (its number as the page's fragment gives it) with
+// intro-capture's options, the kyrn_capture_arg calls since the last capture; on the same
+// virtual clock from the same noon. Returns the exit code, or 2 with kyrn_message() naming the
+// bad option; kyrn_message() also says why when the run ended before that refresh.
+EMSCRIPTEN_KEEPALIVE int kyrn_intro_run_capture(const char* refresh_text) {
   last_message.clear();
-  std::vector<std::string> args;
-  std::string arg;
-  for (const char* c = options; *c != '\0'; ++c) {
-    if (*c == '\n') {
-      args.push_back(arg);
-      arg.clear();
-    } else {
-      arg += *c;
-    }
+  // The page is the capture's output, named first so that an option at the end with its value
+  // missing is told so rather than taking the output's name for its value.
+  std::vector<std::string> args = {"page"};
+  args.insert(args.end(), capture_args.begin(), capture_args.end());
+  capture_args.clear();
+  const std::optional<uint64_t> refresh = ParseRefresh(refresh_text);
+  if (!refresh) {
+    last_message = std::string("bad value for capture: '") + refresh_text + "'";
+    return kBadOptionsExitCode;
   }
-  if (!arg.empty()) args.push_back(arg);
-  args.push_back("page");  // the page is the capture's output
   intro_capture::CaptureOptions parsed;
   if (!intro_capture::ParseCaptureOptions(args, parsed, last_message)) return kBadOptionsExitCode;
 
   platform::MachineConfig config;
   config.has_opl2 = parsed.has_chip;
   if (parsed.heap_size) config.heap_size = *parsed.heap_size;
-  return RunIntro(config, web::CaptureScript{static_cast<uint64_t>(refresh), parsed.key_at,
-                                             parsed.break_at, parsed.RefreshLimit()});
+  const web::CaptureScript script{*refresh, parsed.key_at, parsed.break_at, parsed.RefreshLimit()};
+  web::PageFrontEnd front_end(script);
+  const int exit_code = RunIntro(config, front_end, script);
+  if (last_message.empty() && !front_end.Drawn()) {
+    last_message = NeverReached(*refresh, front_end, script.refresh_limit, exit_code);
+  }
+  return exit_code;
 }
 
 // The text screen's lines once the intro has ended in text mode (empty otherwise).

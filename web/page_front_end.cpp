@@ -38,7 +38,10 @@ void PageFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
   if (capture_->refresh_limit && refresh_ > *capture_->refresh_limit) {
     machine.PowerOff(kStoppedExitCode);
   }
-  if (refresh_ == capture_->refresh && frames_.TakeIfNewer(shown_)) Draw(shown_);
+  if (refresh_ == capture_->refresh && frames_.TakeIfNewer(shown_)) {
+    Draw(shown_);
+    drawn_ = true;
+  }
   PressScriptedKeys(machine, refresh_);
 }
 
@@ -57,6 +60,12 @@ void PageFrontEnd::Flush(const platform::Machine& machine) {
   samples_.resize(present - chip_.Position());
   chip_.Render(samples_);
   PageSound(samples_.data(), static_cast<int>(samples_.size()));
+}
+
+void PageFrontEnd::Skipped(const platform::Machine& machine) {
+  chip_.Queue(writes_);
+  writes_.clear();
+  chip_.JumpTo(platform::opl2::SampleAt(machine.Now()));
 }
 
 void PageFrontEnd::Draw(const host::Frame& frame) {

@@ -46,7 +46,13 @@ class PageFrontEnd final : public host::FrontEnd {
   // to the machine's present.
   void Flush(const platform::Machine& machine);
 
+  // Real time, after the program has fast-forwarded (a seek): the sound goes on from the
+  // machine's present, the chip's registers as the writes of the span skipped left them.
+  void Skipped(const platform::Machine& machine);
+
   uint64_t Refreshes() const { return refresh_; }
+  // The capture: whether the refresh asked for was drawn.
+  bool Drawn() const { return drawn_; }
 
  private:
   void PressScriptedKeys(platform::Machine& machine, uint64_t refresh);
@@ -54,6 +60,7 @@ class PageFrontEnd final : public host::FrontEnd {
 
   std::optional<CaptureScript> capture_;
   uint64_t refresh_ = 0;
+  bool drawn_ = false;
   host::FrameStore frames_;
   host::Frame shown_;
   std::array<uint8_t, host::kPictureColumns * host::kPictureRows * 4> rgba_{};

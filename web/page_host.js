@@ -108,7 +108,8 @@ class ChipAudio {
 // The module calls `handlers` (draw, sound, status, output: its standard output and error, a
 // line at a time; ready: it has loaded). The page never calls into the module while a program
 // waits there: it posts its input as lines ("key CODE SHIFT CTRL ALT", "stop"), which the module
-// takes as its next slice begins (web/page_input.h). Returns the post function.
+// takes as its next slice begins (web/page_input.h). Returns the post function; its clear()
+// drops what is queued (a stop that came after the call it was meant for had ended).
 function KyrnModule(handlers) {
   const queue = [];
   window.Module = {
@@ -128,7 +129,9 @@ function KyrnModule(handlers) {
     onAbort: (what) => handlers.output(`the module stopped: ${what}`),
     onRuntimeInitialized: () => handlers.ready(),
   };
-  return (line) => queue.push(line);
+  const post = (line) => queue.push(line);
+  post.clear = () => { queue.length = 0; };
+  return post;
 }
 
 // A DOM key as the module takes it.

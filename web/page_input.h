@@ -11,7 +11,8 @@
 
 namespace web {
 
-// Posts the queued keys to `machine`; sets `*stop_requested` on a stop (when it is not null).
-void TakePageInput(platform::Machine& machine, bool* stop_requested);
+// Posts the queued keys to `machine` (drops them when it is null: no program reads keys then);
+// sets `*stop_requested` on a stop (when it is not null).
+void TakePageInput(platform::Machine* machine, bool* stop_requested);
 
 }  // namespace web

@@ -1,6 +1,6 @@
 // The pages in a real headless Chromium, against the native tools.
 //
-//   node web_test.js capture|real-time|tuneplay
+//   node web_test.js capture|real-time|tuneplay|tuneplay-wav
 //
 // Environment: SITE (the built site folder), INTRO_CAPTURE, TUNEPLAY, TUNEC (the native tools),
 // TUNE (assets/tune.rad), CHROMIUM (default /usr/bin/chromium; without it the test is skipped,
@@ -93,15 +93,67 @@ async function testCapture(browser) {
     }
   }
 
-  // A bad option gets intro-capture's own message.
-  const native = spawnSync(tool('INTRO_CAPTURE'), ['--key-at', 'soon', path.join(scratch, 'bad')],
-    { encoding: 'utf8' });
-  const page = await openPage(browser, 'index.html', 'capture=5&key-at=soon');
-  await page.waitFor('kyrnPage.ended', 20000, 'the end after a bad option');
-  const shown = await page.evaluate('kyrnPage.output');
-  assert.equal(await page.evaluate('kyrnPage.exitCode'), native.status);
-  assert.ok(native.stderr.startsWith(shown[0]), `"${shown[0]}" begins "${native.stderr}"`);
-  await closePage(browser, page);
+  // A bad option, or a refresh number the command line would refuse, gets intro-capture's own
+  // message and exit status, shown on the page; no number wraps around to a refresh it can draw.
+  const refused = [
+    { fragment: 'capture=5&key-at=soon', args: ['--key-at', 'soon'] },
+    { fragment: 'capture=1&key-at=', args: ['--key-at='] },
+    { fragment: 'capture=1&key-at', args: ['OUT', '--key-at'] },
+    { fragment: 'capture=1&break-at=18446744073709551616', args: ['--break-at', '18446744073709551616'] },
+    { fragment: 'capture=1&no-chip=1', args: ['--no-chip=1'] },
+    { fragment: 'capture=18446744073709551616', line: "kyrn-intro-capture: bad value for capture: '18446744073709551616'" },
+    { fragment: 'capture=0', line: "kyrn-intro-capture: bad value for capture: '0'" },
+    { fragment: 'capture=-1', line: "kyrn-intro-capture: bad value for capture: '-1'" },
+    { fragment: 'capture', line: 'kyrn-intro-capture: capture needs a value' },
+  ];
+  for (const { fragment, args, line } of refused) {
+    let expected = line;
+    if (args) {
+      const outArgs = args.includes('OUT') ? args.map((arg) => (arg === 'OUT' ? path.join(scratch, 'bad') : arg))
+        : [...args, path.join(scratch, 'bad')];
+      const native = spawnSync(tool('INTRO_CAPTURE'), outArgs, { encoding: 'utf8' });
+      assert.equal(native.status, 2, `${fragment}: intro-capture refuses it`);
+      expected = native.stderr.split('\n')[0];
+    }
+    const page = await openPage(browser, 'index.html', fragment);
+    await page.waitFor('kyrnPage.ended', 20000, `${fragment}: the end`);
+    assert.equal(await page.evaluate('kyrnPage.exitCode'), 2, `${fragment}: exit status`);
+    assert.deepEqual(await page.evaluate('kyrnPage.output'), [expected], `${fragment}: the message`);
+    assert.equal(await page.evaluate('kyrnPage.drawn'), 0, `${fragment}: nothing drawn`);
+    await assertShown(page, expected, fragment);
+    await closePage(browser, page);
+  }
+
+  // A refresh the run never reaches draws nothing and says why: the refresh limit (a number past
+  // 32 bits, which once wrapped to refresh 1), or the intro's own end.
+  const keyEnds = fs.readdirSync(nativeCapture(['--key-at', '250']))
+    .filter((name) => name.startsWith('refresh-')).length;
+  const unreached = [
+    { fragment: 'capture=4294967297', exitCode: 124,
+      line: 'kyrn-intro-capture: refresh 4294967297 was never reached: switched off after 2000 refreshes (--refreshes)' },
+    { fragment: 'capture=12&refreshes=10', exitCode: 124,
+      line: 'kyrn-intro-capture: refresh 12 was never reached: switched off after 10 refreshes (--refreshes)' },
+    { fragment: `capture=${keyEnds + 1}&key-at=250`, exitCode: 0,
+      line: `kyrn-intro-capture: refresh ${keyEnds + 1} was never reached: the intro ended after ${keyEnds} refreshes (exit code 0)` },
+  ];
+  for (const { fragment, exitCode, line } of unreached) {
+    const page = await openPage(browser, 'index.html', fragment);
+    await page.waitFor('kyrnPage.ended', 60000, `${fragment}: the end`);
+    assert.equal(await page.evaluate('kyrnPage.exitCode'), exitCode, `${fragment}: exit status`);
+    assert.equal((await page.evaluate('kyrnPage.output'))[0], line, `${fragment}: the message`);
+    assert.equal(await page.evaluate('kyrnPage.drawn'), 0, `${fragment}: nothing drawn`);
+    await assertShown(page, line, fragment);
+    await closePage(browser, page);
+  }
+}
+
+// `line` is on the page, in the text below the picture, where the user sees it.
+async function assertShown(page, line, label) {
+  assert.ok(await page.evaluate(`(() => {
+      const text = document.getElementById('text');
+      return !text.hidden && text.getBoundingClientRect().top >= 200 &&
+        text.textContent.split('\\n').includes(${JSON.stringify(line)});
+    })()`), `${label}: "${line}" shown on the page`);
 }
 
 // Per second from the first sound on: the RMS of native-rate samples (-1..1).
@@ -165,34 +217,57 @@ async function testRealTime(browser) {
   await closePage(browser, page);
 }
 
-async function chooseFile(page, file) {
+async function chooseFiles(page, files) {
   const { root } = await page.send('DOM.getDocument');
   const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
-  await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+  await page.send('DOM.setFileInputFiles', { nodeId, files });
 }
 
-// A tune of one voice made by tunec: one pattern, a note on every fourth line.
-function generatedTune() {
-  const score = path.join(scratch, 'test.score');
-  fs.writeFileSync(score, [
-    'speed 3',
+function chooseFile(page, file) { return chooseFiles(page, [file]); }
+
+// A tune of one voice made by tunec from `score`'s lines (its speed, timer, order list and
+// pattern 0, for the organ below).
+function scoredTune(name, score) {
+  const file = path.join(scratch, `${name}.score`);
+  fs.writeFileSync(file, [
+    ...score.head,
     'instrument 1 organ',
     '  carrier   mult 1 level 4  attack 15 decay 2 sustain 4 release 6 hold',
     '  modulator mult 2 level 30 attack 15 decay 3 sustain 6 release 6',
     '  feedback 3 fm',
     'voice 0 organ instrument 1',
-    'order 0 0',
+    `order ${score.order}`,
     'pattern 0 scale',
-    '  organ c4:4 d4:4 e4:4 f4:4 | g4:4 a4:4 b4:4 c5:4 | c5:4 b4:4 a4:4 g4:4 | f4:4 e4:4 d4:4 c4:4 |',
+    `  organ ${score.organ}`,
     '',
   ].join('\n'));
-  const tune = path.join(scratch, 'test.rad');
-  execFileSync(tool('TUNEC'), [score, tune]);
+  const tune = path.join(scratch, `${name}.rad`);
+  execFileSync(tool('TUNEC'), [file, tune]);
   return tune;
 }
 
-// tuneplay.html: a generated tune plays with the status line, Space pauses, q ends it; the WAV
-// is tuneplay's; a text file gives tuneplay's message and result.
+// One pattern, a note on every fourth line, twice: it loops after 12.8 s.
+function generatedTune() {
+  return scoredTune('test', { head: ['speed 3'], order: '0 0',
+    organ: 'c4:4 d4:4 e4:4 f4:4 | g4:4 a4:4 b4:4 c5:4 | c5:4 b4:4 a4:4 g4:4 | f4:4 e4:4 d4:4 c4:4 |' });
+}
+
+// The slowest lines RAD has, 31 ticks of the 18.2 Hz timer: a pattern lasts 109 s, and `count`
+// entries of it before the order list loops.
+function slowTune(name, count) {
+  return scoredTune(name, { head: ['timer slow', 'speed 31'], order: `0:${count}`,
+    organ: 'c4:16 | e4:16 | g4:16 | c5:16 |' });
+}
+
+// The time of music in a status line, in seconds.
+function statusSeconds(status) {
+  const [, minutes, seconds] = status.match(/ (\d+):(\d\d\.\d) /);
+  return Number(minutes) * 60 + Number(seconds);
+}
+
+// tuneplay.html with tuneplay's keys: a generated tune plays with the status line, Space pauses,
+// + and - move the volume, the cursor keys seek, q ends it; with several files n and p go on and
+// back; a text file gives tuneplay's message and result, and leaves nothing of the tune before.
 async function testTuneplay(browser) {
   const tune = generatedTune();
   const page = await openPage(browser, 'tuneplay.html');
@@ -202,39 +277,172 @@ async function testTuneplay(browser) {
   const first = await page.waitFor("kyrnTune.status.includes('0:01.') && kyrnTune.status", 20000,
     'a second of playing');
   assert.match(first, statusPattern);
+  assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'test.rad');
   await page.press(' ', 'Space', ' ');
   const paused = await page.waitFor("kyrnTune.status.endsWith('paused') && kyrnTune.status", 5000,
     'the pause');
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.equal(await page.evaluate('kyrnTune.status'), paused, 'time stands still while paused');
+  await page.press('ArrowRight', 'ArrowRight');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await page.evaluate('kyrnTune.status'), paused, 'no seek while paused');
+  await page.press(' ', 'Space', ' ');
+  await page.waitFor("!kyrnTune.status.endsWith('paused')", 5000, 'the pause ended');
+
+  // The volume: steps of 4, from 64 down and up, never past 64.
+  const volumeSteps = [
+    { key: ['-', 'Minus', '-'], times: 3, volume: 52 },
+    { key: ['+', 'NumpadAdd', '+'], times: 1, volume: 56 },
+    { key: ['+', 'NumpadAdd', '+'], times: 4, volume: 64 },
+  ];
+  for (const { key, times, volume } of volumeSteps) {
+    for (let i = 0; i < times; ++i) await page.press(...key);
+    await page.waitFor(`kyrnTune.status.includes(' vol ${volume} ')`, 5000, `vol ${volume}`);
+  }
+
+  // Seeks: 10 s of music forward and back, an order entry forward and back.
+  await page.evaluate(`window.statusSeconds = ${statusSeconds.toString()}`);
+  const before = statusSeconds(await page.evaluate('kyrnTune.status'));
+  await page.press('ArrowRight', 'ArrowRight');
+  const ahead = statusSeconds(await page.waitFor(
+    `statusSeconds(kyrnTune.status) >= ${before + 10} && kyrnTune.status`, 5000, 'ten seconds on'));
+  assert.ok(ahead < before + 15, `Right once: ${before} s to ${ahead} s`);
+  await page.press('ArrowLeft', 'ArrowLeft');
+  const back = statusSeconds(await page.waitFor(
+    `statusSeconds(kyrnTune.status) < ${ahead - 5} && kyrnTune.status`, 5000, 'ten seconds back'));
+  assert.ok(back > ahead - 10.05, `Left once: ${ahead} s to ${back} s`);
+  const entry = (await page.evaluate('kyrnTune.status')).match(/^order +(\d)\/2/)[1];
+  await page.press('ArrowUp', 'ArrowUp');
+  await page.waitFor(`/^order +${1 - entry}\\/2 +pattern +0 +line +[0-9] /.test(kyrnTune.status)`, 5000,
+    'the next entry, from its start');
+  await page.press('ArrowDown', 'ArrowDown');
+  await page.waitFor(`/^order +${entry}\\/2 +pattern +0 +line +[0-9] /.test(kyrnTune.status)`, 5000,
+    'the entry before, from its start');
+  assert.ok((await page.evaluate('kyrnTune.status')).includes(' vol 64 '), 'the volume kept over a seek back');
   await page.press('q', 'KeyQ', 'q');
   await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after q');
   assert.equal(await page.evaluate('kyrnTune.exitCode'), 0);
 
-  await page.evaluate("document.getElementById('wav').click()");
+  // Several files: n and p go on and back, p on the first stays there, n on the last ends the
+  // run; the volume is kept from tune to tune; one that does not start is passed over.
+  const text = path.join(scratch, 'notes.rad');
+  fs.writeFileSync(text, 'these are notes, not a tune\n');
+  const other = slowTune('slow2', 2);
+  await page.evaluate('kyrnTune.messages = []');
+  await chooseFiles(page, [tune, other, text]);
+  const playing = (name) => page.waitFor(
+    `kyrnTune.playing && kyrnTune.file === '${name}' && kyrnTune.status !== '' && kyrnTune.status`, 5000,
+    `${name} plays`);
+  await playing('test.rad');
+  assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'test.rad (1 of 3)');
+  await page.press('-', 'Minus', '-');
+  await page.press('n', 'KeyN', 'n');
+  assert.match(await playing('slow2.rad'), / vol 60 /);
+  assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'slow2.rad (2 of 3)');
+  for (const [key, name] of [['p', 'test.rad'], ['p', 'test.rad'], ['n', 'slow2.rad']]) {
+    const starts = await page.evaluate('kyrnTune.starts');
+    await page.press(key, `Key${key.toUpperCase()}`, key);
+    await page.waitFor(`kyrnTune.starts > ${starts}`, 5000, `${key}: ${name} starts`);
+    await playing(name);
+  }
+  await page.press('n', 'KeyN', 'n');
+  await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after the last');
+  const native = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', ...[tune, other, text].map((file) => path.basename(file))],
+    { encoding: 'utf8', cwd: scratch, env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+  assert.equal(await page.evaluate('kyrnTune.exitCode'), native.status);
+  const ran = await page.evaluate('kyrnTune.messages');
+  assert.equal(ran[ran.length - 1], 'exit status 1: a tune did not start');
+  assert.ok(ran.includes('tuneplay: notes.rad: not a RAD tune (result 3)'), ran.join('; '));
+
+  // A text file after a tune that played: tuneplay's line and status, in words; the tune's
+  // status and its WAV are gone.
+  await chooseFile(page, tune);
+  await playing('test.rad');
+  assert.equal(await page.evaluate("document.getElementById('wav').disabled"), false);
+  const alone = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', path.basename(text)],
+    { encoding: 'utf8', cwd: scratch });
+  await page.evaluate('kyrnTune.messages = []');
+  await chooseFile(page, text);
+  await page.waitFor("kyrnTune.exitCode !== null && kyrnTune.messages.length >= 3", 5000,
+    'the result for a text file');
+  const messages = await page.evaluate('kyrnTune.messages');
+  assert.match(alone.stderr, /\(result 3\)/);
+  assert.deepEqual(messages, ['exit status 0: the tune played', alone.stderr.trim(),
+    `exit status ${alone.status}: the tune did not start`]);
+  assert.equal(await page.evaluate('kyrnTune.exitCode'), alone.status);
+  assert.deepEqual(await page.evaluate(`[kyrnTune.status, document.getElementById('status').textContent,
+    document.getElementById('wav').disabled]`), ['', '', true], 'no status, no WAV after a failed file');
+  await closePage(browser, page);
+}
+
+// tuneplay.html's "render WAV": tuneplay's file; a tune that does not loop within the page's limit
+// refused before a sample is made; a long render in slices, the page drawing its frames
+// meanwhile, with a progress line and a stop. Each render first stops the tune that plays.
+async function testTuneplayWav(browser) {
+  const page = await openPage(browser, 'tuneplay.html');
+  await page.waitFor('typeof Module === "object" && Module.calledRun', 20000, 'the module');
+  const render = async (tune) => {
+    await chooseFile(page, tune);
+    await page.waitFor('kyrnTune.playing', 5000, `${tune} plays`);
+    const renders = await page.evaluate("document.getElementById('wav').click(); kyrnTune.renders");
+    await page.waitFor(`kyrnTune.renders > ${renders}`, 5000, `the render of ${tune}`);
+    // The messages of the render alone: the tune's own end, its play stopped, came before.
+    await page.evaluate('kyrnTune.messages.splice(0, kyrnTune.messages.indexOf("exit status 0: the tune played") + 1)');
+  };
+  const ended = async (what) => {
+    await page.waitFor('kyrnTune.exitCode !== null', 60000, `the end of ${what}`);
+    return page.evaluate(`({ code: kyrnTune.exitCode, messages: kyrnTune.messages,
+      wav: kyrnTune.wav !== null, progress: kyrnTune.progress, lines: kyrnTune.progressLines,
+      wavEnabled: !document.getElementById('wav').disabled,
+      stopEnabled: !document.getElementById('stop').disabled })`);
+  };
+
+  // 3.9 hours to its loop; at 32 bits its size once wrapped to a WAV of 10 s and exit status 0.
+  await render(slowTune('slow128', 128));
+  const refused = await ended('the render of a tune that loops after 3.9 hours');
+  assert.equal(refused.code, 1);
+  assert.deepEqual(refused.messages, ["tuneplay: slow128.rad: not rendered: its WAV would pass the page's limit of 512 MiB (1:29:59 of music)",
+    'exit status 1: no WAV made']);
+  assert.equal(refused.wav, false, 'no WAV');
+  assert.ok(refused.lines > 0, 'a progress line while it was played through');
+  assert.equal(refused.progress, '', 'the progress line cleared at the end');
+
+  // 54 minutes: frames go on being drawn while it renders; stop ends it without a WAV.
+  await render(slowTune('slow30', 30));
+  await page.waitFor("/^rendering WAV: [0-9:.]+ of 54:29\\.5 \\([0-9]+%\\)$/.test(kyrnTune.progress)", 30000,
+    'the progress of the render itself');
+  const frames = await page.evaluate(`new Promise((resolve) => {
+      let count = 0;
+      const frame = () => (++count === 10 ? resolve(kyrnTune.rendering) : requestAnimationFrame(frame));
+      requestAnimationFrame(frame);
+    })`);
+  assert.equal(frames, true, 'ten frames drawn while the render went on');
+  await page.evaluate("document.getElementById('stop').click()");
+  const stopped = await ended('the stopped render');
+  assert.equal(stopped.code, 130);
+  assert.deepEqual(stopped.messages, ['tuneplay: slow30.rad: stopped; no WAV made',
+    'exit status 130: stopped, no WAV made']);
+  assert.equal(stopped.wav, false, 'no WAV');
+  assert.ok(stopped.wavEnabled && !stopped.stopEnabled, 'render WAV ready again, stop not');
+
+  // Then a whole render, byte for byte tuneplay's.
+  const tune = generatedTune();
+  await render(tune);
+  const made = await ended('the render of a tune that loops');
+  assert.equal(made.code, 0);
   const digest = await page.evaluate(
     "crypto.subtle.digest('SHA-256', kyrnTune.wav).then((d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join(''))");
   const wav = path.join(scratch, 'test.wav');
   execFileSync(tool('TUNEPLAY'), ['--loops', '1', '--wav', wav, tune]);
   assert.equal(digest, crypto.createHash('sha256').update(fs.readFileSync(wav)).digest('hex'),
     "the WAV is tuneplay's");
-
-  const text = path.join(scratch, 'notes.rad');
-  fs.writeFileSync(text, 'these are notes, not a tune\n');
-  const native = spawnSync(tool('TUNEPLAY'), ['--seconds', '1', path.basename(text)],
-    { encoding: 'utf8', cwd: scratch });
-  await page.evaluate('kyrnTune.messages = []');
-  await chooseFile(page, text);
-  await page.waitFor('kyrnTune.exitCode !== null && kyrnTune.messages.length >= 2', 5000,
-    'the result for a text file');
-  const messages = await page.evaluate('kyrnTune.messages');
-  assert.match(native.stderr, /\(result 3\)/);
-  assert.equal(messages[0], native.stderr.trim());
-  assert.equal(await page.evaluate('kyrnTune.exitCode'), native.status);
   await closePage(browser, page);
 }
 
-const parts = { capture: testCapture, 'real-time': testRealTime, tuneplay: testTuneplay };
+const parts = {
+  capture: testCapture, 'real-time': testRealTime, tuneplay: testTuneplay,
+  'tuneplay-wav': testTuneplayWav,
+};
 
 (async () => {
   const part = parts[process.argv[2]];
