@@ -50,7 +50,8 @@ wait_for_picture() {
   eventually "$2" pane_has "$1" -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' || fail "no half blocks in the pane"
 }
 
-"$INTRO_CAPTURE" --refreshes 700 "$work/capture" >/dev/null 2>&1 || [ $? -eq 124 ] ||
+# 20 s of refreshes: a slow (sanitizer) build may take seconds to show its first frame in tmux.
+"$INTRO_CAPTURE" --refreshes 1400 "$work/capture" >/dev/null 2>&1 || [ $? -eq 124 ] ||
   fail "intro-capture failed"
 run_in_tmux key COLORTERM=truecolor
 wait_for_picture key 20
