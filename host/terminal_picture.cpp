@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -13,100 +11,39 @@ namespace {
 constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // U+2580: upper foreground, lower background
 constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // U+2584: lower foreground, upper background
 constexpr char kFullBlock[] = "\xE2\x96\x88";       // U+2588: all foreground
-// A 24-bit colour this close to another (in every channel, of 255) passes for it: a cell keeps
-// what it shows, or takes the colour the terminal already has, instead of a new sequence. Two
-// DAC steps; from one frame to the next most changed cells differ by about that much.
-constexpr int kKeepDistance = 8;
 // Skipped cells that show the background colour in both halves are written again as spaces
 // when that is no longer than a cursor move over them ("\x1b[C" is 3 bytes, "\x1b[3C" 4).
 constexpr int kMostSpacesForAMove = 3;
-
-// sRGB 8-bit to linear light (16-bit fixed point), and back through a 4,096-step table.
-struct LightTables {
-  std::array<uint16_t, 256> to_linear{};
-  std::array<uint8_t, 4096> to_srgb{};
-  LightTables() {
-    for (int v = 0; v < 256; ++v) {
-      double c = v / 255.0;
-      double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-      to_linear[v] = static_cast<uint16_t>(std::lround(linear * 65535.0));
-    }
-    for (int i = 0; i < 4096; ++i) {
-      double linear = i / 4095.0;
-      double c = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-      to_srgb[i] = static_cast<uint8_t>(std::lround(c * 255.0));
-    }
-  }
-};
-
-const LightTables& Tables() {
-  static const LightTables tables;
-  return tables;
-}
 
 }  // namespace
 
 void TerminalPicture::SetLayout(const CellLayout& layout) {
   layout_ = layout;
-  column_spans_.assign(static_cast<size_t>(layout.columns), {});
-  row_spans_.assign(static_cast<size_t>(layout.rows) * 2, {});
-  // Each span covers at least one PC pixel: when the terminal is larger than the picture, a
-  // sub-pixel takes the PC pixel under its centre.
-  auto spans = [](std::vector<Span>& out, int source) {
-    const int count = static_cast<int>(out.size());
+  // Each sub-pixel shows the PC pixel under its centre.
+  auto centres = [](std::vector<int>& out, int count, int source) {
+    out.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      int first = i * source / count;
-      int end = (i + 1) * source / count;
-      if (end <= first) end = first + 1;
-      out[static_cast<size_t>(i)] = {first, end};
+      out[static_cast<size_t>(i)] = (2 * i + 1) * source / (2 * count);
     }
   };
-  spans(column_spans_, kPictureColumns);
-  spans(row_spans_, kPictureRows);
+  centres(column_pixels_, layout.columns, kPictureColumns);
+  centres(row_pixels_, layout.rows * 2, kPictureRows);
   cells_of_column_.assign(kPictureColumns, {layout.columns, 0});
   for (int column = 0; column < layout.columns; ++column) {
-    const Span& pixels = column_spans_[static_cast<size_t>(column)];
-    for (int x = pixels.first; x < pixels.end; ++x) {
-      Span& cells = cells_of_column_[static_cast<size_t>(x)];
-      cells = {std::min(cells.first, column), std::max(cells.end, column + 1)};
-    }
+    Span& cells =
+        cells_of_column_[static_cast<size_t>(column_pixels_[static_cast<size_t>(column)])];
+    cells = {std::min(cells.first, column), std::max(cells.end, column + 1)};
   }
   shown_.assign(static_cast<size_t>(layout.columns) * layout.rows, {});
   redraw_all_ = true;
 }
 
 void TerminalPicture::UsePalette(const Frame& frame) {
-  if (palette_made_ && frame.dac == palette_dac_) return;
-  const LightTables& tables = Tables();
   for (int i = 0; i < 256; ++i) {
-    auto linear = [&](int c) { return tables.to_linear[WidenDac(frame.dac[i * 3 + c] & 0x3F)]; };
-    linear_palette_[static_cast<size_t>(i)] = {uint64_t{linear(0)} << 32 | linear(1), linear(2)};
+    const uint32_t rgb = frame.Rgb(static_cast<uint8_t>(i));
+    palette_[static_cast<size_t>(i)] =
+        colours_ == TerminalColours::k256 ? Nearest256Colour(rgb) : rgb;
   }
-  palette_dac_ = frame.dac;
-  palette_made_ = true;
-}
-
-uint32_t TerminalPicture::SubPixel(const Frame& frame, const Span& columns,
-                                   const Span& rows) const {
-  static const std::array<uint8_t, 4096>& to_srgb = Tables().to_srgb;
-  uint64_t red_green = 0;
-  uint64_t blue = 0;
-  for (int row = rows.first; row < rows.end; ++row) {
-    const uint8_t* line = &frame.pixels[static_cast<size_t>(row) * kPictureColumns];
-    for (int column = columns.first; column < columns.end; ++column) {
-      const LinearColour& linear = linear_palette_[line[column]];
-      red_green += linear.red_green;
-      blue += linear.blue;
-    }
-  }
-  const uint64_t count =
-      static_cast<uint64_t>((rows.end - rows.first) * (columns.end - columns.first));
-  uint32_t rgb = 0;
-  for (const uint64_t sum : {red_green >> 32, red_green & 0xFFFFFFFF, blue}) {
-    const uint64_t linear = sum / count;  // 0..65535
-    rgb = rgb << 8 | to_srgb[linear * 4095 / 65535];
-  }
-  return colours_ == TerminalColours::k256 ? Nearest256Colour(rgb) : rgb;
 }
 
 bool TerminalPicture::FindChangedCells(const Frame& frame) {
@@ -127,9 +64,8 @@ bool TerminalPicture::FindChangedCells(const Frame& frame) {
   bool any = false;
   for (int row = 0; row < layout_.rows; ++row) {
     uint8_t* const marks = &changed_cells_[static_cast<size_t>(row) * layout_.columns];
-    const int first = row_spans_[static_cast<size_t>(row) * 2].first;
-    const int end = row_spans_[static_cast<size_t>(row) * 2 + 1].end;
-    for (int y = first; y < end; ++y) {
+    for (const int y : {row_pixels_[static_cast<size_t>(row) * 2],
+                        row_pixels_[static_cast<size_t>(row) * 2 + 1]}) {
       const uint8_t* const before = &previous_.pixels[static_cast<size_t>(y) * kPictureColumns];
       const uint8_t* const after = &frame.pixels[static_cast<size_t>(y) * kPictureColumns];
       if (!dac_changed && std::memcmp(before, after, kPictureColumns) == 0) continue;
@@ -144,23 +80,12 @@ bool TerminalPicture::FindChangedCells(const Frame& frame) {
           if (before[x] == after[x] && !new_colour[after[x]]) continue;
           const Span& columns = cells_of_column_[static_cast<size_t>(x)];
           for (int column = columns.first; column < columns.end; ++column) marks[column] = 1;
-          any = true;
+          any = any || columns.first < columns.end;  // a pixel between the centres shows nowhere
         }
       }
     }
   }
   return any;
-}
-
-bool TerminalPicture::Close(uint32_t a, uint32_t b) const {
-  if (colours_ == TerminalColours::k256) return a == b;
-  for (int shift = 0; shift < 24; shift += 8) {
-    if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) >
-        kKeepDistance) {
-      return false;
-    }
-  }
-  return true;
 }
 
 void TerminalPicture::Write(std::string& out) {
@@ -228,25 +153,24 @@ std::string TerminalPicture::Render(const Frame& frame) {
       if (!changed_cells_[static_cast<size_t>(row) * layout_.columns + column]) continue;
       Cell cell;
       if (graphics) {
-        const Span& columns = column_spans_[static_cast<size_t>(column)];
-        cell.upper = SubPixel(frame, columns, row_spans_[static_cast<size_t>(row) * 2]);
-        cell.lower = SubPixel(frame, columns, row_spans_[static_cast<size_t>(row) * 2 + 1]);
+        const int x = column_pixels_[static_cast<size_t>(column)];
+        const int upper = row_pixels_[static_cast<size_t>(row) * 2];
+        const int lower = row_pixels_[static_cast<size_t>(row) * 2 + 1];
+        cell.upper = palette_[frame.pixels[static_cast<size_t>(upper) * kPictureColumns + x]];
+        cell.lower = palette_[frame.pixels[static_cast<size_t>(lower) * kPictureColumns + x]];
       } else if (colours_ == TerminalColours::k256) {
         cell.upper = cell.lower = Nearest256Colour(0);
       }
       const Cell& shown = shown_[static_cast<size_t>(row) * layout_.columns + column];
-      if (!redraw_all_ && Close(cell.upper, shown.upper) && Close(cell.lower, shown.lower)) {
-        continue;
-      }
+      if (!redraw_all_ && cell == shown) continue;
       pending_.push_back({row, column});
       colours_to_draw_.push_back(cell);
     }
   }
-  // A whole redraw shows the exact colours; after it a cell may pass for what it should show.
-  const bool exact = redraw_all_ || colours_ == TerminalColours::k256;
   redraw_all_ = false;
   if (pending_.empty()) return out;
-  plan_.Plan(colours_to_draw_, exact ? 0 : kKeepDistance);
+  // Every colour exact: a colour is reused only for cells that show the very same one.
+  plan_.Plan(colours_to_draw_, 0);
   Write(out);
   return "\x1b[?2026h" + out + "\x1b[?2026l";
 }

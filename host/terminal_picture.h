@@ -1,15 +1,18 @@
 // The mode 0x13 picture as coloured block characters.
 //
-// Every cell shows two picture rows. Each of these sub-pixels averages the PC pixels it covers in
-// linear light, so a lone star stays visible when the picture shrinks to the terminal. Only cells
-// whose own pixels changed are looked at, and only cells whose colours moved further than the
-// keep distance from what the terminal shows are written. Which colours and glyphs they are drawn
-// with, and in which order, is a PenPlan (terminal_pens.h): a colour once set serves every cell
-// it passes for, wherever that is, before it changes. Cursor moves and colours each go out in
-// their shortest form (terminal_sequences.h), and each frame is one synchronized update (mode
-// 2026), so a terminal that knows it shows the frame whole.
+// Every cell shows two picture rows. Each of these sub-pixels shows the PC pixel under its centre
+// in that pixel's own colour, as the window widens the DAC's 6-bit values (Frame::Rgb): in 24-bit
+// colour the terminal shows exactly what the monitor does at those points. Only cells whose own
+// pixels changed are looked at, and only cells whose colours differ from what the terminal shows
+// are written; that keeps the bytes down, not any approximation of a colour. Which colours and
+// glyphs they are drawn with, and in which order, is a PenPlan (terminal_pens.h): a colour once
+// set serves every cell that shows it, wherever that is, before it changes. Cursor moves and
+// colours each go out in their shortest form (terminal_sequences.h), and each frame is one
+// synchronized update (mode 2026), so a terminal that knows it shows the frame whole.
 //
 // Colours are 24-bit where the terminal offers it, else the nearest of the 256-colour palette.
+// A 24-bit colour that is also a 256-colour palette entry goes out as that entry's index, the
+// shorter form.
 #pragma once
 
 #include <array>
@@ -48,35 +51,26 @@ class TerminalPicture {
     int column = 0;
   };
 
-  uint32_t SubPixel(const Frame& frame, const Span& columns, const Span& rows) const;
+  // The palette's colours as the terminal shows them, from the frame's DAC.
   void UsePalette(const Frame& frame);
   // Marks the cells whose PC pixels show another colour than in the last frame rendered (all of
   // them after a new layout or mode). False when none changed.
   bool FindChangedCells(const Frame& frame);
-  bool Close(uint32_t a, uint32_t b) const;
   void Write(std::string& out);  // the planned cells, with the shortest moves between them
 
   TerminalColours colours_;
   CellLayout layout_;
-  std::vector<Span> column_spans_;     // per cell column: the PC columns it covers
-  std::vector<Span> row_spans_;        // per sub-row: the PC rows it covers
-  std::vector<Span> cells_of_column_;  // per PC column: the cell columns that cover it
+  std::vector<int> column_pixels_;     // per cell column: the PC column it shows
+  std::vector<int> row_pixels_;        // per sub-row: the PC row it shows
+  std::vector<Span> cells_of_column_;  // per PC column: the cell columns that show it
   std::vector<uint8_t> changed_cells_;
   std::vector<Cell> shown_;
   std::vector<Place> pending_;         // this frame's cells to write, row by row
   std::vector<Cell> colours_to_draw_;  // and their colours
   PenPlan plan_;
   bool redraw_all_ = true;
-  Frame previous_;  // the last frame rendered, to find the changed pixels
-  // The DAC's colours in linear light (16-bit per channel), made again only when it changes.
-  std::array<uint8_t, 768> palette_dac_{};
-  bool palette_made_ = false;
-  // Red and green in the two halves of one word, so that a sub-pixel sums them with one addition.
-  struct LinearColour {
-    uint64_t red_green = 0;
-    uint64_t blue = 0;
-  };
-  std::array<LinearColour, 256> linear_palette_{};
+  Frame previous_;                       // the last frame rendered, to find the changed pixels
+  std::array<uint32_t, 256> palette_{};  // 0xRRGGBB, or the nearest 256-colour index
 };
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // PlayTune over arbitrary bytes with their length, then ticks in proportion to their length
-// until the song has looped or only silence is left (loop_watch.h):
+// until the song has looped or only silence is left (loop_watch.h), or the ticks have made as
+// many chip writes as an input is given:
 // nothing is read outside the bytes (AddressSanitizer: the engine plays a copy in a heap block
 // of exactly that size), every tick writes only the registers a tick may write and ends within
 // its bound, and the engine's position stays in range whatever Speed, breaks and jump markers
@@ -30,7 +31,13 @@
 
 namespace {
 
-constexpr size_t kMaxTicks = 2000;  // 40 s at 50 Hz, what every tune used to get
+// An input's ticks end at whichever bound comes first. 1,000 ticks are 20 s at 50 Hz (a pattern
+// at Speed 15); deeper positions come from low Speeds, breaks and jumps, which the fuzzer finds
+// in short inputs. Writes cost the most (the driver's 28 status reads each): a real tune such as
+// the intro's writes about 21 a tick, 41,786 in 2,000 ticks, 5 ms under the sanitizers; 2,048
+// writes are about 100 of its ticks, and more than any seed of our own makes in all of its.
+constexpr size_t kMaxTicks = 1000;
+constexpr size_t kMaxWrites = 2048;
 
 struct Rig {
   platform::Machine machine;
@@ -93,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rig.loop.Clear();
   {
     const fuzz::TicksWithInterruptsOff interrupts_off(rig.machine);
-    for (size_t i = 0; i < ticks && !rig.loop.NothingNew(player, ticks - i); ++i) {
-      rig.watch.Tick(rig.machine, player, size);
+    size_t writes = 0;
+    for (size_t i = 0; i < ticks && writes < kMaxWrites && !rig.loop.NothingNew(player, ticks - i);
+         ++i) {
+      writes += rig.watch.Tick(rig.machine, player, size);
     }
   }
   player.FadeSpeed = 0;

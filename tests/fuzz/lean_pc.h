@@ -48,9 +48,13 @@ class LeanPc final : public platform::Pc {
   }
   // From now on a Call of `routine` does nothing.
   void SkipCallsTo(platform::CodeAddress routine) { skipped_ = routine; }
-  // Every register write that reaches the chip, through the machine or from here.
-  void OnChipWrite(std::function<void(uint8_t reg, uint8_t value)> observer) {
-    observer_ = std::move(observer);
+  // Every register write that reaches the chip, through the machine or from here: a plain
+  // function and its context rather than a std::function, whose call on every write of every
+  // tick costs more than the check it makes.
+  using ChipWriteObserver = void (*)(void* context, uint8_t reg, uint8_t value);
+  void OnChipWrite(ChipWriteObserver observer, void* context) {
+    observer_ = observer;
+    observer_context_ = context;
   }
 
   // The two calls the driver makes 30 times a write: not instrumented by the sanitizers either
@@ -65,7 +69,7 @@ class LeanPc final : public platform::Pc {
       index_ = value;
       if (value >= 0x02 && value <= 0x04) lean_ = false;
     }
-    if (port == kDataPort && observer_) observer_(index_, value);
+    if (port == kDataPort && observer_ != nullptr) observer_(observer_context_, index_, value);
     if (lean_ && (port == kIndexPort || port == kDataPort)) return;
     machine_.Out(port, value);
   }
@@ -119,7 +123,8 @@ class LeanPc final : public platform::Pc {
 
  private:
   platform::Machine& machine_;
-  std::function<void(uint8_t, uint8_t)> observer_;
+  ChipWriteObserver observer_ = nullptr;
+  void* observer_context_ = nullptr;
   bool lean_ = false;
   uint8_t index_ = 0;
   uint8_t status_ = 0;

@@ -143,6 +143,9 @@ for name, data in SCORES.items():
     write("fuzz_tunec_score", name, data)
 with open(os.path.join(HERE, "..", "..", "assets", "tune", "tune.score"), "rb") as score:
     write("fuzz_tunec_score", "intro_tune.score", score.read())
+# The intro's own tune: real instruments, effects and patterns, the tune the player exists for.
+with open(os.path.join(HERE, "..", "..", "assets", "tune.rad"), "rb") as rad:
+    write("fuzz_play_tune", "intro_tune.rad", rad.read())
 for name, data in COMMAND_LINES.items():
     write("fuzz_command_lines", name, data)
 for (target, name), data in FINDINGS.items():

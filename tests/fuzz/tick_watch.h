@@ -59,14 +59,9 @@ class TicksWithInterruptsOff {
 
 class TickWatch {
  public:
-  explicit TickWatch(LeanPc& pc) {
-    pc.OnChipWrite([this](uint8_t reg, uint8_t) {
-      if (!in_tick_) return;
-      static constexpr std::array<bool, 256> kAllowed = TickRegisters();
-      if (!kAllowed[reg]) Fail("a tick wrote a register the player may not write", reg, 0);
-      ++writes_;
-    });
-  }
+  explicit TickWatch(LeanPc& pc) { pc.OnChipWrite(&TickWatch::Written, this); }
+  TickWatch(const TickWatch&) = delete;  // the LeanPc holds its address
+  TickWatch& operator=(const TickWatch&) = delete;
 
   // One tick, made by calling the player's timer handler as an interrupt would (interrupts off;
   // the handler ticks while the player is paused for the real interrupts), checked against the
@@ -96,6 +91,14 @@ class TickWatch {
   }
 
  private:
+  static void Written(void* context, uint8_t reg, uint8_t) {
+    TickWatch& watch = *static_cast<TickWatch*>(context);
+    if (!watch.in_tick_) return;
+    static constexpr std::array<bool, 256> kAllowed = TickRegisters();
+    if (!kAllowed[reg]) Fail("a tick wrote a register the player may not write", reg, 0);
+    ++watch.writes_;
+  }
+
   bool in_tick_ = false;
   unsigned writes_ = 0;
 };

@@ -2,7 +2,6 @@
 // changed cells are written, the shortest cursor moves and colours, and the 256-colour mapping.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -173,18 +172,17 @@ TEST(TerminalPicture, FirstFrameDrawsEveryCellThenOnlyChangesGoOut) {
   // The same picture again: nothing to write.
   EXPECT_TRUE(picture.Render(frame).empty());
 
-  // One star in the upper half of the cell at column 10, row 4 (PC columns 80..87, rows 53..59).
-  frame.pixels[53 * 320 + 80] = 63;
+  // The cell at column 10, row 4 shows PC column 84 (the centre of 80..87) and, in its upper
+  // half, PC row 56 (the centre of 53..59). A star there shows in its own colour, exactly; the
+  // lower half stays black.
+  frame.pixels[56 * 320 + 84] = 63;
   const auto one = screen.Read(picture.Render(frame));
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0], std::make_pair(5, 12));
-  // Averaged in linear light, one white pixel of 56 still shows (level 36 of 255, where a plain
-  // average of the 8-bit values would give 4); the lower half stays black.
-  const ScreenModel::Cell star = screen.At(5, 12);
-  EXPECT_GE(star.upper >> 16, 30u);
-  EXPECT_LE(star.upper >> 16, 42u);
-  EXPECT_EQ(star.upper, (star.upper >> 16) * 0x010101u);
-  EXPECT_EQ(star.lower, 0u);
+  EXPECT_EQ(screen.At(5, 12), (ScreenModel::Cell{0xFFFFFF, 0}));
+  // A star beside it, on a pixel no sub-pixel shows, changes nothing the terminal shows.
+  frame.pixels[53 * 320 + 80] = 63;
+  EXPECT_TRUE(picture.Render(frame).empty());
 }
 
 TEST(TerminalPicture, TextModeIsBlackAndANewLayoutRedrawsAll) {
@@ -217,10 +215,21 @@ TEST(TerminalPicture, LargerThanThePictureEveryCellStillSamplesAPixel) {
   EXPECT_EQ(screen.At(199, 637), ScreenModel::Cell{});
 }
 
-// Frame after frame of moving stars and a palette change, in both colour modes: whatever glyphs
-// and colour reuse the output chooses, the terminal ends up showing what a full redraw shows
-// (in 24-bit colour, to within the distance at which a colour passes for another: 8 of 255).
-TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
+// The colour the terminal should show for the PC pixel at (x, y): the DAC's, widened to 8 bits
+// as the window widens it, in 24-bit colour; its nearest palette index in 256 colours.
+uint32_t Expected(const Frame& frame, int x, int y, TerminalColours colours) {
+  const size_t index = static_cast<size_t>(frame.pixels[static_cast<size_t>(y) * 320 + x]);
+  const uint32_t rgb = uint32_t(WidenDac(frame.dac[index * 3])) << 16 |
+                       uint32_t(WidenDac(frame.dac[index * 3 + 1])) << 8 |
+                       WidenDac(frame.dac[index * 3 + 2]);
+  return colours == TerminalColours::k256 ? Nearest256Colour(rgb) : rgb;
+}
+
+// Frame after frame of moving stars, a block of a smooth gradient moving over black as the logo
+// does (black where it has been), and a palette change, in both colour modes: whatever glyphs
+// and colour reuse the output chooses, after every frame each half cell shows exactly the colour
+// of the PC pixel under its centre, and so exactly what a full redraw shows.
+TEST(TerminalPicture, AfterEveryFrameEachHalfCellShowsItsPixelExactly) {
   for (const TerminalColours colours : {TerminalColours::kTrueColour, TerminalColours::k256}) {
     SCOPED_TRACE(colours == TerminalColours::k256 ? "256 colours" : "24-bit");
     const CellLayout layout{3, 2, 97, 41};
@@ -232,9 +241,9 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
       frame.dac[i * 3] = static_cast<uint8_t>(i * 4);
       frame.dac[i * 3 + 2] = static_cast<uint8_t>(63 - i * 4);
     }
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 64; ++i) {  // dark to light: the darkest are a step or two from black
       frame.dac[(16 + i) * 3 + 1] = static_cast<uint8_t>(i);
-      frame.dac[(16 + i) * 3 + 2] = static_cast<uint8_t>(63 - i / 2);
+      frame.dac[(16 + i) * 3 + 2] = static_cast<uint8_t>(i / 2);
     }
     uint32_t seed = 1996;
     for (int step = 0; step < 12; ++step) {
@@ -244,28 +253,30 @@ TEST(TerminalPicture, ChangesOnlyAddUpToTheFullPicture) {
         frame.pixels[(seed >> 8) % frame.pixels.size()] = static_cast<uint8_t>(seed >> 28);
       }
       if (step == 6) frame.dac[5 * 3 + 1] = 40;  // one colour changes under the whole picture
-      // A block of a smooth gradient (entries 16..79) moving by 3 pixels a frame, as the logo
-      // does: its cells change a little and share colours within the keep distance.
       for (int y = 60; y < 120; ++y) {
+        for (int x = 0; x < 128; ++x) {
+          if (step > 0) frame.pixels[y * 320 + 40 + 3 * (step - 1) + x] = 0;
+        }
         for (int x = 0; x < 128; ++x) {
           frame.pixels[y * 320 + 40 + 3 * step + x] = static_cast<uint8_t>(16 + (x + y) % 64);
         }
       }
       screen.Read(picture.Render(frame));
 
-      TerminalPicture fresh(colours);
-      fresh.SetLayout(layout);
-      ScreenModel full(colours == TerminalColours::kTrueColour);
-      full.Read(fresh.Render(frame));
-      ASSERT_EQ(screen.Cells().size(), full.Cells().size());
-      const int tolerance = colours == TerminalColours::k256 ? 0 : 8;
-      for (const auto& [where, cell] : full.Cells()) {
-        const ScreenModel::Cell shown = screen.At(where.first, where.second);
-        for (const auto& [a, b] : {std::pair{shown.upper, cell.upper}, {shown.lower, cell.lower}}) {
-          for (int shift = 0; shift < 24; shift += 8) {
-            ASSERT_LE(std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)), tolerance)
-                << "after frame " << step << " at " << where.first << "," << where.second;
-          }
+      ASSERT_EQ(screen.Cells().size(), size_t(layout.columns * layout.rows));
+      for (int row = 0; row < layout.rows; ++row) {
+        for (int column = 0; column < layout.columns; ++column) {
+          // The centres of the cell's column and of its two halves, in PC pixels.
+          const int x = (2 * column + 1) * 320 / (2 * layout.columns);
+          const int upper = (4 * row + 1) * 200 / (4 * layout.rows);
+          const int lower = (4 * row + 3) * 200 / (4 * layout.rows);
+          const ScreenModel::Cell want{Expected(frame, x, upper, colours),
+                                       Expected(frame, x, lower, colours)};
+          ASSERT_EQ(screen.At(layout.row + row, layout.column + column), want)
+              << "after frame " << step << " at cell " << row << "," << column << std::hex
+              << ": shows " << screen.At(layout.row + row, layout.column + column).upper << "/"
+              << screen.At(layout.row + row, layout.column + column).lower << ", wants "
+              << want.upper << "/" << want.lower;
         }
       }
     }

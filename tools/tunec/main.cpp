@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/printable_text.h"
 #include "formats/safe_output.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
@@ -34,10 +35,20 @@ constexpr char kHelp[] =
     "\n"
     "Exit status:\n"
     "  0  the tune was written (or its statistics printed)\n"
-    "  1  SCORE could not be read, has a fault (reported as SCORE:LINE: message), or OUTPUT\n"
-    "     could not be written\n"
+    "  1  SCORE could not be read, has a fault (reported as SCORE:LINE: message), compiles to\n"
+    "     more than the player reads of a file (65,528 bytes), or OUTPUT could not be written\n"
     "  2  the command line is wrong\n"
-    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind\n";
+    "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), with no output left behind\n"
+    "\n"
+    "\"--\" ends the options: the arguments after it are file names.\n";
+
+// "SCORE:LINE: message", or "SCORE: message" for a fault of the whole tune; the name and the
+// message (which may quote the score) shown with their control characters escaped.
+void PrintFault(const std::string& score_path, const tunec::ScoreError& error) {
+  std::cerr << formats::Printable(score_path) << ":";
+  if (error.line > 0) std::cerr << error.line << ":";
+  std::cerr << " " << formats::Printable(error.message) << "\n";
+}
 
 bool ReadText(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -51,7 +62,7 @@ bool ReadText(const std::string& path, std::string& text) {
 int PrintStats(const std::string& score_path, const std::string& text) {
   const tunec::ParseResult parsed = tunec::ParseScore(text);
   if (!parsed.ok) {
-    std::cerr << score_path << ":" << parsed.error.line << ": " << parsed.error.message << "\n";
+    PrintFault(score_path, parsed.error);
     return 1;
   }
   const tunec::Tune& tune = parsed.tune;
@@ -66,8 +77,9 @@ int PrintStats(const std::string& score_path, const std::string& text) {
       entries += static_cast<int>(events.size());
     }
     notes += entries;
-    std::cout << "pattern " << pattern.number << " " << pattern.name << ": " << lines << " lines, "
-              << entries << " entries, " << tunec::StoredPatternSize(pattern) << " bytes\n";
+    std::cout << "pattern " << pattern.number << " " << formats::Printable(pattern.name) << ": "
+              << lines << " lines, " << entries << " entries, " << tunec::StoredPatternSize(pattern)
+              << " bytes\n";
   }
   std::cout << "total " << bytes.size() << " bytes";
   if (tune.expected_size) {
@@ -83,14 +95,22 @@ int PrintStats(const std::string& score_path, const std::string& text) {
 static int ToolMain(int argc, char** argv) {
   std::vector<std::string> operands;
   bool stats = false;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--help" || argument == "-h") return tools_common::PrintHelp(kHelp);
-    if (argument == "--version") return tools_common::PrintVersion(kProgram);
-    if (argument == "--stats") {
+    if (options_ended) {
+      operands.push_back(argument);
+    } else if (argument == "--") {
+      options_ended = true;  // what follows are file names, even those that start with '-'
+    } else if (argument == "--help" || argument == "-h") {
+      return tools_common::PrintHelp(kHelp);
+    } else if (argument == "--version") {
+      return tools_common::PrintVersion(kProgram);
+    } else if (argument == "--stats") {
       stats = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      return tools_common::UsageError(kProgram, "unknown option '" + argument + "'");
+      return tools_common::UsageError(kProgram,
+                                      "unknown option '" + formats::Printable(argument) + "'");
     } else {
       operands.push_back(argument);
     }
@@ -104,19 +124,19 @@ static int ToolMain(int argc, char** argv) {
   const std::string& score_path = operands[0];
   std::string text;
   if (!ReadText(score_path, text)) {
-    std::cerr << "tunec: cannot read " << score_path << "\n";
+    std::cerr << "tunec: cannot read " << formats::Printable(score_path) << "\n";
     return 1;
   }
   if (stats) return PrintStats(score_path, text);
 
   const tunec::CompileResult result = tunec::CompileScore(text);
   if (!result.ok) {
-    std::cerr << score_path << ":" << result.error.line << ": " << result.error.message << "\n";
+    PrintFault(score_path, result.error);
     return 1;
   }
   std::string error;
   if (!formats::WriteFileSafely(operands[1], result.bytes, error)) {
-    std::cerr << "tunec: " << error << "\n";
+    std::cerr << "tunec: " << formats::Printable(error) << "\n";
     return 1;
   }
   return 0;

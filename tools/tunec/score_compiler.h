@@ -11,7 +11,7 @@
 namespace tunec {
 
 struct ScoreError {
-  int line = 0;  // 1-based line of the score the fault is on
+  int line = 0;  // 1-based line of the score the fault is on; 0 for a fault of the whole tune
   std::string message;
 };
 
@@ -30,7 +30,12 @@ struct CompileResult {
 // Reads the score into a tune; the first fault ends the reading.
 ParseResult ParseScore(std::string_view text);
 
-// ParseScore, then WriteRad, then the checks that need the finished bytes (the size).
+// ParseScore, then WriteRad, then the checks that need the finished bytes (the size): a tune
+// longer than the player reads of a file is refused.
 CompileResult CompileScore(std::string_view text);
+
+// How many bytes of a tune file `size` bytes long the player reads (player::TuneFileRange):
+// all of them up to its limit, 65,528.
+int PlayerReadsOf(int size);
 
 }  // namespace tunec

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "player/player.h"
 #include "tools/tunec/rad_writer.h"
 #include "tools/tunec/score_compiler.h"
 
@@ -455,6 +456,17 @@ void Parser::Finish() {
   for (const auto& [number, pattern] : patterns_) tune_.patterns.push_back(pattern);
 }
 
+// 65528 as "65,528".
+std::string GroupedDigits(int value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 int SizeDirectiveLine(std::string_view text) {
   std::istringstream in{std::string(text)};
   std::string raw;
@@ -468,6 +480,12 @@ int SizeDirectiveLine(std::string_view text) {
 }
 
 }  // namespace
+
+int PlayerReadsOf(int size) {
+  // The player's own rule for a file read whole (size 0: to the end of the file).
+  const std::optional<uint16_t> range = player::TuneFileRange(size, 0, 0);
+  return range ? *range : 0;
+}
 
 ParseResult ParseScore(std::string_view text) {
   ParseResult result;
@@ -489,8 +507,10 @@ CompileResult CompileScore(std::string_view text) {
   }
   std::vector<std::uint8_t> bytes = WriteRad(parsed.tune);
   const int size = static_cast<int>(bytes.size());
-  if (size > 65535) {
-    result.error = {1, "the tune is " + std::to_string(size) + " bytes, beyond 16-bit offsets"};
+  // What the player reads of a file this long: past its limit a tune would lose its end.
+  if (const int readable = PlayerReadsOf(size); readable < size) {
+    result.error = {0, "the tune is " + GroupedDigits(size) + " bytes, the player reads at most " +
+                           GroupedDigits(readable)};
     return result;
   }
   if (parsed.tune.expected_size && *parsed.tune.expected_size != size) {

@@ -4,6 +4,8 @@
 # 255); a terminal that stops reading holds up neither the program (it runs on and draws again
 # when the terminal reads) nor the end; with neither a display nor a terminal, or in a dumb
 # terminal, the intro says so in one line, naming a display that was set but could not be reached.
+# In 24-bit colour every half cell of the pane shows exactly the colour of its pixel in one of
+# intro-capture's refreshes (e2e-pane-check says how the stars, placed at random, are counted).
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Nowhere to show the intro: no display, no terminal.
@@ -48,11 +50,21 @@ wait_for_picture() {
   eventually "$2" pane_has "$1" -e $'\xe2\x96\x80' -e $'\xe2\x96\x84' || fail "no half blocks in the pane"
 }
 
+# 20 s of refreshes: a slow (sanitizer) build may take seconds to show its first frame in tmux.
+"$INTRO_CAPTURE" --refreshes 1400 "$work/capture" >/dev/null 2>&1 || [ $? -eq 124 ] ||
+  fail "intro-capture failed"
 run_in_tmux key COLORTERM=truecolor
 wait_for_picture key 20
 sleep 1
 picture=$(tmux -L "$socket" capture-pane -t key -p -e)
 grep -q $'\x1b\\[[34]8;2;' <<<"$picture" || fail "no 24-bit colour in the pane"
+# The pane as tmux holds it, trailing spaces and all (-N); a capture may fall between the two
+# halves of an update that tmux read in two parts, so a few are tried.
+pane_matches() {
+  tmux -L "$socket" capture-pane -t key -p -e -N >"$work/pane"
+  "$E2E_PANE_CHECK" "$work/pane" "$work/capture" >"$work/pane-check" 2>&1
+}
+eventually 3 pane_matches || fail "the pane is not the picture: $(cat "$work/pane-check")"
 tmux -L "$socket" send-keys -t key x
 wait_for_text key "exit=" 10
 [ "$(pane_text key)" = "$farewell"$'\n'"exit=0" ] || fail "after a key the pane shows: $(pane_text key)"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "player/player.h"
+#include "player/tune_format.h"
 #include "tools/tunec/score_compiler.h"
 
 namespace {
@@ -117,5 +119,41 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A score of `size` bytes once compiled: a small tune whose description makes up the rest.
+std::string ScoreOfSize(int size) {
+  const std::string base = Score("  bass a1:64\n", "text \"\"\n");
+  const tunec::CompileResult small = tunec::CompileScore(base);
+  EXPECT_TRUE(small.ok) << small.error.message;
+  const int padding = size - static_cast<int>(small.bytes.size());
+  return Score("  bass a1:64\n",
+               "text \"" + std::string(static_cast<size_t>(padding), 'x') + "\"\n");
+}
+
+// The player reads at most 65,528 bytes of a tune file: one byte more was dropped from the end
+// on playing, and a tune of 65,535 bytes read as no RAD tune at all. Up to the limit the tune
+// is written, and the player reads all of it; past it the whole tune is the fault, on no line.
+TEST(Tunec, ATuneLongerThanThePlayerReadsIsRefused) {
+  const struct {
+    int size;
+    bool ok;
+  } cases[] = {{65'527, true}, {65'528, true}, {65'529, false}, {65'535, false}, {65'536, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const tunec::CompileResult result = tunec::CompileScore(ScoreOfSize(c.size));
+    if (c.ok) {
+      ASSERT_TRUE(result.ok) << result.error.message;
+      ASSERT_EQ(result.bytes.size(), static_cast<size_t>(c.size));
+      EXPECT_EQ(player::TuneFileRange(c.size, 0, 0), c.size);
+      EXPECT_EQ(player::WalkTune(result.bytes).status, player::WalkStatus::kOk);
+    } else {
+      ASSERT_FALSE(result.ok);
+      EXPECT_EQ(result.error.line, 0);
+      const std::string size = std::to_string(c.size);
+      EXPECT_EQ(result.error.message, "the tune is " + size.substr(0, 2) + "," + size.substr(2) +
+                                          " bytes, the player reads at most 65,528");
+    }
+  }
+}
 
 }  // namespace
