@@ -23,7 +23,7 @@ struct SdlKeyAction {
     kCtrlBreak,         // Ctrl+Pause (the Break key)
     kToggleFullscreen,  // Alt+Enter, F11: the host's, never the PC's
     kScreenshot,        // Ctrl+F5: the host's
-    kToggleRecording,   // Ctrl+Alt+F5 (or Ctrl+Shift+F5): the host's, start or stop a video
+    kToggleRecording,   // Ctrl+Shift+F5 (or Ctrl+Alt+F5): the host's, start or stop a video
   };
   Kind kind = Kind::kNone;
   uint16_t key_word = 0;

@@ -14,12 +14,13 @@
 // sleeps until the user does something.
 //
 // Keys go to the PC as BIOS key words, except the host's own: Alt+Enter and F11 toggle desktop
-// fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder, Ctrl+Alt+F5
-// starts and stops recording every refresh and the sound to a lossless .mkv there
-// (host/video_recording.h). Where the display server does not grant desktop fullscreen (an X
-// server without a window manager), fullscreen is a borderless window the size of the display;
-// the picture always fits the size the server really gave the window. Ctrl+Break is a Ctrl-Break.
-// Closing the window counts as a key (Escape), so the intro fades out and ends.
+// fullscreen, Ctrl+F5 saves the picture as an indexed PNG in the current folder, Ctrl+Shift+F5
+// (or Ctrl+Alt+F5, which an X server keeps for console 5) starts and stops recording every refresh
+// and the sound to a lossless .mkv there (host/video_recording.h). Where the display server does
+// not grant desktop fullscreen (an X server without a window manager), fullscreen is a borderless
+// window the size of the display; the picture always fits the size the server really gave the
+// window. Ctrl+Break is a Ctrl-Break. Closing the window counts as a key (Escape), so the intro
+// fades out and ends.
 #pragma once
 
 #include <SDL.h>
