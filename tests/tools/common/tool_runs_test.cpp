@@ -104,6 +104,9 @@ TEST_F(ToolRunsTest, ASignalEndsAnOfflineRunWithoutLeavingItsTemporary) {
 // 11-hour run's sound whole before it writes the WAV, some 4 GB of samples, beyond a 1 GB address
 // space. (oplrender streams its render, so it no longer runs out.)
 TEST_F(ToolRunsTest, OutOfMemoryIsOneLineAndLeavesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any ulimit -v";
+#endif
   const test_support::ToolRun run =
       RunCommand("ulimit -v 1000000; " + kTuneplay + " --seconds 39600 --wav " +
                  (dir_ / "long.wav").string() + " " + kTune);
