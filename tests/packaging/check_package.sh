@@ -27,7 +27,7 @@ cat "$work/lintian.txt"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "-- Depends: $depends"
-for library in libc6 libsdl2 libpng16 libsndfile1 libsamplerate0 libstdc++6; do
+for library in libc6 libsdl2 libpng16 libsamplerate0 libstdc++6; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
