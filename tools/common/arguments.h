@@ -4,8 +4,12 @@
 // "-x" can be given as "-- -x". For tools whose options take no value.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tools/common/cli.h"
 
 namespace tools_common {
 
@@ -27,6 +31,19 @@ inline SplitArguments SplitOptionsFromOperands(const std::vector<std::string>& a
     }
   }
   return split;
+}
+
+// For a tool whose only options are -h, --help and --version: the exit code when the options end
+// the run (the help or the version printed, or a usage error for the first other option), or
+// nothing when the run goes on with the operands.
+inline std::optional<int> AnswerOptions(std::string_view program, std::string_view help,
+                                        const std::vector<std::string>& options) {
+  for (const std::string& option : options) {
+    if (option == "--help" || option == "-h") return PrintHelp(help);
+    if (option == "--version") return PrintVersion(program);
+    return UsageError(program, "unknown option '" + option + "'");
+  }
+  return std::nullopt;
 }
 
 }  // namespace tools_common

@@ -2,6 +2,7 @@
 //   icongen LOGO.png SIZE OUTPUT.png
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,9 @@ constexpr char kHelp[] =
 static int ToolMain(int argc, char** argv) {
   const tools_common::SplitArguments split =
       tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
-  for (const std::string& option : split.options) {
-    if (option == "--help" || option == "-h") return tools_common::PrintHelp(kHelp);
-    if (option == "--version") return tools_common::PrintVersion(kProgram);
-    return tools_common::UsageError(kProgram, "unknown option '" + option + "'");
+  if (const std::optional<int> answered =
+          tools_common::AnswerOptions(kProgram, kHelp, split.options)) {
+    return *answered;
   }
   const std::vector<std::string>& args = split.operands;
   if (args.size() != 3) return tools_common::UsageError(kProgram, "needs LOGO.png SIZE OUTPUT.png");

@@ -8,6 +8,7 @@
 // as those 6-bit values. Anything else is an error and no output is left behind.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -104,10 +105,9 @@ constexpr char kHelp[] =
 static int ToolMain(int argc, char** argv) {
   const tools_common::SplitArguments split =
       tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
-  for (const std::string& option : split.options) {
-    if (option == "--help" || option == "-h") return tools_common::PrintHelp(kHelp);
-    if (option == "--version") return tools_common::PrintVersion(kProgram);
-    return tools_common::UsageError(kProgram, "unknown option '" + option + "'");
+  if (const std::optional<int> answered =
+          tools_common::AnswerOptions(kProgram, kHelp, split.options)) {
+    return *answered;
   }
   const std::vector<std::string>& operands = split.operands;
   if (operands.size() != 2)

@@ -6,6 +6,7 @@
 // the end-of-file mark and the SAUCE record (see tune_embedding.h). Exit code 0, or 1 with one
 // line on standard error; 2 for a wrong command line.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,9 @@ constexpr char kHelp[] =
 static int ToolMain(int argc, char** argv) {
   const tools_common::SplitArguments split =
       tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
-  for (const std::string& option : split.options) {
-    if (option == "--help" || option == "-h") return tools_common::PrintHelp(kHelp);
-    if (option == "--version") return tools_common::PrintVersion(kProgram);
-    return tools_common::UsageError(kProgram, "unknown option '" + option + "'");
+  if (const std::optional<int> answered =
+          tools_common::AnswerOptions(kProgram, kHelp, split.options)) {
+    return *answered;
   }
   const std::vector<std::string>& operands = split.operands;
   if (operands.size() != 6) {
