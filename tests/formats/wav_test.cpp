@@ -20,7 +20,8 @@ struct MemoryFile {
   sf_count_t position = 0;
 };
 
-std::vector<uint8_t> SndfileWav(const std::vector<int16_t>& samples, int rate_hz) {
+// libsndfile's virtual I/O over a MemoryFile, for writing an image and reading one back.
+SF_VIRTUAL_IO MemoryFileIo() {
   SF_VIRTUAL_IO io{};
   io.get_filelen = [](void* user) {
     return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
@@ -50,6 +51,11 @@ std::vector<uint8_t> SndfileWav(const std::vector<int16_t>& samples, int rate_hz
     return count;
   };
   io.tell = [](void* user) { return static_cast<MemoryFile*>(user)->position; };
+  return io;
+}
+
+std::vector<uint8_t> SndfileWav(const std::vector<int16_t>& samples, int rate_hz) {
+  SF_VIRTUAL_IO io = MemoryFileIo();
   MemoryFile memory;
   SF_INFO info{};
   info.samplerate = rate_hz;
@@ -70,28 +76,7 @@ struct ReadBack {
 
 ReadBack SndfileRead(std::vector<uint8_t> bytes) {
   MemoryFile memory{std::move(bytes), 0};
-  SF_VIRTUAL_IO io{};
-  io.get_filelen = [](void* user) {
-    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
-  };
-  io.seek = [](sf_count_t offset, int whence, void* user) {
-    auto& file = *static_cast<MemoryFile*>(user);
-    const sf_count_t base = whence == SEEK_CUR   ? file.position
-                            : whence == SEEK_END ? static_cast<sf_count_t>(file.bytes.size())
-                                                 : 0;
-    file.position = base + offset;
-    return file.position;
-  };
-  io.read = [](void* data, sf_count_t count, void* user) -> sf_count_t {
-    auto& file = *static_cast<MemoryFile*>(user);
-    const auto size = static_cast<sf_count_t>(file.bytes.size());
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - file.position));
-    std::memcpy(data, file.bytes.data() + file.position, static_cast<size_t>(n));
-    file.position += n;
-    return n;
-  };
-  io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
-  io.tell = [](void* user) { return static_cast<MemoryFile*>(user)->position; };
+  SF_VIRTUAL_IO io = MemoryFileIo();
   ReadBack back;
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &back.info, &memory);
   if (file == nullptr) {
