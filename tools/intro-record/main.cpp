@@ -2,7 +2,8 @@
 // intro-capture does, and writes every refresh in mode 0x13 with its music as one video file
 // (formats/video_writer.h says what each container holds).
 //
-// Exit code: the intro's own, 124 when the run was stopped after N refreshes, 2 for bad
+// Exit code: the intro's own (0 too when the refresh limit ends a run without a key), 124 when
+// the limit came before a key's or a break's end of the intro, 2 for bad
 // arguments, 1 when the file cannot be written, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT) ended the run; in the last two cases nothing is left at FILE.
 #include <atomic>
@@ -94,6 +95,9 @@ static int ToolMain(int argc, char** argv) {
     return host::VideoFrontEnd::kOutputFailedExitCode;
   }
   if (exit_code == host::VideoFrontEnd::kStoppedExitCode) {
+    // Without a key or a break the limit is the run's normal end, as in the capture; with one,
+    // the limit came before the intro ended.
+    if (!options.key_at && !options.break_at) return tools_common::kSuccessExitCode;
     const uint64_t limit = *options.RefreshLimit();
     std::fprintf(stderr, "%s: switched off after %llu %s (--refreshes); the video is %s\n",
                  kProgram, static_cast<unsigned long long>(limit),

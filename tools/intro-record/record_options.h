@@ -47,10 +47,11 @@ inline constexpr char kHelp[] =
     "when complete.\n"
     "\n"
     "Exit status:\n"
-    "  0      the intro ended (Space at --key-at)\n"
+    "  0      the intro ended (Space at --key-at), or the limit ended a run without --key-at\n"
+    "         or --break-at\n"
     "  1      the file could not be written\n"
     "  2      the command line is wrong\n"
-    "  124    switched off after N refreshes (--refreshes)\n"
+    "  124    switched off at the refresh limit before a key or a break had ended the intro\n"
     "  203    the PC's memory (--heap) is too small for the intro\n"
     "  255    the intro was broken (Ctrl-Break at --break-at)\n"
     "  128+N  signal N ended the run; FILE is then not written\n";

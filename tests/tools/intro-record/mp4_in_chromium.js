@@ -21,7 +21,7 @@ async function main() {
   try {
     const file = path.join(dir, 'intro.mp4');
     const run = spawnSync(process.env.INTRO_RECORD, ['--refreshes', '140', file], { encoding: 'utf8' });
-    assert.equal(run.status, 124, run.stderr);
+    assert.equal(run.status, 0, run.stderr);
     fs.writeFileSync(path.join(dir, 'index.html'),
       '<!doctype html><video id="v" src="intro.mp4" preload="auto" muted></video>');
 

@@ -264,7 +264,7 @@ TEST_F(RecordTest, FixedRateFramesShowTheRefreshOnScreenAtTheirTime) {
   constexpr uint64_t kRefreshes = 120;
   const fs::path file = dir_ / "fixed.mkv";
   const ToolRun run = Record("--fps 60 --scale 3 --refreshes 120", file);
-  ASSERT_EQ(run.code, 124) << run.err;
+  ASSERT_EQ(run.code, 0) << run.err;
 
   auto video = Probe(file, "v:0");
   EXPECT_EQ(video["width"], std::to_string(kColumns * kScale));
@@ -347,7 +347,7 @@ TEST_F(RecordTest, AnExistingFileIsReplacedWhole) {
   const fs::path file = dir_ / "again.mkv";
   std::ofstream(file) << "an older file";
   const ToolRun run = Record("--refreshes 10", file);
-  ASSERT_EQ(run.code, 124) << run.err;
+  ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(Probe(file, "v:0", "-count_frames")["nb_read_frames"], "10");
 }
 
@@ -375,8 +375,8 @@ TEST_F(RecordTest, AnUnusableTmpdirPlaysNoPart) {
     const fs::path file = folder / "out.mkv";
     const ToolRun run = Shell("env TMPDIR='" + c.value + "' " + INTRO_RECORD_PATH +
                               " --refreshes 30 " + file.string());
-    ASSERT_EQ(run.code, 124) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "") << run.err;
     EXPECT_EQ(Probe(file, "v:0", "-count_frames")["nb_read_frames"], "30");
     EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"a-file", "out.mkv"}));
     fs::remove(file);
@@ -458,7 +458,7 @@ TEST_F(RecordTest, AFifoGetsTheStreamingFormOfEachContainer) {
     const ToolRun run =
         Shell("cat " + fifo.string() + " >" + copy.string() + " & " + INTRO_RECORD_PATH +
               " --refreshes 30 " + fifo.string() + "; code=$?; wait; exit $code");
-    EXPECT_EQ(run.code, 124) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(Probe(copy, "v:0", "-count_frames")["nb_read_frames"], "30");
     if (std::string(name).ends_with(".mp4")) {
@@ -473,7 +473,7 @@ TEST_F(RecordTest, AFifoGetsTheStreamingFormOfEachContainer) {
 
 TEST_F(RecordTest, OptionsForTheOtherContainersAreWarnedOfAndTheRunGoesOn) {
   const fs::path file = dir_ / "warned.mkv";
-  const ToolRun run = Record("--crf 20 --refreshes 1", file);
+  const ToolRun run = Record("--crf 20 --key-at 1 --refreshes 1", file);
   EXPECT_EQ(run.code, 124) << run.err;
   // Each line after the program's name.
   std::vector<std::string> lines;
@@ -490,9 +490,9 @@ TEST_F(RecordTest, OptionsForTheOtherContainersAreWarnedOfAndTheRunGoesOn) {
 TEST_F(RecordTest, AFractionalFrameRateIsKeptExactly) {
   const fs::path file = dir_ / "ntsc.mp4";
   const ToolRun run = Record("--fps 30000/1001 --refreshes 40", file);
-  ASSERT_EQ(run.code, 124) << run.err;
+  ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(Probe(file, "v:0")["r_frame_rate"], "30000/1001");
-  EXPECT_EQ(Record("--fps 29.97 --refreshes 40", file).code, 124);
+  EXPECT_EQ(Record("--fps 29.97 --refreshes 40", file).code, 0);
   EXPECT_EQ(Probe(file, "v:0")["r_frame_rate"], "2997/100");
 }
 
