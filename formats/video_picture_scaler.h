@@ -1,0 +1,52 @@
+// The emulated monitor's picture at a video's shared size (1440 x 1080), in YUV 4:2:0 with
+// BT.709's colours at limited range, as a player expects it.
+//
+// The picture is what enlarging it by whole factors with nearest neighbour (320 x 5, 200 x 6, so
+// the pixels keep sharp edges) and then shrinking that smoothly (bilinear) to the size gives, but
+// worked out in one step from the palette indices: each output sample blends at most two source
+// pixels along each axis, with weights fixed by the two sizes and computed once. Samples inside
+// a source pixel are its colour exactly; only those on a boundary blend.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace formats {
+
+class VideoPictureScaler {
+ public:
+  // Output `columns` x `rows` (even) from `source_columns` x `source_rows` indices. Throws
+  // std::invalid_argument when a sample would blend more than two source pixels along an axis
+  // (far smaller or hardly larger outputs); 320 x 200 to 1440 x 1080 blends at most two.
+  VideoPictureScaler(int source_columns, int source_rows, int columns, int rows);
+
+  // Writes the picture into the three planes (Y at the full size, U and V at half each way).
+  // `pixels` holds source_columns x source_rows indices, `rgb` the 8-bit R, G, B of each index.
+  void Scale(std::span<const uint8_t> pixels, const std::array<uint8_t, 768>& rgb,
+             uint8_t* const planes[3], const int strides[3]);
+
+  // The weights' unit: each output sample's weights along one axis add up to this.
+  static constexpr int kWeightOne = 1 << 12;
+
+  // Along one axis: output sample i blends source pixels first[i] and first[i] + 1 with weights
+  // weight[i] and kWeightOne - weight[i] (weight[i] is kWeightOne where first[i] is the last).
+  struct Taps {
+    std::vector<int> first;
+    std::vector<int> weight;
+  };
+  static Taps AxisTaps(int source, int output);
+
+ private:
+  // One plane from a table of each index's value (in 1/64 steps).
+  void ScalePlane(std::span<const uint8_t> pixels, const std::array<uint16_t, 256>& values,
+                  const Taps& across, const Taps& down, uint8_t* plane, int stride);
+
+  int source_columns_;
+  int source_rows_;
+  Taps luma_across_, luma_down_, chroma_across_, chroma_down_;
+  std::vector<uint16_t> blended_rows_;  // each source row blended across, before down
+};
+
+}  // namespace formats
