@@ -62,59 +62,88 @@ VideoPictureScaler::Taps VideoPictureScaler::AxisTaps(int source, int output) {
 VideoPictureScaler::VideoPictureScaler(int source_columns, int source_rows, int columns, int rows)
     : source_columns_(source_columns),
       source_rows_(source_rows),
-      luma_across_(AxisTaps(source_columns, columns)),
-      luma_down_(AxisTaps(source_rows, rows)),
-      chroma_across_(AxisTaps(source_columns, columns / 2)),
-      chroma_down_(AxisTaps(source_rows, rows / 2)),
-      blended_rows_(size_t(source_rows) * size_t(columns)) {}
+      last_pixels_(size_t(source_columns) * size_t(source_rows)),
+      row_changed_(size_t(source_rows), true) {
+  for (size_t i = 0; i < planes_.size(); ++i) {
+    const int width = i == 0 ? columns : columns / 2;
+    planes_[i].across = AxisTaps(source_columns, width);
+    planes_[i].down = AxisTaps(source_rows, i == 0 ? rows : rows / 2);
+    planes_[i].blended.resize(size_t(source_rows) * size_t(width));
+    planes_[i].whole.resize(size_t(source_rows) * size_t(width));
+  }
+}
 
 void VideoPictureScaler::ScalePlane(std::span<const uint8_t> pixels,
-                                    const std::array<uint16_t, 256>& values, const Taps& across,
-                                    const Taps& down, uint8_t* plane, int stride) {
+                                    const std::array<uint16_t, 256>& values, Plane& plane,
+                                    uint8_t* out, int stride) {
+  const Taps& across = plane.across;
+  const Taps& down = plane.down;
   const size_t width = across.first.size();
-  // Across first, once for each source row: a value in 1/64 steps, rounded.
+  constexpr int kFractionHalf = 1 << (kValueFractionBits - 1);
+  const bool all_rows = !plane.filled || values != plane.values;
+  plane.values = values;
+  plane.filled = true;
+  // Across first, for each source row that changed.
+  std::vector<int> row_values(static_cast<size_t>(source_columns_));
   for (int y = 0; y < source_rows_; ++y) {
+    if (!all_rows && !row_changed_[size_t(y)]) continue;
     const uint8_t* row = pixels.data() + size_t(y) * size_t(source_columns_);
-    uint16_t* blended = blended_rows_.data() + size_t(y) * width;
+    for (int x = 0; x < source_columns_; ++x) row_values[size_t(x)] = values[row[x]];
+    uint16_t* blended = plane.blended.data() + size_t(y) * width;
+    uint8_t* whole = plane.whole.data() + size_t(y) * width;
     for (size_t x = 0; x < width; ++x) {
-      const int left = values[row[across.first[x]]];
-      const int right = values[row[std::min(across.first[x] + 1, source_columns_ - 1)]];
       const int w = across.weight[x];
-      blended[x] = uint16_t((w * left + (kWeightOne - w) * right + kWeightOne / 2) >> kWeightBits);
+      const int first = across.first[x];
+      const int second = first + (w != kWeightOne);  // a weight of 0 reads nothing beyond
+      const int value = (w * row_values[size_t(first)] +
+                         (kWeightOne - w) * row_values[size_t(second)] + kWeightOne / 2) >>
+                        kWeightBits;
+      blended[x] = uint16_t(value);
+      whole[x] = uint8_t((value + kFractionHalf) >> kValueFractionBits);
     }
   }
   // Then down, for each output row, to whole steps.
   constexpr int kShift = kWeightBits + kValueFractionBits;
   for (size_t y = 0; y < down.first.size(); ++y) {
-    const uint16_t* upper = blended_rows_.data() + size_t(down.first[y]) * width;
-    const uint16_t* lower =
-        blended_rows_.data() + size_t(std::min(down.first[y] + 1, source_rows_ - 1)) * width;
     const int w = down.weight[y];
-    uint8_t* out = plane + y * size_t(stride);
+    const size_t first = size_t(down.first[y]);
+    uint8_t* row = out + y * size_t(stride);
+    if (w == kWeightOne) {
+      std::copy_n(plane.whole.data() + first * width, width, row);
+      continue;
+    }
+    const uint16_t* upper = plane.blended.data() + first * width;
+    const uint16_t* lower = upper + width;
+    const uint32_t w_upper = uint32_t(w);
+    const uint32_t w_lower = uint32_t(kWeightOne - w);
     for (size_t x = 0; x < width; ++x) {
-      out[x] =
-          uint8_t((w * upper[x] + (kWeightOne - w) * lower[x] + (1 << (kShift - 1))) >> kShift);
+      row[x] = uint8_t((w_upper * upper[x] + w_lower * lower[x] + (1u << (kShift - 1))) >> kShift);
     }
   }
 }
 
 void VideoPictureScaler::Scale(std::span<const uint8_t> pixels, const std::array<uint8_t, 768>& rgb,
                                uint8_t* const planes[3], const int strides[3]) {
-  std::array<uint16_t, 256> luma{};
-  std::array<uint16_t, 256> blue{};
-  std::array<uint16_t, 256> red{};
+  std::array<std::array<uint16_t, 256>, 3> values{};
   for (int i = 0; i < 256; ++i) {
     const double r = rgb[3 * i] / 255.0;
     const double g = rgb[3 * i + 1] / 255.0;
     const double b = rgb[3 * i + 2] / 255.0;
     const double y = kRedLuma * r + (1 - kRedLuma - kBlueLuma) * g + kBlueLuma * b;
-    luma[i] = InSteps(16 + 219 * y);
-    blue[i] = InSteps(128 + 224 * (b - y) / (2 * (1 - kBlueLuma)));
-    red[i] = InSteps(128 + 224 * (r - y) / (2 * (1 - kRedLuma)));
+    values[0][i] = InSteps(16 + 219 * y);
+    values[1][i] = InSteps(128 + 224 * (b - y) / (2 * (1 - kBlueLuma)));
+    values[2][i] = InSteps(128 + 224 * (r - y) / (2 * (1 - kRedLuma)));
   }
-  ScalePlane(pixels, luma, luma_across_, luma_down_, planes[0], strides[0]);
-  ScalePlane(pixels, blue, chroma_across_, chroma_down_, planes[1], strides[1]);
-  ScalePlane(pixels, red, chroma_across_, chroma_down_, planes[2], strides[2]);
+  const size_t columns = size_t(source_columns_);
+  for (int y = 0; y < source_rows_; ++y) {
+    const auto row = pixels.begin() + ptrdiff_t(size_t(y) * columns);
+    const auto last = last_pixels_.begin() + ptrdiff_t(size_t(y) * columns);
+    row_changed_[size_t(y)] = !std::equal(row, row + ptrdiff_t(columns), last);
+  }
+  std::copy_n(pixels.begin(), last_pixels_.size(), last_pixels_.begin());
+  for (size_t i = 0; i < planes_.size(); ++i) {
+    ScalePlane(pixels, values[i], planes_[i], planes[i], strides[i]);
+  }
 }
 
 }  // namespace formats

@@ -5,7 +5,8 @@
 // the pixels keep sharp edges) and then shrinking that smoothly (bilinear) to the size gives, but
 // worked out in one step from the palette indices: each output sample blends at most two source
 // pixels along each axis, with weights fixed by the two sizes and computed once. Samples inside
-// a source pixel are its colour exactly; only those on a boundary blend.
+// a source pixel are its colour exactly; only those on a boundary blend. Source rows that did not
+// change since the last picture (most of them, from one refresh to the next) are not worked again.
 #pragma once
 
 #include <array>
@@ -39,14 +40,26 @@ class VideoPictureScaler {
   static Taps AxisTaps(int source, int output);
 
  private:
-  // One plane from a table of each index's value (in 1/64 steps).
+  // One plane's taps, its colour table (each index's value in 1/64 steps) and each source row
+  // blended across (in 1/64 steps to blend down, in whole steps to copy where a row of the plane
+  // lies on one source row alone), kept from the last picture: only the rows that changed since,
+  // or all after the table changed, are blended again.
+  struct Plane {
+    Taps across;
+    Taps down;
+    std::array<uint16_t, 256> values{};
+    std::vector<uint16_t> blended;
+    std::vector<uint8_t> whole;
+    bool filled = false;
+  };
   void ScalePlane(std::span<const uint8_t> pixels, const std::array<uint16_t, 256>& values,
-                  const Taps& across, const Taps& down, uint8_t* plane, int stride);
+                  Plane& plane, uint8_t* out, int stride);
 
   int source_columns_;
   int source_rows_;
-  Taps luma_across_, luma_down_, chroma_across_, chroma_down_;
-  std::vector<uint16_t> blended_rows_;  // each source row blended across, before down
+  std::array<Plane, 3> planes_;
+  std::vector<uint8_t> last_pixels_;  // the last picture's indices
+  std::vector<bool> row_changed_;     // source rows that differ from the last picture's
 };
 
 }  // namespace formats

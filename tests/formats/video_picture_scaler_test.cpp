@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,46 @@ TEST(VideoPictureScaler, PixelsKeepTheirColourInsideAndBlendOnlyAtTheirEdges) {
   // Of the 4.5 samples across a pixel and the 5.4 down it, about 2.5 and 3.4 have both
   // neighbours on it: a third of the picture is held to its exact colour.
   EXPECT_GT(exact, kColumns * kRows / 3);
+}
+
+// One scaler fed a run of pictures, each a little different from the one before (a few rows,
+// an edge row, the palette), makes what a new scaler makes of each: no row is left stale.
+TEST(VideoPictureScaler, APictureAfterAnotherIsWhatItIsAlone) {
+  std::vector<uint8_t> pixels(kSourceColumns * kSourceRows);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 / 7);
+  std::array<uint8_t, 768> rgb{};
+  for (int i = 0; i < 768; ++i) rgb[size_t(i)] = uint8_t(i * 5);
+
+  VideoPictureScaler running(kSourceColumns, kSourceRows, kColumns, kRows);
+  Planes planes;
+  uint8_t* const data[3] = {planes.y.data(), planes.u.data(), planes.v.data()};
+  const int strides[3] = {kColumns, kColumns / 2, kColumns / 2};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the first picture", [] {}},
+      {"the same again", [] {}},
+      {"two rows",
+       [&] {
+         pixels[57 * kSourceColumns + 100] ^= 0xFF;
+         pixels[58 * kSourceColumns] = 1;
+       }},
+      {"the last row", [&] { pixels[pixels.size() - 1] = 200; }},
+      {"the palette", [&] { rgb[3 * pixels[0]] ^= 0x80; }},
+      {"the first row back", [&] { pixels[0] = uint8_t(pixels[0] + 1); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    running.Scale(pixels, rgb, data, strides);
+    const Planes alone = Scaled(pixels, rgb);
+    // Compared whole, without printing a million samples.
+    ASSERT_TRUE(planes.y == alone.y);
+    ASSERT_TRUE(planes.u == alone.u);
+    ASSERT_TRUE(planes.v == alone.v);
+  }
 }
 
 TEST(VideoPictureScaler, EachAxisBlendsNeighboursAlikeFromBothEnds) {
