@@ -69,7 +69,9 @@ VideoPictureScaler::VideoPictureScaler(int source_columns, int source_rows, int 
     planes_[i].across = AxisTaps(source_columns, width);
     planes_[i].down = AxisTaps(source_rows, i == 0 ? rows : rows / 2);
     planes_[i].blended.resize(size_t(source_rows) * size_t(width));
-    planes_[i].whole.resize(size_t(source_rows) * size_t(width));
+    for (int x = 0; x < width; ++x) {
+      if (planes_[i].across.weight[size_t(x)] != kWeightOne) planes_[i].boundary.push_back(x);
+    }
   }
 }
 
@@ -90,16 +92,14 @@ void VideoPictureScaler::ScalePlane(std::span<const uint8_t> pixels,
     const uint8_t* row = pixels.data() + size_t(y) * size_t(source_columns_);
     for (int x = 0; x < source_columns_; ++x) row_values[size_t(x)] = values[row[x]];
     uint16_t* blended = plane.blended.data() + size_t(y) * width;
-    uint8_t* whole = plane.whole.data() + size_t(y) * width;
-    for (size_t x = 0; x < width; ++x) {
-      const int w = across.weight[x];
-      const int first = across.first[x];
-      const int second = first + (w != kWeightOne);  // a weight of 0 reads nothing beyond
-      const int value = (w * row_values[size_t(first)] +
-                         (kWeightOne - w) * row_values[size_t(second)] + kWeightOne / 2) >>
-                        kWeightBits;
-      blended[x] = uint16_t(value);
-      whole[x] = uint8_t((value + kFractionHalf) >> kValueFractionBits);
+    // Every sample its first pixel's value, then those on a boundary blended.
+    for (size_t x = 0; x < width; ++x) blended[x] = uint16_t(row_values[size_t(across.first[x])]);
+    for (const int x : plane.boundary) {
+      const int w = across.weight[size_t(x)];
+      const size_t first = size_t(across.first[size_t(x)]);
+      blended[x] = uint16_t(
+          (w * row_values[first] + (kWeightOne - w) * row_values[first + 1] + kWeightOne / 2) >>
+          kWeightBits);
     }
   }
   // Then down, for each output row, to whole steps.
@@ -108,11 +108,13 @@ void VideoPictureScaler::ScalePlane(std::span<const uint8_t> pixels,
     const int w = down.weight[y];
     const size_t first = size_t(down.first[y]);
     uint8_t* row = out + y * size_t(stride);
+    const uint16_t* upper = plane.blended.data() + first * width;
     if (w == kWeightOne) {
-      std::copy_n(plane.whole.data() + first * width, width, row);
+      for (size_t x = 0; x < width; ++x) {
+        row[x] = uint8_t((upper[x] + kFractionHalf) >> kValueFractionBits);
+      }
       continue;
     }
-    const uint16_t* upper = plane.blended.data() + first * width;
     const uint16_t* lower = upper + width;
     const uint32_t w_upper = uint32_t(w);
     const uint32_t w_lower = uint32_t(kWeightOne - w);

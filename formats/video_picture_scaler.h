@@ -40,16 +40,15 @@ class VideoPictureScaler {
   static Taps AxisTaps(int source, int output);
 
  private:
-  // One plane's taps, its colour table (each index's value in 1/64 steps) and each source row
-  // blended across (in 1/64 steps to blend down, in whole steps to copy where a row of the plane
-  // lies on one source row alone), kept from the last picture: only the rows that changed since,
-  // or all after the table changed, are blended again.
+  // One plane's taps, the samples across that blend two pixels, its colour table (each index's
+  // value in 1/64 steps) and each source row blended across, kept from the last picture: only
+  // the rows that changed since, or all after the table changed, are blended again.
   struct Plane {
     Taps across;
     Taps down;
+    std::vector<int> boundary;
     std::array<uint16_t, 256> values{};
     std::vector<uint16_t> blended;
-    std::vector<uint8_t> whole;
     bool filled = false;
   };
   void ScalePlane(std::span<const uint8_t> pixels, const std::array<uint16_t, 256>& values,
