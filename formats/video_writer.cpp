@@ -400,10 +400,9 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
   c.time_base = frame_time;
   c.framerate = av_inv_q(frame_time);
   c.sample_aspect_ratio = {1, 1};
-  // FFV1: one per core up to 8. The shared codecs choose for themselves, as with ffmpeg's own
-  // command line: x264 then runs 1.5 a core and its look-ahead on several, which at 8 alone
-  // held back every frame.
-  c.thread_count = archive ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 0;
+  // One per core up to 8: more makes the encoders no faster here and only holds more frames in
+  // memory.
+  c.thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   AVDictionary* settings = nullptr;
   if (archive) {
     c.width = kVideoColumns * options.scale;
@@ -426,6 +425,11 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
     av_dict_set(&settings, "crf", crf.c_str(), 0);
     if (container == VideoContainer::kMp4) {
       av_dict_set(&settings, "preset", "medium", 0);
+      // x264 gives its look-ahead one thread for six frame threads, so at 8 one look-ahead
+      // thread would hold back every frame: three of every eight go to it instead.
+      const std::string lookahead =
+          "lookahead-threads=" + std::to_string(std::max(1, c.thread_count * 3 / 8));
+      av_dict_set(&settings, "x264-params", lookahead.c_str(), 0);
     } else {
       c.bit_rate = 0;  // constant quality
       av_dict_set(&settings, "deadline", "good", 0);
