@@ -1,12 +1,15 @@
 #include "formats/indexed_png.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "formats/safe_output.h"
 
@@ -16,8 +19,14 @@ namespace {
 constexpr int kMaxSide = 65535;
 // The largest decoded picture accepted: far above any screen, small enough to allocate.
 constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
-// zlib level 9 and no row filter: the bytes depend only on the image (and zlib).
-constexpr int kCompressionLevel = 9;
+// libdeflate's level 6 and no row filter: the bytes depend only on the image (and libdeflate's
+// version). On the intro's refreshes it makes files as small as zlib's level 6 (ffmpeg's PNG
+// encoder) in half the time; its higher levels cost several times more for a few per cent.
+constexpr int kCompressionLevel = 6;
+// IDAT chunks of at most this many bytes each, far below PNG's limit of 2^31 - 1 for any image.
+constexpr size_t kIdatChunkBytes = size_t{1} << 20;
+constexpr size_t kChunkFrameBytes = 12;                                    // length, type, CRC
+constexpr size_t kFixedChunksBytes = 3 * kChunkFrameBytes + 13 + 768 + 9;  // IHDR, PLTE, pHYs
 
 // libpng reports errors through a callback that must not return; it stores the message here and
 // jumps back to the setjmp in the calling function. Everything that a jump must not lose lives
@@ -27,7 +36,6 @@ struct PngSession {
   std::string message;
   const std::vector<uint8_t>* input = nullptr;
   size_t read_offset = 0;
-  std::vector<uint8_t>* output = nullptr;
 };
 
 PngSession& SessionOf(png_structp png) {
@@ -41,13 +49,6 @@ void OnError(png_structp png, png_const_charp message) {
 }
 
 void OnWarning(png_structp, png_const_charp) {}  // warnings do not change the data read
-
-void OnWrite(png_structp png, png_bytep data, size_t length) {
-  PngSession& session = *static_cast<PngSession*>(png_get_io_ptr(png));
-  session.output->insert(session.output->end(), data, data + length);
-}
-
-void OnFlush(png_structp) {}
 
 void OnRead(png_structp png, png_bytep data, size_t length) {
   PngSession& session = *static_cast<PngSession*>(png_get_io_ptr(png));
@@ -73,42 +74,49 @@ std::string CheckWritable(const IndexedImage& image) {
   return {};
 }
 
-// Runs libpng's encoder; the setjmp frame holds no object with a destructor.
-bool EncodeInSession(PngSession& session, const IndexedImage& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &session, OnError, OnWarning);
-  if (png == nullptr) {
-    session.message = "out of memory";
-    return false;
+void PutBigEndian32(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// One chunk: length, type, data and the CRC of type and data.
+void PutChunk(std::vector<uint8_t>& png, const char (&type)[5], const uint8_t* data,
+              size_t length) {
+  PutBigEndian32(png, static_cast<uint32_t>(length));
+  const size_t type_at = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data, data + length);
+  const uint32_t crc = libdeflate_crc32(0, png.data() + type_at, length + 4);
+  PutBigEndian32(png, crc);
+}
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(session.jump) != 0) {
-    if (session.message.empty()) session.message = "out of memory";
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    return false;
-  }
-  png_set_write_fn(png, &session, OnWrite, OnFlush);
-  png_set_compression_level(png, kCompressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    colours[i].red = image.palette[3 * i];
-    colours[i].green = image.palette[3 * i + 1];
-    colours[i].blue = image.palette[3 * i + 2];
-  }
-  png_set_PLTE(png, info, colours, 256);
-  if (image.aspect) {
-    png_set_pHYs(png, info, image.aspect->x, image.aspect->y, PNG_RESOLUTION_UNKNOWN);
-  }
-  png_write_info(png, info);
+};
+
+// The rows as PNG's filter stage gives them: each behind its filter type, always 0 (none), which
+// for palette indices is the best choice as well as the cheapest (a difference of two indices
+// means nothing, and on the intro's pictures every other filter, chosen row by row, compresses
+// worse), then deflated into one zlib stream. False when no compressor could be made.
+bool CompressRows(const IndexedImage& image, std::vector<uint8_t>& stream) {
+  const size_t width = static_cast<size_t>(image.width);
+  std::vector<uint8_t> rows;
+  rows.reserve((width + 1) * static_cast<size_t>(image.height));
   for (int row = 0; row < image.height; ++row) {
-    png_write_row(png, image.pixels.data() + static_cast<size_t>(row) * image.width);
+    rows.push_back(0);
+    const auto start = image.pixels.begin() + static_cast<ptrdiff_t>(row * width);
+    rows.insert(rows.end(), start, start + static_cast<ptrdiff_t>(width));
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+      libdeflate_alloc_compressor(kCompressionLevel));
+  if (compressor == nullptr) return false;
+  stream.resize(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+  const size_t length = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
+                                                 stream.data(), stream.size());
+  stream.resize(length);  // never 0: the bound always has room
+  return length != 0;
 }
 
 // Runs libpng's decoder into `image`; the setjmp frame holds no object with a destructor.
@@ -178,13 +186,32 @@ bool DecodeInSession(PngSession& session, IndexedImage& image) {
 bool EncodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& png, std::string& error) {
   error = CheckWritable(image);
   if (!error.empty()) return false;
-  PngSession session;
-  std::vector<uint8_t> bytes;
-  session.output = &bytes;
-  if (!EncodeInSession(session, image)) {
-    error = "PNG encoding failed: " + session.message;
+  std::vector<uint8_t> stream;
+  if (!CompressRows(image, stream)) {
+    error = "PNG encoding failed: out of memory";
     return false;
   }
+  std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  bytes.reserve(bytes.size() + kFixedChunksBytes + stream.size() +
+                (stream.size() / kIdatChunkBytes + 1) * kChunkFrameBytes);
+  std::vector<uint8_t> header;
+  PutBigEndian32(header, static_cast<uint32_t>(image.width));
+  PutBigEndian32(header, static_cast<uint32_t>(image.height));
+  // 8 bits per index, colour type 3 (palette), deflate, filter method 0, not interlaced.
+  header.insert(header.end(), {8, 3, 0, 0, 0});
+  PutChunk(bytes, "IHDR", header.data(), header.size());
+  PutChunk(bytes, "PLTE", image.palette.data(), image.palette.size());
+  if (image.aspect) {
+    std::vector<uint8_t> phys;
+    PutBigEndian32(phys, image.aspect->x);
+    PutBigEndian32(phys, image.aspect->y);
+    phys.push_back(0);  // unit unknown: only the ratio means anything
+    PutChunk(bytes, "pHYs", phys.data(), phys.size());
+  }
+  for (size_t at = 0; at < stream.size(); at += kIdatChunkBytes) {
+    PutChunk(bytes, "IDAT", stream.data() + at, std::min(kIdatChunkBytes, stream.size() - at));
+  }
+  PutChunk(bytes, "IEND", nullptr, 0);
   png = std::move(bytes);
   return true;
 }

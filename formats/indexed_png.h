@@ -1,9 +1,10 @@
 // Indexed 8-bit PNG files: one palette index per pixel and a 256-entry RGB palette.
 //
-// The writer makes the same bytes for the same image every time: a fixed zlib level, no row
-// filter, and no time, text or gamma chunks. Its chunks are IHDR, PLTE (256 entries), pHYs when
-// a pixel aspect is given, IDAT and IEND. The reader takes any PNG of colour type 3 (palette) with
-// 8 bits per index and returns its indices and palette as they stand in the file.
+// The writer makes the same bytes for the same image every time: libdeflate at a fixed level, no
+// row filter, and no time, text or gamma chunks. Its chunks are IHDR, PLTE (256 entries), pHYs
+// when a pixel aspect is given, IDAT (one per MiB of compressed data) and IEND. The reader takes
+// any PNG of colour type 3 (palette) with 8 bits per index and returns its indices and palette as
+// they stand in the file.
 #pragma once
 
 #include <array>

@@ -6,7 +6,6 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <fcntl.h>
@@ -23,6 +22,7 @@ extern "C" {
 
 #include "formats/printable_text.h"
 #include "formats/safe_output.h"
+#include "formats/video_picture_scaler.h"
 
 namespace formats {
 namespace {
@@ -185,7 +185,6 @@ struct VideoWriter::State {
     for (int fd : {sink.abort_read, sink.abort_write}) {
       if (fd >= 0) ::close(fd);
     }
-    if (scaler != nullptr) sws_freeContext(scaler);
     if (resampler != nullptr) swr_free(&resampler);
     if (fifo != nullptr) av_audio_fifo_free(fifo);
     // `out`, not committed, removes its temporary.
@@ -236,13 +235,15 @@ struct VideoWriter::State {
   Frame picture;  // what the encoder is given
   Frame sound;
   Packet packet;
-  SwsContext* scaler = nullptr;  // .mp4, .webm: the whole-factor picture to 1440 x 1080 YUV
+  std::unique_ptr<VideoPictureScaler> scaler;  // .mp4, .webm: the picture to 1440 x 1080 YUV
   SwrContext* resampler = nullptr;
   AVAudioFifo* fifo = nullptr;  // encoder-format samples not yet a whole frame
   int64_t audio_pts = 0;        // samples sent to the audio encoder
-  int prescale_x = 1;           // whole factors before the smooth scaling
+  int prescale_x = 1;           // .mkv: the whole factors
   int prescale_y = 1;
-  std::vector<uint32_t> rgb;  // the picture in 0RGB, enlarged by the whole factors
+  std::vector<uint32_t> rgb;     // .mkv: the picture in 0RGB, enlarged by the whole factors
+  std::vector<uint8_t> indices;  // .mp4, .webm: the picture as given, for the scaler
+  std::array<uint8_t, 768> colours8 = {};  // and its palette in 8-bit R, G, B
   bool have_picture = false;
   int64_t next_output = 0;  // --fps: the next output frame to emit
   uint64_t last_refresh = 0;
@@ -399,7 +400,8 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
   c.time_base = frame_time;
   c.framerate = av_inv_q(frame_time);
   c.sample_aspect_ratio = {1, 1};
-  // One per core up to 8: more makes x264 no faster here and only holds more frames in memory.
+  // One per core up to 8: more makes the encoders no faster here and only holds more frames in
+  // memory.
   c.thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   AVDictionary* settings = nullptr;
   if (archive) {
@@ -423,23 +425,21 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
     av_dict_set(&settings, "crf", crf.c_str(), 0);
     if (container == VideoContainer::kMp4) {
       av_dict_set(&settings, "preset", "medium", 0);
+      // x264 gives its look-ahead one thread for six frame threads, so at 8 one look-ahead
+      // thread would hold back every frame: three of every eight go to it instead.
+      const std::string lookahead =
+          "lookahead-threads=" + std::to_string(std::max(1, c.thread_count * 3 / 8));
+      av_dict_set(&settings, "x264-params", lookahead.c_str(), 0);
     } else {
       c.bit_rate = 0;  // constant quality
       av_dict_set(&settings, "deadline", "good", 0);
       av_dict_set(&settings, "cpu-used", "4", 0);
       av_dict_set(&settings, "row-mt", "1", 0);
     }
-    // Whole factors up to at least the output size (320 x 5, 200 x 6), so the smooth step only
-    // shrinks a little and the pixels keep sharp edges.
-    prescale_x = (kSharedColumns + kVideoColumns - 1) / kVideoColumns;
-    prescale_y = (kSharedRows + kVideoRows - 1) / kVideoRows;
-    scaler = sws_getContext(kVideoColumns * prescale_x, kVideoRows * prescale_y, AV_PIX_FMT_0RGB32,
-                            c.width, c.height, AV_PIX_FMT_YUV420P,
-                            SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                            nullptr);
-    if (scaler == nullptr) return Fail("cannot set up the scaler", error);
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    // Enlarged by whole factors (320 x 5, 200 x 6) and shrunk smoothly to the size, in one
+    // step from the indices, so the pixels keep sharp edges.
+    scaler = std::make_unique<VideoPictureScaler>(kVideoColumns, kVideoRows, c.width, c.height);
+    indices.assign(size_t(kVideoColumns) * kVideoRows, 0);
   }
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const int code = avcodec_open2(&c, codec, &settings);
@@ -448,7 +448,7 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
   if (!AddStream(&c, video_stream, error)) return false;
   video_stream->avg_frame_rate = c.framerate;
   video_stream->r_frame_rate = c.framerate;
-  rgb.assign(size_t(kVideoColumns) * prescale_x * kVideoRows * prescale_y, 0);
+  if (archive) rgb.assign(size_t(kVideoColumns) * prescale_x * kVideoRows * prescale_y, 0);
 
   picture.reset(av_frame_alloc());
   if (!picture) return Fail("out of memory", error);
@@ -506,14 +506,19 @@ bool VideoWriter::State::Drain(AVCodecContext* codec, AVStream* stream, std::str
 
 void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
                                const std::array<uint8_t, 768>& dac) {
+  for (size_t i = 0; i < dac.size(); ++i) {
+    // A 6-bit DAC value as the monitor shows it, and as the capture's PNG palette holds it.
+    const uint8_t v = dac[i] & 0x3F;
+    colours8[i] = uint8_t((v << 2) | (v >> 4));
+  }
+  if (scaler) {
+    std::copy_n(pixels.begin(), indices.size(), indices.begin());
+    return;
+  }
   std::array<uint32_t, 256> colour;
   for (int i = 0; i < 256; ++i) {
-    // A 6-bit DAC value as the monitor shows it, and as the capture's PNG palette holds it.
-    auto widen = [](uint8_t v) -> uint32_t {
-      v &= 0x3F;
-      return uint32_t((v << 2) | (v >> 4));
-    };
-    colour[i] = widen(dac[3 * i]) << 16 | widen(dac[3 * i + 1]) << 8 | widen(dac[3 * i + 2]);
+    colour[i] =
+        uint32_t{colours8[3 * i]} << 16 | uint32_t{colours8[3 * i + 1]} << 8 | colours8[3 * i + 2];
   }
   const size_t columns = size_t(kVideoColumns) * prescale_x;
   for (int y = 0; y < kVideoRows; ++y) {
@@ -532,15 +537,13 @@ bool VideoWriter::State::EncodeVideo(int64_t pts, std::string& error) {
   if (code < 0) return Fail("frame", code, error);
   const int columns = kVideoColumns * prescale_x;
   const int rows = kVideoRows * prescale_y;
-  if (scaler == nullptr) {
+  if (scaler) {
+    scaler->Scale(indices, colours8, picture->data, picture->linesize);
+  } else {
     for (int y = 0; y < rows; ++y) {
       std::copy_n(rgb.data() + size_t(y) * columns, columns,
                   reinterpret_cast<uint32_t*>(picture->data[0] + size_t(y) * picture->linesize[0]));
     }
-  } else {
-    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(rgb.data())};
-    const int stride[1] = {columns * 4};
-    sws_scale(scaler, source, stride, 0, rows, picture->data, picture->linesize);
   }
   picture->pts = pts;
   code = avcodec_send_frame(video.get(), picture.get());

@@ -1,5 +1,5 @@
 // A video file of the emulated monitor and its music, through FFmpeg's libraries (libavformat,
-// libavcodec, libswscale, libswresample). The container follows the file's extension:
+// libavcodec, libswresample). The container follows the file's extension:
 //   .mkv   FFV1 in 32-bit RGB at 320 x 200 times `scale` (nearest neighbour), every frame
 //          exactly the picture given; FLAC at the chip's native rate, every sample as given
 //   .mp4   H.264 (yuv420p, `crf`) at 1440 x 1080: the picture enlarged by whole factors with

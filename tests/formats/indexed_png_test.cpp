@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -106,6 +107,27 @@ TEST(IndexedPng, EncodingIsFixedAndCarriesOnlyTheNeededChunks) {
   EXPECT_EQ(ReadBigEndian32(first, phys + 8), 5u);
   EXPECT_EQ(ReadBigEndian32(first, phys + 12), 6u);
   EXPECT_EQ(first[phys + 16], 0);
+}
+
+// Indices that do not compress (a linear congruential sequence's high bytes) make a stream of
+// more than one IDAT chunk's worth: the chunks must join up to exactly the image again.
+TEST(IndexedPng, APictureThatCompressesBadlySpansSeveralIdatChunks) {
+  formats::IndexedImage image = SmallImage(1280, 1024);
+  uint32_t state = 1;
+  for (uint8_t& index : image.pixels) {
+    state = state * 1'103'515'245u + 12'345u;
+    index = static_cast<uint8_t>(state >> 24);
+  }
+  std::vector<uint8_t> png;
+  std::string error;
+  ASSERT_TRUE(formats::EncodeIndexedPng(image, png, error)) << error;
+  const std::vector<std::string> types = ChunkTypes(png);
+  EXPECT_GE(std::count(types.begin(), types.end(), "IDAT"), 2);
+  EXPECT_EQ(types.back(), "IEND");
+
+  formats::IndexedImage back;
+  ASSERT_TRUE(formats::DecodeIndexedPng(png, back, error)) << error;
+  EXPECT_EQ(back.pixels, image.pixels);
 }
 
 TEST(IndexedPng, WriterRefusesMalformedImages) {
