@@ -19,22 +19,11 @@ using platform::kNsPerMs;
 using platform::kNsPerSecond;
 using platform::opl2::SampleAt;
 
-// The whole number nearest the chip's rate, at which a span's length is counted (as the WAV
-// header holds it, so that a file lasts its length by its header).
-constexpr uint64_t kSpanRateHz =
-    (uint64_t{platform::opl2::kClockHz} + platform::opl2::kClocksPerSample / 2) /
-    platform::opl2::kClocksPerSample;
 // With loops as the only bound, the playing ends after a day of emulated time at the latest.
 constexpr uint64_t kMaxLoopsPlayMs = 86'400'000;
 // The longest single wait of the program's main line (Delay takes 16 bits of milliseconds).
 constexpr uint64_t kLongestWaitMs = 60'000;
 constexpr size_t kDiscardBlock = 4'096;
-
-// round(length_ns x rate / 10^9), without overflow for any length up to 2^64 ns.
-uint64_t CountAtRate(uint64_t length_ns, uint64_t rate) {
-  return length_ns / kNsPerSecond * rate +
-         ((length_ns % kNsPerSecond) * rate + kNsPerSecond / 2) / kNsPerSecond;
-}
 
 platform::MachineConfig ConfigFor(const SessionTune& tune) {
   platform::MachineConfig config;
@@ -98,13 +87,15 @@ struct Session::Program {
   uint64_t first_sample = 0;           // from power-on: the span's first
   std::optional<uint64_t> end_sample;  // from power-on: the first past the span
   uint64_t waited_ms = 0;              // the waits of the main line since the start
+  std::optional<uint64_t> length_ns;   // of the span, once it has ended
   ProgramBaton baton;                  // last: its thread ends before the rest goes
 
   // The playing ends now: what the program writes from here is not heard.
   void End() {
     ended = true;
     recording = false;
-    end_sample = first_sample + CountAtRate(machine.Now() - start_time, kSpanRateHz);
+    length_ns = machine.Now() - start_time;
+    end_sample = first_sample + CountAtRate(*length_ns, kSpanRateHz);
   }
 
   // One step of the main line: the bounds are looked at in tuneplay's order (time, the loops'
@@ -291,6 +282,10 @@ SessionPosition Session::Position() const {
   position.fading = p.fade.Fading();
   position.ended = Ended();
   return position;
+}
+
+std::optional<uint64_t> Session::SpanLengthNs() const {
+  return program_->length_ns;
 }
 
 void Session::SeekSample(uint64_t sample) {

@@ -27,12 +27,26 @@
 
 #include "platform/emu_time.h"
 #include "platform/file_system.h"
+#include "platform/opl2/opl2_timing.h"
 #include "platform/opl2/timed_chip.h"
 #include "playback/seeker.h"
 #include "player/play_result.h"
 #include "player/player.h"
 
 namespace playback {
+
+// The whole number nearest the chip's rate, at which a span's length is counted (as a WAV header
+// holds the rate, so that a file lasts its length by its header).
+inline constexpr uint64_t kSpanRateHz =
+    (uint64_t{platform::opl2::kClockHz} + platform::opl2::kClocksPerSample / 2) /
+    platform::opl2::kClocksPerSample;
+
+// round(length_ns x rate / 10^9): a span's samples at a rate, without overflow for any length.
+constexpr uint64_t CountAtRate(uint64_t length_ns, uint64_t rate) {
+  return length_ns / platform::kNsPerSecond * rate +
+         ((length_ns % platform::kNsPerSecond) * rate + platform::kNsPerSecond / 2) /
+             platform::kNsPerSecond;
+}
 
 // What plays: the tune in `files` (which the machine reads through the run time), on a PC with or
 // without the chip.
@@ -97,6 +111,8 @@ class Session {
   bool Paused() const;
 
   SessionPosition Position() const;
+  // The heard span's length once the playing has ended (a bound), in emulated nanoseconds.
+  std::optional<uint64_t> SpanLengthNs() const;
   // The timer's rate while the tune plays (playback/tick_rate.h).
   double TickRate() const;
 
