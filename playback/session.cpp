@@ -88,6 +88,7 @@ struct Session::Program {
   std::optional<uint64_t> end_sample;  // from power-on: the first past the span
   uint64_t waited_ms = 0;              // the waits of the main line since the start
   std::optional<uint64_t> length_ns;   // of the span, once it has ended
+  int exit_code = 0;                   // what Run returned
   ProgramBaton baton;                  // last: its thread ends before the rest goes
 
   // The playing ends now: what the program writes from here is not heard.
@@ -125,7 +126,8 @@ struct Session::Program {
   }
 };
 
-Session::Session(SessionTune tune, SessionBounds bounds) : tune_(std::move(tune)), bounds_(bounds) {
+Session::Session(SessionTune tune, SessionBounds bounds, SessionTaps taps)
+    : tune_(std::move(tune)), bounds_(bounds), taps_(std::move(taps)) {
   StartProgram();
 }
 
@@ -139,10 +141,15 @@ void Session::StartProgram() {
     if (p.recording) p.made.push_back({SampleAt(time), reg, value});
   });
   p.machine.OnSafePoint([&p] { p.watch.Observe(); });
+  if (taps_.port_write) {
+    p.machine.OnPortWrite([&p, tap = taps_.port_write](uint16_t port, uint8_t value, EmuTime) {
+      tap(port, value, p.player.TicksBegun());
+    });
+  }
   const TuneFile file = tune_.file;
   const uint8_t volume = volume_;
   p.baton.Start([&p, file, volume] {
-    p.machine.Run([&p, &file, volume] {
+    p.exit_code = p.machine.Run([&p, &file, volume] {
       p.player.InstallPlayer();
       p.result = p.player.PlayTuneFile(file.path, file.offset, file.size);
       if (*p.result != player::kTunePlays) return;
@@ -200,7 +207,7 @@ const player::Player& Session::Player() const {
   return program_->player;
 }
 
-void Session::TakeWrites() {
+void Session::TakeWrites(bool to_chip) {
   Program& p = *program_;
   if (p.made.empty()) return;
   if (listener_) {
@@ -208,8 +215,33 @@ void Session::TakeWrites() {
       listener_(w.reg, w.value, w.sample > p.first_sample ? w.sample - p.first_sample : 0);
     }
   }
-  p.chip.Queue(p.made);
+  if (to_chip) p.chip.Queue(p.made);
   p.made.clear();
+}
+
+uint64_t Session::PlayToEnd() {
+  Program& p = *program_;
+  if (Result() != player::kTunePlays) return 0;
+  const uint64_t kSecond = kSpanRateHz;
+  while (!p.ended) {
+    PlayUntilKnown(SampleAt(p.machine.Now()) + kSecond);
+    TakeWrites(false);
+  }
+  TakeWrites(false);
+  p.chip.JumpTo(*p.end_sample);  // nothing is rendered: the render is over
+  return *p.length_ns;
+}
+
+void Session::RenderPastTheEnd(std::span<int16_t> out) {
+  Program& p = *program_;
+  TakeWrites();
+  p.chip.Render(out);
+}
+
+int Session::Finish() {
+  Program& p = *program_;
+  p.baton.Finish();
+  return p.exit_code;
 }
 
 void Session::PlayUntilKnown(uint64_t sample) {

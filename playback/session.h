@@ -66,6 +66,13 @@ struct SessionBounds {
   std::optional<uint64_t> play_ms;
 };
 
+// Listeners of the whole run, attached before the program starts: every port write on the bus
+// (with the PlayerTick calls begun so far), from power-on to the end of the exit procedures,
+// called on the program's thread while the caller waits.
+struct SessionTaps {
+  std::function<void(uint16_t port, uint8_t value, uint64_t ticks_begun)> port_write;
+};
+
 // Where the sound rendered so far has got to.
 struct SessionPosition {
   uint64_t samples = 0;    // native samples of the heard span rendered
@@ -84,7 +91,7 @@ class Session {
  public:
   // Builds the machine and starts the program: InstallPlayer and PlayTuneFile. Result says
   // whether the tune plays; a Session whose tune does not play renders nothing.
-  Session(SessionTune tune, SessionBounds bounds = {});
+  Session(SessionTune tune, SessionBounds bounds = {}, SessionTaps taps = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -100,6 +107,15 @@ class Session {
   // over in order as the render reaches them. Null: none.
   using WriteListener = std::function<void(uint8_t reg, uint8_t value, uint64_t sample)>;
   void OnChipWrite(WriteListener listener);
+  // Plays to the end of a bounded playing without rendering (the writes go to the listener
+  // alone), a second of emulated time a step; returns the span's length. Render then gives
+  // nothing more. Never returns for a session without a bound.
+  uint64_t PlayToEnd();
+  // After the end: more of the chip, with the writes it got and no more (a resampler's margin).
+  void RenderPastTheEnd(std::span<int16_t> out);
+  // Ends the program: the exit procedures run (the exit hook resets the chip and gives the timer
+  // back); returns the machine's exit code. Nothing but Result may be called after it.
+  int Finish();
 
   void SetBounds(const SessionBounds& bounds);
   const SessionBounds& Bounds() const { return bounds_; }
@@ -133,12 +149,13 @@ class Session {
   // or the playing ended.
   void PlayUntilKnown(uint64_t sample);
   // Hands the writes the program made to the chip and the listener.
-  void TakeWrites();
+  void TakeWrites(bool to_chip = true);
   void RenderFromPowerOn(std::span<int16_t> out);
   void Discard(uint64_t samples);
 
   SessionTune tune_;
   SessionBounds bounds_;
+  SessionTaps taps_;
   uint8_t volume_ = 64;
   bool paused_ = false;
   WriteListener listener_;
