@@ -57,4 +57,26 @@ std::string Utf8FromCp437(std::span<const uint8_t> text) {
   return out;
 }
 
+namespace {
+// What the PC's screen shows for the codes 0x01..0x1F (0x00 cannot be in a description).
+constexpr char32_t kControlGlyphs[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+}  // namespace
+
+std::string ScreenTextFromCp437(std::span<const uint8_t> text) {
+  std::string out;
+  for (const uint8_t c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') {
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      AppendUtf8(kControlGlyphs[c], out);
+    } else {
+      AppendUtf8(UnicodeFromCp437(c), out);
+    }
+  }
+  return out;
+}
+
 }  // namespace formats

@@ -22,4 +22,8 @@ void AppendUtf8(char32_t code, std::string& out);
 // Text in code page 437 as UTF-8, each byte by UnicodeFromCp437 (control codes stay as they are).
 std::string Utf8FromCp437(std::span<const uint8_t> text);
 
+// Text in code page 437 as the PC's screen shows it, in UTF-8: line ends and tabs stay, the other
+// codes below 0x20 are their glyphs (0x01 the smiling face), the rest by UnicodeFromCp437.
+std::string ScreenTextFromCp437(std::span<const uint8_t> text);
+
 }  // namespace formats

@@ -35,7 +35,7 @@ constexpr float kSampleScale = 1.0f / 32768.0f;
 AudioRender::AudioRender(int device_rate, platform::EmuTime render_delay_ns)
     : device_rate_(std::max(1, device_rate)),
       render_delay_ns_(render_delay_ns),
-      resampler_(PolyphaseResampler::DesignFor(kNativeRate, device_rate_)),
+      resampler_(playback::PolyphaseResampler::DesignFor(kNativeRate, device_rate_)),
       block_(kBlockSamples),
       block_float_(kBlockSamples) {
   resampler_.SetStep(kNativeRate / device_rate_);

@@ -20,9 +20,9 @@
 #include <span>
 #include <vector>
 
-#include "host/polyphase_resampler.h"
 #include "platform/emu_time.h"
 #include "platform/opl2/timed_chip.h"
+#include "playback/polyphase_resampler.h"
 
 namespace host {
 
@@ -53,7 +53,7 @@ class AudioRender {
   int device_rate_;
   platform::EmuTime render_delay_ns_;
   platform::TimedChip chip_;
-  PolyphaseResampler resampler_;
+  playback::PolyphaseResampler resampler_;
   bool started_ = false;
   bool catching_up_ = false;
   double smoothed_lag_ns_ = 0;

@@ -37,7 +37,10 @@ uint64_t OplRecorder::FirstTickAtOrAfter(uint64_t native_sample) {
 }
 
 void OplRecorder::Record(uint8_t reg, uint8_t value, uint64_t time_ns) {
-  const uint64_t sample = SampleAt(time_ns);
+  RecordAtSample(reg, value, SampleAt(time_ns));
+}
+
+void OplRecorder::RecordAtSample(uint8_t reg, uint8_t value, uint64_t sample) {
   if (!writes_.empty() && sample < writes_.back().sample) {
     throw std::invalid_argument("OplRecorder: write times must not decrease");
   }

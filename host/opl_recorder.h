@@ -43,6 +43,8 @@ class OplRecorder {
 
   // One write as the program made it. Times must not decrease.
   void Record(uint8_t reg, uint8_t value, uint64_t time_ns);
+  // The same, placed on its native sample already. Samples must not decrease.
+  void RecordAtSample(uint8_t reg, uint8_t value, uint64_t sample);
   size_t WriteCount() const { return writes_.size(); }
   const std::vector<formats::SampleWrite>& Writes() const { return writes_; }
 

@@ -20,9 +20,10 @@
 #include "platform/machine.h"
 #include "platform/opl2/opl2_timing.h"
 #include "platform/opl2/timed_chip.h"
+#include "playback/fade_out.h"
+#include "playback/loop_watch.h"
+#include "playback/tick_rate.h"
 #include "player/player.h"
-#include "tools/tuneplay/fade_out.h"
-#include "tools/tuneplay/loop_watch.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/status_line.h"
@@ -68,7 +69,7 @@ uint8_t volume = kLoudest;  // the listener's MasterVolume, kept from tune to tu
 // The little program that runs on the PC: start the tune, then wait, watching the keyboard
 // through the BIOS, until a key or the page ends it, with tuneplay's keys. Returning runs the
 // exit hook.
-void PlayProgram(platform::Machine& machine, player::Player& player, tuneplay::LoopWatch& watch,
+void PlayProgram(platform::Machine& machine, player::Player& player, playback::LoopWatch& watch,
                  web::PagePace& pace, web::PageFrontEnd& front_end, const std::string& path,
                  std::optional<player::PlayResult>& started) {
   player.InstallPlayer();
@@ -76,12 +77,14 @@ void PlayProgram(platform::Machine& machine, player::Player& player, tuneplay::L
   if (*started != player::kTunePlays) return;
   player.MasterVolume = volume;
   watch.Start();
-  web::PageSeeker seeker(machine, player, watch, path, tuneplay::TickRate(player));
-  tuneplay::FadeOutAfterLoops fade(player, watch, std::nullopt);
+  web::PageSeeker seeker(machine, player, watch, path, playback::TickRate(machine));
+  playback::FadeOutAfterLoops fade(machine, player, watch, std::nullopt);
   for (;;) {
-    PageStatus(tuneplay::FormatStatus(
-                   tuneplay::ReadStatus(player, watch, std::nullopt, fade.Fading()), true)
-                   .c_str());
+    PageStatus(
+        tuneplay::FormatStatus(tuneplay::ReadStatus(player, watch, playback::TickRate(machine),
+                                                    std::nullopt, fade.Fading()),
+                               true)
+            .c_str());
     machine.Delay(kProgramPollMs);
     seeker.Note();
     if (stop_requested) return;
@@ -92,10 +95,10 @@ void PlayProgram(platform::Machine& machine, player::Player& player, tuneplay::L
       if (character == 0 || character == 0xE0) {
         // A seek while paused would wait for ticks that never come.
         if (player.PlayerPaused || fade.Fading()) continue;
-        auto outcome = web::PageSeeker<tuneplay::LoopWatch>::Outcome::kNoSeek;
+        auto outcome = web::PageSeeker<playback::LoopWatch>::Outcome::kNoSeek;
         pace.Skip([&] { outcome = seeker.Key(key >> 8, volume); });
         front_end.Skipped(machine);
-        if (outcome == web::PageSeeker<tuneplay::LoopWatch>::Outcome::kTuneGone) {
+        if (outcome == web::PageSeeker<playback::LoopWatch>::Outcome::kTuneGone) {
           last_end = TuneEnd::kNext;
           return;
         }
@@ -147,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_play(const char* path, int no_chip) {
   config.has_opl2 = no_chip == 0;
   platform::Machine machine(host::OnThisHost(config));
   player::Player player(machine);  // outlives the program: the exit hook runs after its main
-  tuneplay::LoopWatch watch(player);
+  playback::LoopWatch watch(player);
   machine.OnSafePoint([&watch] { watch.Observe(); });
   web::PageFrontEnd front_end(std::nullopt);
   stop_requested = false;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/polyphase_resampler.h"
+#include "playback/polyphase_resampler.h"
 #include "platform/opl2/opl2_timing.h"
 
 namespace {
@@ -104,8 +104,8 @@ TEST(AudioRender, FarBehindCatchesUpWithEveryWriteOnItsSample) {
   reference.Render(skipped);
   std::vector<int16_t> samples(kFrames * 11 / 10 + 32);
   reference.Render(samples);
-  host::PolyphaseResampler resampler(
-      host::PolyphaseResampler::DesignFor(platform::opl2::kNativeRateHz, kRate));
+  playback::PolyphaseResampler resampler(
+      playback::PolyphaseResampler::DesignFor(platform::opl2::kNativeRateHz, kRate));
   resampler.SetStep(platform::opl2::kNativeRateHz / kRate);
   std::vector<float> native(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) native[i] = samples[i] / 32768.0f;

@@ -4,6 +4,9 @@
 #   - platform/ (with platform/opl2/) is standard C++: no host/, formats/ or tools/ header, no
 #     POSIX or SDL header;
 #   - formats/ includes neither host/ nor tools/;
+#   - playback/ (the on-PC playback program) is standard C++ over platform/ and player/: no
+#     formats/, host/, tools/ or web/ header, no POSIX or SDL header; nothing below it
+#     (platform/, player/, formats/) includes it;
 #   - nothing outside tools/ and tests/ includes tools/;
 #   - SDL headers appear only in host/ (and in tests).
 # Usage: check_layers.sh SOURCE_ROOT
@@ -29,7 +32,11 @@ forbid "platform/ includes the host, formats or a tool" '"(host|formats|tools)/'
 forbid "platform/ includes a POSIX header" "($posix)" platform
 forbid "platform/ includes SDL" '<SDL' platform
 forbid "formats/ includes the host or a tool" '"(host|tools)/' formats
-forbid "a file outside tools/ includes tools/" '"tools/' platform formats host intro player assets
+forbid "playback/ includes a layer above platform/ and player/" '"(formats|host|tools|web|intro|assets)/' playback
+forbid "playback/ includes a POSIX header" "($posix)" playback
+forbid "playback/ includes SDL" '<SDL' playback
+forbid "a layer below playback/ includes it" '"playback/' platform player formats intro assets
+forbid "a file outside tools/ includes tools/" '"tools/' platform formats playback host intro player assets
 forbid "SDL outside host/" '<SDL' platform formats intro player assets tools
 forbid "the program includes more than platform/pc.h" '"(platform/[^p]|platform/p[^c]|host/|formats/|tools/)' intro player assets
 

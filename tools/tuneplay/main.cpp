@@ -18,12 +18,12 @@
 #include "formats/vgm.h"
 #include "formats/wav.h"
 #include "host/opl_recorder.h"
+#include "playback/session.h"
 #include "player/tune_format.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
 #include "tools/tuneplay/input_files.h"
 #include "tools/tuneplay/messages.h"
-#include "tools/tuneplay/offline_run.h"
 #include "tools/tuneplay/realtime_run.h"
 #include "tools/tuneplay/tune_check.h"
 #include "tools/tuneplay/tune_info.h"
@@ -95,6 +95,75 @@ bool OpenOutput(const std::optional<std::string>& path, formats::SafeOutput& out
   return !path || out.Open(*path, error);
 }
 
+// When the playing ends, as the options bound it: the loops (with the fade), else --ticks, else
+// --seconds (10 s without any).
+playback::SessionBounds BoundsOf(const tuneplay::Options& options) {
+  playback::SessionBounds bounds;
+  bounds.loops = options.loops;
+  bounds.ticks = options.ticks;
+  if (options.loops) {
+    bounds.play_ms = options.play_ms;
+  } else if (!options.ticks) {
+    bounds.play_ms = options.play_ms.value_or(tuneplay::kDefaultPlayMs);
+  }
+  return bounds;
+}
+
+// The WAV streamed as it is rendered: its header first, from the span's length, then the samples
+// a block at a time (memory stays the same for any length). At the native rate the session's
+// samples as they are; at --rate the span and a margin past its end through the converter, cut to
+// round(length x rate) samples.
+void StreamWav(playback::Session& session, uint64_t length_ns, uint32_t rate,
+               formats::SafeOutput& out) {
+  constexpr size_t kBlock = 16'384;
+  std::vector<int16_t> block(kBlock);
+  if (rate == 0) {
+    out.Write(formats::WavHeader(playback::CountAtRate(length_ns, formats::kNativeRateHeaderHz),
+                                 formats::kNativeRateHeaderHz));
+    size_t made = 0;
+    while ((made = session.Render(block)) > 0) {
+      out.Write(formats::RawImage(std::span(block).first(made)));
+    }
+    return;
+  }
+  const uint64_t wanted = playback::CountAtRate(length_ns, rate);
+  out.Write(formats::WavHeader(wanted, rate));
+  // The converter's own delay is taken from the end: a little more than the span goes in.
+  constexpr uint64_t kResamplerMargin = 256;
+  const uint64_t native_count =
+      playback::CountAtRate(length_ns, formats::kNativeRateHeaderHz) + kResamplerMargin;
+  uint64_t written = 0;
+  int16_t last = 0;
+  formats::NativeResampler resampler(native_count, rate, [&](std::span<const int16_t> samples) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(samples.size(), wanted - written));
+    if (take == 0) return;
+    out.Write(formats::RawImage(samples.first(take)));
+    written += take;
+    last = samples[take - 1];
+  });
+  uint64_t pushed = 0;
+  size_t made = 0;
+  while ((made = session.Render(block)) > 0) {
+    resampler.Push(std::span(block).first(made));
+    pushed += made;
+  }
+  while (pushed < native_count) {
+    const size_t tail = static_cast<size_t>(std::min<uint64_t>(kBlock, native_count - pushed));
+    session.RenderPastTheEnd(std::span(block).first(tail));
+    resampler.Push(std::span(block).first(tail));
+    pushed += tail;
+  }
+  resampler.Finish();
+  // As the whole render did: a converter that gave fewer holds its last sample.
+  const std::vector<int16_t> hold(static_cast<size_t>(std::min<uint64_t>(kBlock, wanted - written)),
+                                  last);
+  while (written < wanted) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(hold.size(), wanted - written));
+    out.Write(formats::RawImage(std::span(hold).first(take)));
+    written += take;
+  }
+}
+
 int PlayOffline(const tuneplay::Options& options) {
   std::string error;
   if (BinaryToTerminal(options, error)) return Fail(kExitNotStarted, error);
@@ -108,46 +177,49 @@ int PlayOffline(const tuneplay::Options& options) {
     return Fail(kExitNotStarted, error);
   }
 
+  const playback::SessionTune tune{options.inputs,
+                                   {options.file, options.OffsetOf(options.file), options.size},
+                                   options.has_chip};
+  const playback::SessionBounds bounds = BoundsOf(options);
+  // A WAV's header holds its length: the run is played once without a sound first (the machine
+  // alone, fast), for the span's length.
+  std::optional<uint64_t> length_ns;
+  if (options.wav) {
+    playback::Session measure(tune, bounds);
+    if (measure.Result() == player::kTunePlays) length_ns = measure.PlayToEnd();
+  }
+
   uint64_t ticks_begun = 0;
   tuneplay::WriteLog log(0x388, [&] { return ticks_begun; });
-  host::OplRecorder recorder;
-  bool playing_ended = false;
-  tuneplay::RunTaps taps;
+  playback::SessionTaps taps;
   if (options.log_writes) {
     taps.port_write = [&](uint16_t port, uint8_t value, uint64_t ticks) {
       ticks_begun = ticks;
       log.OnPortWrite(port, value);
     };
   }
-  if (options.wav || options.vgm) {
-    // The sound ends with the playing; the exit hook's reset that follows is no part of it.
-    taps.opl_write = [&](uint8_t reg, uint8_t value, platform::EmuTime time) {
-      if (!playing_ended) recorder.Record(reg, value, time);
-    };
-  }
-  taps.started = [&] {
-    if (options.log_writes) log.StreamTo(log_out.stream());
-  };
-  taps.ended = [&] { playing_ended = true; };
-  const tuneplay::RunOutcome outcome = tuneplay::RunOffline(options, taps);
-  if (outcome.result != player::kTunePlays) {
-    return tuneplay::ResultFailure(*options.inputs, options.file, outcome.result,
+  playback::Session session(tune, bounds, taps);
+  if (session.Result() != player::kTunePlays) {
+    return tuneplay::ResultFailure(*options.inputs, options.file, session.Result(),
                                    options.OffsetOf(options.file), options.size);
   }
-
-  const uint64_t length_ns = outcome.stop_time - outcome.start_time;
+  if (options.log_writes) log.StreamTo(log_out.stream());
+  host::OplRecorder recorder;  // the VGM's writes, from the span's first sample
+  if (options.vgm) {
+    session.OnChipWrite([&recorder](uint8_t reg, uint8_t value, uint64_t sample) {
+      recorder.RecordAtSample(reg, value, sample);
+    });
+  }
   try {
     if (options.wav) {
-      const uint32_t rate = options.rate_hz.value_or(0);
-      const std::vector<uint8_t> wav =
-          formats::WavImage(recorder.RenderSpan(outcome.start_time, length_ns, rate),
-                            rate != 0 ? rate : formats::kNativeRateHeaderHz);
-      wav_out.Write(wav);
+      StreamWav(session, *length_ns, options.rate_hz.value_or(0), wav_out);
+    } else {
+      length_ns = session.PlayToEnd();
     }
     if (options.vgm) {
       const formats::Gd3Tag tag = tuneplay::TuneTag(options.file, checked->bytes);
-      const std::vector<uint8_t> vgm = formats::VgmFileBytes(
-          *options.vgm, recorder.VgmImageOfSpan(outcome.start_time, length_ns, tag));
+      const std::vector<uint8_t> vgm =
+          formats::VgmFileBytes(*options.vgm, recorder.VgmImageOfSpan(0, *length_ns, tag));
       vgm_out.Write(vgm);
     }
   } catch (const std::bad_alloc&) {
@@ -155,12 +227,13 @@ int PlayOffline(const tuneplay::Options& options) {
   } catch (const std::exception& e) {
     return Fail(kExitNotStarted, e.what());
   }
+  const int machine_exit_code = session.Finish();  // the exit hook's writes reach the log
   // The outputs of one run: all of them in place, or none.
   formats::SafeOutput* const outputs[] = {&log_out, &wav_out, &vgm_out};
   if (!formats::CommitTogether(outputs, error)) return Fail(kExitNotStarted, error);
-  if (outcome.machine_exit_code != 0) {
+  if (machine_exit_code != 0) {
     return Fail(kExitNotStarted,
-                "the program ended with exit code " + std::to_string(outcome.machine_exit_code));
+                "the program ended with exit code " + std::to_string(machine_exit_code));
   }
   return kExitPlayed;
 }

@@ -4,9 +4,9 @@
 
 #include "host/host_machine.h"
 #include "platform/emu_time.h"
+#include "playback/fade_out.h"
+#include "playback/loop_watch.h"
 #include "player/player.h"
-#include "tools/tuneplay/fade_out.h"
-#include "tools/tuneplay/loop_watch.h"
 
 namespace tuneplay {
 
@@ -24,7 +24,7 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
     });
   }
   if (taps.opl_write) machine.OnOplWrite(taps.opl_write);
-  LoopWatch watch(player);
+  playback::LoopWatch watch(player);
   if (options.loops) machine.OnSafePoint([&watch] { watch.Observe(); });
 
   RunOutcome outcome;
@@ -39,7 +39,7 @@ RunOutcome RunOffline(const Options& options, const RunTaps& taps) {
     if (options.loops) {
       // In steps of 1 ms, so that the fade starts right after the last loop's tick; the run
       // ends when the fade has, or at the --ticks or --seconds bound if that comes first.
-      FadeOutAfterLoops fade(player, watch, options.loops);
+      playback::FadeOutAfterLoops fade(machine, player, watch, options.loops);
       const platform::EmuTime end =
           machine.Now() + options.play_ms.value_or(kMaxLoopsPlayMs) * platform::kNsPerMs;
       while (machine.Now() < end && !fade.Finished()) {

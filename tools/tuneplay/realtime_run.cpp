@@ -25,11 +25,12 @@
 #include "host/terminal_input.h"
 #include "host/terminal_session.h"
 #include "platform/machine.h"
+#include "playback/fade_out.h"
+#include "playback/loop_watch.h"
+#include "playback/seeker.h"
+#include "playback/tick_rate.h"
 #include "player/player.h"
-#include "tools/tuneplay/fade_out.h"
-#include "tools/tuneplay/loop_watch.h"
 #include "tools/tuneplay/messages.h"
-#include "tools/tuneplay/seeker.h"
 #include "tools/tuneplay/status_board.h"
 #include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/status_screen.h"
@@ -39,6 +40,10 @@ namespace tuneplay {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using playback::FadeOutAfterLoops;
+using playback::LoopWatch;
+using playback::Seeker;
+using playback::TickRate;
 
 // The program's main line idles until the timer's next tick or a key (each a wake of the
 // program's thread it has anyway) and looks at its keys, the loop count and its bounds then;
@@ -147,17 +152,17 @@ TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, Loop
   player.FadeSpeed = 0;  // a fade of the tune before does not go on into this one
   player.MasterVolume = volume;
   watch.Start();
-  Seeker seeker(machine, player, watch, options, file);
+  Seeker seeker(machine, player, watch, {file, options.OffsetOf(file), options.size});
   seeker.Started();
-  FadeOutAfterLoops fade(player, watch, options.loops);
+  FadeOutAfterLoops fade(machine, player, watch, options.loops);
   // --seconds counts the music played from the tune's start: a pause stops the count, a seek
   // moves it to the tick sought.
   platform::EmuTime played_ns = 0;
   const auto played_from_ticks = [&] {
-    played_ns = static_cast<platform::EmuTime>(watch.TicksPlayed() * 1e9 / TickRate(player));
+    played_ns = static_cast<platform::EmuTime>(watch.TicksPlayed() * 1e9 / TickRate(machine));
   };
   for (;;) {
-    Status status = ReadStatus(player, watch, options.loops, fade.Fading());
+    Status status = ReadStatus(player, watch, TickRate(machine), options.loops, fade.Fading());
     if (options.files.size() > 1) {
       status.file_number = static_cast<uint16_t>(file_index + 1);
       status.file_count = static_cast<uint16_t>(options.files.size());

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/tuneplay/fade_out.h"
-
 namespace tuneplay {
 
 namespace {
@@ -20,8 +18,8 @@ constexpr char kAsciiKeyOff = '.';
 
 }  // namespace
 
-Status ReadStatus(const player::Player& player, const LoopWatch& watch,
-                  std::optional<uint32_t> loops_wanted, bool fading) {
+Status ReadStatus(const player::Player& player, const playback::LoopWatch& watch,
+                  double tick_rate_hz, std::optional<uint32_t> loops_wanted, bool fading) {
   const player::ReplayState& replay = player.Replay();
   Status status;
   const uint16_t played = watch.PlayedOrderPos();
@@ -39,7 +37,7 @@ Status ReadStatus(const player::Player& player, const LoopWatch& watch,
   status.line = watch.PlayedLine();
   status.speed = replay.Speed;
   status.tenths_played =
-      static_cast<uint64_t>(std::floor(watch.TicksPlayed() * 10.0 / TickRate(player)));
+      static_cast<uint64_t>(std::floor(watch.TicksPlayed() * 10.0 / tick_rate_hz));
   for (int channel = 0; channel < player::kChannelCount; ++channel) {
     status.channels[channel].key_on = player.KeyOn(channel);
     status.channels[channel].volume =

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "playback/loop_watch.h"
 #include "player/opl_tables.h"
 #include "player/player.h"
-#include "tools/tuneplay/loop_watch.h"
 
 namespace tuneplay {
 
@@ -46,9 +46,10 @@ struct Status {
   uint16_t file_count = 0;
 };
 
-// What the player and the watch show now. Reads the tune's order entry only inside the tune.
-Status ReadStatus(const player::Player& player, const LoopWatch& watch,
-                  std::optional<uint32_t> loops_wanted, bool fading);
+// What the player and the watch show now, the time played counted at `tick_rate_hz` (the
+// machine's timer: playback/tick_rate.h). Reads the tune's order entry only inside the tune.
+Status ReadStatus(const player::Player& player, const playback::LoopWatch& watch,
+                  double tick_rate_hz, std::optional<uint32_t> loops_wanted, bool fading);
 
 // The line's fields ("file 2/3" first among several FILEs), each without the two spaces that
 // separate them; `utf8` chooses the channel marks.

@@ -100,16 +100,16 @@ TEST_F(ToolRunsTest, ASignalEndsAnOfflineRunWithoutLeavingItsTemporary) {
   EXPECT_TRUE(Names().empty());
 }
 
-// Out of memory is one line and exit 1, and the output's temporary is gone: tuneplay holds an
-// 11-hour run's sound whole before it writes the WAV, some 4 GB of samples, beyond a 1 GB address
-// space. (oplrender streams its render, so it no longer runs out.)
+// Out of memory is one line and exit 1, and the output's temporary is gone: tuneplay holds a
+// run's chip writes whole to build its VGM, a day's 33 million of them beyond a 1 GB address
+// space. (oplrender and tuneplay's WAV stream their renders, so they no longer run out.)
 TEST_F(ToolRunsTest, OutOfMemoryIsOneLineAndLeavesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any ulimit -v";
 #endif
   const test_support::ToolRun run =
-      RunCommand("ulimit -v 1000000; " + kTuneplay + " --seconds 39600 --wav " +
-                 (dir_ / "long.wav").string() + " " + kTune);
+      RunCommand("ulimit -v 1000000; " + kTuneplay + " --seconds 86400 --vgm " +
+                 (dir_ / "long.vgm").string() + " " + kTune);
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "tuneplay: out of memory\n");
   EXPECT_TRUE(Names().empty());

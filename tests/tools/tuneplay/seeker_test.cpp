@@ -12,8 +12,8 @@
 #include "player/player.h"
 #include "tests/support/scratch_dir_test.h"
 #include "tests/tools/tuneplay/fading_tune.h"
-#include "tools/tuneplay/loop_watch.h"
-#include "tools/tuneplay/seeker.h"
+#include "playback/loop_watch.h"
+#include "playback/seeker.h"
 
 namespace tuneplay_live_test {
 namespace {
@@ -62,7 +62,7 @@ struct Where {
   }
 };
 
-Where Capture(const player::Player& player, const tuneplay::LoopWatch& watch, Where where) {
+Where Capture(const player::Player& player, const playback::LoopWatch& watch, Where where) {
   const player::ReplayState& replay = player.Replay();
   where.order_pos = replay.OrderPos;
   where.line = replay.LineNumber;
@@ -81,9 +81,8 @@ Where After(const Bytes& tune, const std::string& file, uint64_t ticks, How how,
   config.clock = clock;
   platform::Machine machine(host::OnThisHost(config));  // the host's files
   player::Player player(machine);
-  tuneplay::LoopWatch watch(player);
-  tuneplay::Options options;
-  tuneplay::Seeker seeker(machine, player, watch, options, file);
+  playback::LoopWatch watch(player);
+  playback::Seeker seeker(machine, player, watch, {file, 0, 0});
   Where where;
   bool recording = how != How::kRestarted;
   machine.OnOplWrite([&](uint8_t reg, uint8_t value, platform::EmuTime time) {
@@ -165,7 +164,7 @@ TEST_F(SeekerTest, AnEntrysStartIsItsFirstLineTickWhenLookedAtLate) {
   for (const uint16_t look_ms : {uint16_t{1}, uint16_t{110}}) {
     platform::Machine machine;
     player::Player player(machine);
-    tuneplay::LoopWatch watch(player);
+    playback::LoopWatch watch(player);
     machine.OnSafePoint([&] { watch.Observe(); });
     uint64_t first_seen = 0;
     machine.Run([&] {

@@ -9,7 +9,7 @@
 #include "player/player.h"
 #include "tests/player/tune_builder.h"
 #include "tests/tools/tuneplay/fading_tune.h"
-#include "tools/tuneplay/loop_watch.h"
+#include "playback/loop_watch.h"
 #include "tools/tuneplay/status_line.h"
 
 namespace tuneplay_live_test {
@@ -66,7 +66,7 @@ TEST(StatusLineTest, CountsRealOrdersOnly) {
                          .Build();
   platform::Machine machine;
   player::Player player(machine);
-  tuneplay::LoopWatch watch(player);
+  playback::LoopWatch watch(player);
   machine.OnSafePoint([&] { watch.Observe(); });
   std::set<std::tuple<int, int, int>> seen;  // order position, order count, pattern
   machine.Run([&] {
@@ -75,7 +75,7 @@ TEST(StatusLineTest, CountsRealOrdersOnly) {
     watch.Start();
     while (watch.TicksPlayed() < 20) {
       machine.Delay(1);
-      const Status status = tuneplay::ReadStatus(player, watch, std::nullopt, false);
+      const Status status = tuneplay::ReadStatus(player, watch, 50.0, std::nullopt, false);
       seen.insert({status.order_pos, status.order_count, status.pattern.value_or(255)});
     }
   });

@@ -14,8 +14,8 @@
 #include "tests/player/tune_builder.h"
 #include "tests/support/scratch_dir_test.h"
 #include "tests/tools/tuneplay/fading_tune.h"
-#include "tools/tuneplay/fade_out.h"
-#include "tools/tuneplay/loop_watch.h"
+#include "playback/fade_out.h"
+#include "playback/loop_watch.h"
 
 namespace tuneplay_live_test {
 namespace {
@@ -44,7 +44,7 @@ TuneBuilder LoopTune(Bytes orders, uint8_t flags = 0x01) {
 std::vector<uint64_t> LoopTicks(const Bytes& tune, uint64_t ticks) {
   platform::Machine machine;
   player::Player player(machine);
-  tuneplay::LoopWatch watch(player);
+  playback::LoopWatch watch(player);
   std::vector<uint64_t> loop_ticks;
   machine.OnSafePoint([&] {
     const uint32_t before = watch.Loops();
@@ -100,10 +100,10 @@ TEST(LoopWatchTest, CountsReturnsToTheSameOrAnEarlierEntry) {
 
 TEST(FadeOutTest, SpeedCoversTheVolumeAndOneStepInTheTimeAsked) {
   // 65 steps of 256 in 100 ticks (2 s at 50 Hz), in 36.4 ticks (at 18.2 Hz), at least 1.
-  EXPECT_EQ(tuneplay::FadeOutSpeed(64, 50.0, 2.0), 167);
-  EXPECT_EQ(tuneplay::FadeOutSpeed(64, 1'193'182.0 / 65'536, 2.0), 457);
-  EXPECT_EQ(tuneplay::FadeOutSpeed(0, 50.0, 1000.0), 1);
-  EXPECT_EQ(tuneplay::FadeOutSpeed(64, 50.0, 0.0), 16'640);
+  EXPECT_EQ(playback::FadeOutSpeed(64, 50.0, 2.0), 167);
+  EXPECT_EQ(playback::FadeOutSpeed(64, 1'193'182.0 / 65'536, 2.0), 457);
+  EXPECT_EQ(playback::FadeOutSpeed(0, 50.0, 1000.0), 1);
+  EXPECT_EQ(playback::FadeOutSpeed(64, 50.0, 0.0), 16'640);
 }
 
 // --- The tool, offline.

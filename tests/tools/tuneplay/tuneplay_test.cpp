@@ -294,6 +294,24 @@ TEST_F(TuneplayTest, SoundFilesLastExactlyTheSecondsAsked) {
   }
 }
 
+// A WAV streams as it is rendered: half an hour of the intro's tune (179 MB of samples) is
+// written whole within a 300 MB address space, which a render held in memory until the end ran
+// out of.
+TEST_F(TuneplayTest, AWavStreamsInTheSameMemoryForAnyLength) {
+  const fs::path wav = dir_ / "long.wav";
+  const ToolRun run = RunCommand("ulimit -v 300000; " + std::string(TUNEPLAY_PATH) +
+                                 " --seconds 1800 --wav " + wav.string() + " " + KYRN_TUNE_FILE);
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string header(128, '\0');
+  std::ifstream(wav, std::ios::binary).read(header.data(), 128);
+  const size_t data = header.find("data");
+  ASSERT_NE(data, std::string::npos);
+  uint32_t data_size = 0;
+  for (int i = 3; i >= 0; --i) data_size = data_size << 8 | uint8_t(header[data + 4 + i]);
+  EXPECT_EQ(fs::file_size(wav), data + 8 + data_size);
+  EXPECT_NEAR(data_size / 2.0 / 49'716, 1'800, 0.001);
+}
+
 // The pipe a user builds: tuneplay --wav - | sox. sox must read the stream as a whole WAV.
 TEST_F(TuneplayTest, WavDownAPipeIsReadBySox) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";

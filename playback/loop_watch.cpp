@@ -1,6 +1,6 @@
-#include "tools/tuneplay/loop_watch.h"
+#include "playback/loop_watch.h"
 
-namespace tuneplay {
+namespace playback {
 
 namespace {
 constexpr uint8_t kLastLine = 63;
@@ -41,4 +41,4 @@ void LoopWatch::Observe() {
   TakeBefore();
 }
 
-}  // namespace tuneplay
+}  // namespace playback

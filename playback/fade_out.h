@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/machine.h"
+#include "playback/loop_watch.h"
 #include "player/player.h"
-#include "tools/tuneplay/loop_watch.h"
 
-namespace tuneplay {
+namespace playback {
 
 inline constexpr double kFadeOutSeconds = 2.0;
-
-// Ticks a second of the tune that plays: 50, or the timer's default 18.2 for a slow-timer tune.
-double TickRate(const player::Player& player);
 
 // The FadeSpeed (8.8 steps of MasterVolume a tick) that takes `master_volume` past 0 in about
 // `seconds` at `ticks_per_second`: the fade ends on the step that would take it below 0, so it
@@ -24,21 +22,26 @@ int16_t FadeOutSpeed(uint8_t master_volume, double ticks_per_second, double seco
 class FadeOutAfterLoops {
  public:
   // Without a loop count the music never fades and Finished stays false.
-  FadeOutAfterLoops(player::Player& player, const LoopWatch& watch, std::optional<uint32_t> loops)
-      : player_(player), watch_(watch), loops_(loops) {}
+  // The fade's speed is worked out from the tick rate of `machine`'s timer when it starts.
+  FadeOutAfterLoops(const platform::Machine& machine, player::Player& player,
+                    const LoopWatch& watch, std::optional<uint32_t> loops)
+      : machine_(machine), player_(player), watch_(watch), loops_(loops) {}
 
   // From the program's main line, between its waits: starts the fade once the loops are done;
   // true once it has ended.
   bool Finished();
   bool Fading() const { return stage_ == Stage::kFading; }
+  // A new loop count for a fade that has not started (none: it never starts).
+  void SetLoops(std::optional<uint32_t> loops) { loops_ = loops; }
 
  private:
   enum class Stage : uint8_t { kPlaying, kFading, kFinished };
 
+  const platform::Machine& machine_;
   player::Player& player_;
   const LoopWatch& watch_;
   std::optional<uint32_t> loops_;
   Stage stage_ = Stage::kPlaying;
 };
 
-}  // namespace tuneplay
+}  // namespace playback

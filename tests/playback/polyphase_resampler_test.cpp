@@ -5,7 +5,7 @@
 // For the record, libsamplerate's SRC_SINC_FASTEST (the live path's resampler before this one)
 // in the same sweep: images and aliases 102 dB under the tone, but 6.3 dB down at 20 kHz to
 // 48 kHz and 4.1 dB down at 18 kHz to 44.1 kHz (its passband is 80 % of the output's band).
-#include "host/polyphase_resampler.h"
+#include "playback/polyphase_resampler.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-using host::PolyphaseResampler;
+using playback::PolyphaseResampler;
 
 constexpr double kChipRate = platform::opl2::kNativeRateHz;  // 49,715.9 Hz
 constexpr double kAmplitude = 0.5;

@@ -1,4 +1,4 @@
-#include "host/polyphase_resampler.h"
+#include "playback/polyphase_resampler.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
-namespace host {
+namespace playback {
 namespace {
 
 // The dot product runs over this many independent partial sums, so the compiler keeps them in
@@ -131,4 +131,4 @@ float PolyphaseResampler::At(const float* window, uint32_t fraction) const {
   return sum;
 }
 
-}  // namespace host
+}  // namespace playback

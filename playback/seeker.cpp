@@ -1,11 +1,11 @@
-#include "tools/tuneplay/seeker.h"
+#include "playback/seeker.h"
 
 #include <cmath>
 
 #include "platform/emu_time.h"
-#include "tools/tuneplay/fade_out.h"
+#include "playback/tick_rate.h"
 
-namespace tuneplay {
+namespace playback {
 
 namespace {
 
@@ -27,12 +27,12 @@ void Seeker::Note() {
 }
 
 uint64_t Seeker::SecondsTicks() const {
-  return static_cast<uint64_t>(std::llround(kSeekSeconds * TickRate(player_)));
+  return static_cast<uint64_t>(std::llround(kSeekSeconds * TickRate(machine_)));
 }
 
 void Seeker::FastForward(uint64_t ticks, const std::function<bool()>& done) {
   const auto ticks_ns = static_cast<platform::EmuTime>(static_cast<double>(ticks) *
-                                                       platform::kNsPerSecond / TickRate(player_));
+                                                       platform::kNsPerSecond / TickRate(machine_));
   const platform::EmuTime give_up = machine_.Now() + ticks_ns + kMaxSeekNs;
   machine_.FastForward([&] {
     watch_.Observe();
@@ -54,7 +54,7 @@ void Seeker::RunUntilNextEntry() {
 }
 
 bool Seeker::Restart(uint64_t ticks, uint8_t volume) {
-  if (player_.PlayTuneFile(file_, options_.OffsetOf(file_), options_.size) != player::kTunePlays) {
+  if (player_.PlayTuneFile(file_.path, file_.offset, file_.size) != player::kTunePlays) {
     return false;
   }
   player_.FadeSpeed = 0;
@@ -69,4 +69,4 @@ uint64_t Seeker::PreviousEntryStart() const {
   return entry_starts_.size() >= 2 ? entry_starts_[entry_starts_.size() - 2].ticks : 0;
 }
 
-}  // namespace tuneplay
+}  // namespace playback

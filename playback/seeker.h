@@ -9,22 +9,28 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
+#include "playback/loop_watch.h"
 #include "player/player.h"
-#include "tools/tuneplay/loop_watch.h"
-#include "tools/tuneplay/tuneplay_options.h"
 
-namespace tuneplay {
+namespace playback {
 
 inline constexpr double kSeekSeconds = 10.0;
 
+// Where a tune is read from, as PlayTuneFile takes it.
+struct TuneFile {
+  std::string path;
+  int32_t offset = 0;
+  int32_t size = 0;  // 0: to the end, at most 65,528 bytes
+};
+
 class Seeker {
  public:
-  Seeker(platform::Machine& machine, player::Player& player, LoopWatch& watch,
-         const Options& options, const std::string& file)
-      : machine_(machine), player_(player), watch_(watch), options_(options), file_(file) {}
+  Seeker(platform::Machine& machine, player::Player& player, LoopWatch& watch, TuneFile file)
+      : machine_(machine), player_(player), watch_(watch), file_(std::move(file)) {}
 
   // The tune has just started (again): the watch has been started.
   void Started();
@@ -56,9 +62,8 @@ class Seeker {
   platform::Machine& machine_;
   player::Player& player_;
   LoopWatch& watch_;
-  const Options& options_;
-  const std::string& file_;
+  TuneFile file_;
   std::vector<EntryStart> entry_starts_;
 };
 
-}  // namespace tuneplay
+}  // namespace playback

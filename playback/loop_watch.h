@@ -21,7 +21,7 @@
 
 #include "player/player.h"
 
-namespace tuneplay {
+namespace playback {
 
 class LoopWatch {
  public:
@@ -59,4 +59,4 @@ class LoopWatch {
   uint8_t line_number_ = 0;
 };
 
-}  // namespace tuneplay
+}  // namespace playback

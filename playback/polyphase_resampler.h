@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace host {
+namespace playback {
 
 class PolyphaseResampler {
  public:
@@ -66,4 +66,4 @@ class PolyphaseResampler {
   uint64_t step_ = 0;      // 32.32 fixed point
 };
 
-}  // namespace host
+}  // namespace playback

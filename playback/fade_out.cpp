@@ -1,21 +1,15 @@
-#include "tools/tuneplay/fade_out.h"
+#include "playback/fade_out.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tuneplay {
+#include "playback/tick_rate.h"
+
+namespace playback {
 
 namespace {
-// The PIT's input clock over its divisors: 65,536 by default, 23,863 for 50 Hz.
-constexpr double kPitClockHz = 1'193'182.0;
-constexpr double kDefaultTimerHz = kPitClockHz / 65'536.0;  // 18.2065 Hz
-constexpr double kFastTimerHz = 50.0;
 constexpr double kOneStep = 256.0;  // FadeSpeed is 8.8 fixed point
 }  // namespace
-
-double TickRate(const player::Player& player) {
-  return player.Timer().TuneWantsFastTimer ? kFastTimerHz : kDefaultTimerHz;
-}
 
 int16_t FadeOutSpeed(uint8_t master_volume, double ticks_per_second, double seconds) {
   const double ticks = std::max(1.0, ticks_per_second * seconds);
@@ -28,7 +22,7 @@ bool FadeOutAfterLoops::Finished() {
     case Stage::kPlaying:
       if (!loops_ || watch_.Loops() < *loops_) return false;
       player_.FadeTarget = 0;
-      player_.FadeSpeed = FadeOutSpeed(player_.MasterVolume, TickRate(player_), kFadeOutSeconds);
+      player_.FadeSpeed = FadeOutSpeed(player_.MasterVolume, TickRate(machine_), kFadeOutSeconds);
       stage_ = Stage::kFading;
       return false;
     case Stage::kFading:
@@ -41,4 +35,4 @@ bool FadeOutAfterLoops::Finished() {
   return true;
 }
 
-}  // namespace tuneplay
+}  // namespace playback

@@ -1,0 +1,364 @@
+// The C API over the playback layer: each kyrnplay_tune is one playback::Session and the stream
+// of its sound at the caller's rate. No exception leaves a call: a failed allocation is a code.
+#include "kyrnplay/kyrnplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/code_page_437.h"
+#include "platform/opl2/opl2_timing.h"
+#include "playback/pcm_stream.h"
+#include "playback/session.h"
+#include "playback/tick_rate.h"
+#include "playback/tune_files.h"
+#include "player/tune_format.h"
+
+struct kyrnplay_tune {
+  playback::SessionTune source;
+  std::unique_ptr<playback::Session> session;
+  std::unique_ptr<playback::PcmStream> stream;
+  int32_t channels = 1;
+  int32_t repeat = -1;
+  bool fade = true;
+  std::optional<double> duration;  // found once
+  std::string description;
+  std::vector<float> mono;
+  kyrnplay_write_fn write_callback = nullptr;
+  void* write_user = nullptr;
+};
+
+namespace {
+
+constexpr uint8_t kLoudest = 64;
+constexpr char kMemoryName[] = "tune";
+
+void SetError(int* error, int code) {
+  if (error) *error = code;
+}
+
+int CheckFormat(int32_t sample_rate, int32_t channels) {
+  if (sample_rate != 0 && (sample_rate < KYRNPLAY_MIN_RATE || sample_rate > KYRNPLAY_MAX_RATE)) {
+    return KYRNPLAY_ERROR_RATE;
+  }
+  if (channels != 1 && channels != 2) return KYRNPLAY_ERROR_CHANNELS;
+  return KYRNPLAY_OK;
+}
+
+playback::SessionBounds BoundsOf(const kyrnplay_tune& tune) {
+  playback::SessionBounds bounds;
+  if (tune.repeat >= 0) bounds.loops = static_cast<uint32_t>(tune.repeat) + 1;
+  bounds.fade = tune.fade;
+  return bounds;
+}
+
+// The description, from the tune as the player holds it.
+std::string DescriptionOf(const player::Player& player) {
+  const std::span<const uint8_t> tune = player.Replay().TuneBase;
+  const player::TuneLayout layout = player::WalkTune(tune);
+  if (layout.description == player::kNone || layout.description_size == 0) return "";
+  return formats::ScreenTextFromCp437(
+      tune.subspan(layout.description, layout.description_size - 1));
+}
+
+kyrnplay_tune* Open(playback::SessionTune source, int32_t sample_rate, int32_t channels,
+                    int* error) {
+  try {
+    auto tune = std::make_unique<kyrnplay_tune>();
+    tune->source = std::move(source);
+    tune->channels = channels;
+    tune->session = std::make_unique<playback::Session>(tune->source, BoundsOf(*tune));
+    if (const player::PlayResult result = tune->session->Result(); result != player::kTunePlays) {
+      SetError(error, result);
+      return nullptr;
+    }
+    tune->stream =
+        std::make_unique<playback::PcmStream>(*tune->session, static_cast<uint32_t>(sample_rate));
+    tune->description = DescriptionOf(tune->session->Player());
+    SetError(error, KYRNPLAY_OK);
+    return tune.release();
+  } catch (const std::bad_alloc&) {
+    SetError(error, KYRNPLAY_ERROR_MEMORY);
+    return nullptr;
+  }
+}
+
+template <typename Sample, typename Convert>
+size_t Render(kyrnplay_tune* tune, Sample* out, size_t frames, Convert convert) {
+  if (!tune || !out || frames == 0) return 0;
+  try {
+    size_t done = 0;
+    constexpr size_t kBlock = 4'096;
+    tune->mono.resize(std::min(frames, kBlock));
+    while (done < frames) {
+      const size_t want = std::min(frames - done, kBlock);
+      const size_t made = tune->stream->Render(std::span(tune->mono).first(want));
+      for (size_t i = 0; i < made; ++i) {
+        const Sample sample = convert(tune->mono[i]);
+        for (int32_t c = 0; c < tune->channels; ++c) out[(done + i) * tune->channels + c] = sample;
+      }
+      done += made;
+      if (made < want) break;
+    }
+    return done;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+// A call that may allocate: the code of a failed allocation instead of an exception.
+template <typename Call>
+int Guarded(Call call) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return KYRNPLAY_ERROR_MEMORY;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+kyrnplay_tune* kyrnplay_open_memory(const void* data, size_t size, int32_t sample_rate,
+                                    int32_t channels, int* error) {
+  if (!data && size != 0) {
+    SetError(error, KYRNPLAY_ERROR_ARGUMENT);
+    return nullptr;
+  }
+  if (const int format = CheckFormat(sample_rate, channels); format != KYRNPLAY_OK) {
+    SetError(error, format);
+    return nullptr;
+  }
+  try {
+    const auto* begin = static_cast<const uint8_t*>(data);
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(begin, begin + size);
+    return Open({std::make_shared<playback::MemoryTuneFile>(kMemoryName, std::move(bytes)),
+                 {kMemoryName, 0, 0},
+                 true},
+                sample_rate, channels, error);
+  } catch (const std::bad_alloc&) {
+    SetError(error, KYRNPLAY_ERROR_MEMORY);
+    return nullptr;
+  }
+}
+
+kyrnplay_tune* kyrnplay_open_file(const char* path, int32_t sample_rate, int32_t channels,
+                                  int* error) {
+  if (!path) {
+    SetError(error, KYRNPLAY_ERROR_ARGUMENT);
+    return nullptr;
+  }
+  if (const int format = CheckFormat(sample_rate, channels); format != KYRNPLAY_OK) {
+    SetError(error, format);
+    return nullptr;
+  }
+  try {
+    return Open({std::make_shared<playback::StreamFiles>(), {path, 0, 0}, true}, sample_rate,
+                channels, error);
+  } catch (const std::bad_alloc&) {
+    SetError(error, KYRNPLAY_ERROR_MEMORY);
+    return nullptr;
+  }
+}
+
+void kyrnplay_close(kyrnplay_tune* tune) {
+  delete tune;
+}
+
+const char* kyrnplay_error_text(int error) {
+  switch (error) {
+    case KYRNPLAY_OK:
+      return "success";
+    case KYRNPLAY_NO_CHIP:
+      return "no OPL2 chip";
+    case 2:
+      return "player not installed";
+    case KYRNPLAY_NOT_A_TUNE:
+      return "not a RAD tune";
+    case KYRNPLAY_WRONG_VERSION:
+      return "wrong version (not a RAD 1.0 tune)";
+    case KYRNPLAY_CANNOT_OPEN:
+      return "the file cannot be opened";
+    case KYRNPLAY_BAD_RANGE:
+      return "bad byte range or file error (an empty file)";
+    case KYRNPLAY_NOT_ENOUGH_MEMORY:
+      return "not enough memory on the emulated PC";
+    case KYRNPLAY_ERROR_ARGUMENT:
+      return "bad argument";
+    case KYRNPLAY_ERROR_RATE:
+      return "sample rate out of range (0, or 8000 to 192000)";
+    case KYRNPLAY_ERROR_CHANNELS:
+      return "channels out of range (1 or 2)";
+    case KYRNPLAY_ERROR_NOT_FOUND:
+      return "the order entry does not play";
+    case KYRNPLAY_ERROR_MEMORY:
+      return "out of memory";
+    default:
+      return "unknown error";
+  }
+}
+
+const char* kyrnplay_version(void) {
+  return "1.0.0";
+}
+
+int32_t kyrnplay_version_number(void) {
+  return KYRNPLAY_VERSION_MAJOR * 10000 + KYRNPLAY_VERSION_MINOR * 100 + KYRNPLAY_VERSION_PATCH;
+}
+
+size_t kyrnplay_render_s16(kyrnplay_tune* tune, int16_t* out, size_t frames) {
+  return Render(tune, out, frames, [](float sample) {
+    return static_cast<int16_t>(std::clamp(std::lround(sample), -32'768L, 32'767L));
+  });
+}
+
+size_t kyrnplay_render_float(kyrnplay_tune* tune, float* out, size_t frames) {
+  return Render(tune, out, frames,
+                [](float sample) { return std::clamp(sample / 32'768.0f, -1.0f, 1.0f); });
+}
+
+int kyrnplay_set_repeat(kyrnplay_tune* tune, int32_t count) {
+  if (!tune || count < -1) return KYRNPLAY_ERROR_ARGUMENT;
+  tune->repeat = count;
+  tune->session->SetBounds(BoundsOf(*tune));
+  return KYRNPLAY_OK;
+}
+
+int32_t kyrnplay_repeat(const kyrnplay_tune* tune) {
+  return tune ? tune->repeat : 0;
+}
+
+int kyrnplay_set_fade(kyrnplay_tune* tune, int fade) {
+  if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
+  tune->fade = fade != 0;
+  tune->session->SetBounds(BoundsOf(*tune));
+  return KYRNPLAY_OK;
+}
+
+double kyrnplay_duration(kyrnplay_tune* tune) {
+  if (!tune) return -1;
+  try {
+    if (!tune->duration) tune->duration = playback::PassSeconds(tune->source).value_or(-1);
+    return *tune->duration;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int kyrnplay_seek_seconds(kyrnplay_tune* tune, double seconds) {
+  if (!tune || !(seconds >= 0) || !std::isfinite(seconds)) return KYRNPLAY_ERROR_ARGUMENT;
+  return Guarded([&] {
+    // At most a day from the start: a seek further than any bounded playing reaches.
+    const double sample = std::min(seconds, 86'400.0) * platform::opl2::kNativeRateHz;
+    tune->session->SeekSample(static_cast<uint64_t>(std::llround(sample)));
+    tune->stream->Restart();
+    return KYRNPLAY_OK;
+  });
+}
+
+int kyrnplay_seek_order(kyrnplay_tune* tune, int32_t order) {
+  if (!tune || order < 0 || order > 0xFFFF) return KYRNPLAY_ERROR_ARGUMENT;
+  return Guarded([&] {
+    if (!tune->session->SeekOrder(static_cast<uint16_t>(order))) return KYRNPLAY_ERROR_NOT_FOUND;
+    tune->stream->Restart();
+    return KYRNPLAY_OK;
+  });
+}
+
+int kyrnplay_get_position(kyrnplay_tune* tune, kyrnplay_position* position) {
+  if (!tune || !position) return KYRNPLAY_ERROR_ARGUMENT;
+  const playback::SessionPosition here = tune->session->Position();
+  position->seconds = here.seconds;
+  position->order = here.order_pos;
+  position->pattern = here.pattern;
+  position->line = here.line;
+  position->speed = here.speed;
+  position->loops = static_cast<int32_t>(here.loops);
+  position->fading = here.fading;
+  position->ended = here.ended;
+  return KYRNPLAY_OK;
+}
+
+int kyrnplay_set_paused(kyrnplay_tune* tune, int paused) {
+  if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
+  return Guarded([&] {
+    tune->session->SetPaused(paused != 0);
+    return KYRNPLAY_OK;
+  });
+}
+
+int kyrnplay_paused(const kyrnplay_tune* tune) {
+  return tune && tune->session->Paused() ? 1 : 0;
+}
+
+int kyrnplay_set_volume(kyrnplay_tune* tune, int32_t volume) {
+  if (!tune || volume < 0 || volume > kLoudest) return KYRNPLAY_ERROR_ARGUMENT;
+  return Guarded([&] {
+    tune->session->SetVolume(static_cast<uint8_t>(volume));
+    return KYRNPLAY_OK;
+  });
+}
+
+int32_t kyrnplay_volume(const kyrnplay_tune* tune) {
+  return tune ? tune->session->Volume() : 0;
+}
+
+const char* kyrnplay_description(kyrnplay_tune* tune) {
+  return tune ? tune->description.c_str() : "";
+}
+
+int kyrnplay_get_layout(kyrnplay_tune* tune, kyrnplay_layout* layout) {
+  if (!tune || !layout) return KYRNPLAY_ERROR_ARGUMENT;
+  const player::Player& player = tune->session->Player();
+  const std::span<const uint8_t> bytes = player.Replay().TuneBase;
+  const player::TuneLayout walk = player::WalkTune(bytes);
+  layout->orders = walk.order_count;
+  layout->instruments = static_cast<int32_t>(
+      std::count_if(walk.instrument_table.begin(), walk.instrument_table.end(),
+                    [](player::TunePos record) { return record != player::kNone; }));
+  layout->patterns = 0;
+  for (int i = 0; i < player::kPatternCount; ++i) {
+    const size_t entry = size_t{walk.pattern_table} + 2 * static_cast<size_t>(i);
+    if (entry + 1 < bytes.size() && (bytes[entry] | bytes[entry + 1]) != 0) ++layout->patterns;
+  }
+  layout->timer_hz = playback::TickRateOfDivisor(player.Timer().TimerDivisor);
+  layout->speed = walk.speed;
+  return KYRNPLAY_OK;
+}
+
+int kyrnplay_get_channel(kyrnplay_tune* tune, int32_t channel, kyrnplay_channel* state) {
+  if (!tune || !state || channel < 0 || channel >= KYRNPLAY_CHANNELS) {
+    return KYRNPLAY_ERROR_ARGUMENT;
+  }
+  const player::Player& player = tune->session->Player();
+  const player::OplDriverState& opl = player.Opl();
+  constexpr uint8_t kBlockBits = 0x1C;
+  constexpr uint8_t kFnumHighBits = 0x03;
+  constexpr uint8_t kLevelBits = 0x3F;
+  state->key_on = player.KeyOn(channel) ? 1 : 0;
+  state->octave = (opl.KeyBlockShadow[channel] & kBlockBits) >> 2;
+  state->fnum = ((opl.KeyBlockShadow[channel] & kFnumHighBits) << 8) | opl.FreqLowShadow[channel];
+  state->volume = kLevelBits - (opl.CarrierLevelShadow[channel] & kLevelBits);
+  return KYRNPLAY_OK;
+}
+
+int kyrnplay_set_write_callback(kyrnplay_tune* tune, kyrnplay_write_fn callback, void* user) {
+  if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
+  tune->write_callback = callback;
+  tune->write_user = user;
+  if (!callback) {
+    tune->session->OnChipWrite(nullptr);
+  } else {
+    tune->session->OnChipWrite([callback, user](uint8_t reg, uint8_t value, uint64_t sample) {
+      callback(user, reg, value, sample);
+    });
+  }
+  return KYRNPLAY_OK;
+}
+
+}  // extern "C"

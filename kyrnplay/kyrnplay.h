@@ -1,0 +1,205 @@
+/* kyrnplay.h: play RAD 1.0 tunes exactly, as the KyRN '96 intro's music player plays them.
+ *
+ * libkyrnplay runs the player on an emulated PC with a virtual clock and renders the OPL2 chip
+ * (a YM3812 model) on demand: one opaque kyrnplay_tune per tune, PCM at the caller's rate.
+ *
+ *   int error;
+ *   kyrnplay_tune *tune = kyrnplay_open_file("tune.rad", 48000, 2, &error);
+ *   if (!tune) { fprintf(stderr, "%s\n", kyrnplay_error_text(error)); return 1; }
+ *   kyrnplay_set_repeat(tune, 0);            // one pass of the order list, then the end
+ *   int16_t pcm[2 * 1024];
+ *   size_t frames;
+ *   while ((frames = kyrnplay_render_s16(tune, pcm, 1024)) > 0) write_out(pcm, frames);
+ *   kyrnplay_close(tune);
+ *
+ * C99. No global state: any number of tunes may be open at once, on any threads, but one tune
+ * is used by one thread at a time (calls on one tune are not locked against each other). Every
+ * call is safe with a null tune: it does nothing and returns 0, or KYRNPLAY_ERROR_ARGUMENT.
+ *
+ * Sound: the chip is mono; with 2 channels both sides are equal, interleaved (left, right).
+ * At the chip's own rate (sample_rate 0: 3,579,545 / 72 = 49,715.9 Hz, 49,716 in a WAV header)
+ * the samples are exactly those of `tuneplay --wav` for the same span. Other rates are made by a
+ * 32-tap windowed-sinc resampler (flat to 20 kHz, images 90 dB down).
+ *
+ * Time: every position and length counts the sound rendered, from the tune's start. A tune is
+ * played from its start (the player's start-up before it is not heard) until its repeat count
+ * and fade end it, or for ever. */
+#ifndef KYRNPLAY_H
+#define KYRNPLAY_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define KYRNPLAY_API __attribute__((visibility("default")))
+#else
+#define KYRNPLAY_API
+#endif
+
+/* The version of this header; kyrnplay_version() gives the library's. */
+#define KYRNPLAY_VERSION_MAJOR 1
+#define KYRNPLAY_VERSION_MINOR 0
+#define KYRNPLAY_VERSION_PATCH 0
+
+/* The chip's own rate, for sample_rate 0, rounded as a WAV header holds it. */
+#define KYRNPLAY_CHIP_RATE 49716
+#define KYRNPLAY_MIN_RATE 8000
+#define KYRNPLAY_MAX_RATE 192000
+/* The player's 9 channels (one per OPL2 melodic channel). */
+#define KYRNPLAY_CHANNELS 9
+
+/* Result codes. 0 is success. 1 to 7 are the player's own results of starting a tune, the same
+ * numbers that tuneplay prints as "(result N)"; negative codes are the library's. */
+enum {
+  KYRNPLAY_OK = 0,
+  KYRNPLAY_NO_CHIP = 1,           /* no OPL2 chip answered */
+  KYRNPLAY_NOT_A_TUNE = 3,        /* not a RAD tune, or cut short */
+  KYRNPLAY_WRONG_VERSION = 4,     /* a RAD tune, but not version 1.0 */
+  KYRNPLAY_CANNOT_OPEN = 5,       /* the file cannot be opened */
+  KYRNPLAY_BAD_RANGE = 6,         /* an empty file, or a read error */
+  KYRNPLAY_NOT_ENOUGH_MEMORY = 7, /* the emulated PC's heap cannot hold the tune */
+  KYRNPLAY_ERROR_ARGUMENT = -1,   /* a null pointer or a value out of its range */
+  KYRNPLAY_ERROR_RATE = -2,       /* sample_rate neither 0 nor 8,000 to 192,000 */
+  KYRNPLAY_ERROR_CHANNELS = -3,   /* channels neither 1 nor 2 */
+  KYRNPLAY_ERROR_NOT_FOUND = -4,  /* the order entry does not play within a pass */
+  KYRNPLAY_ERROR_MEMORY = -5      /* the library could not allocate */
+};
+
+typedef struct kyrnplay_tune kyrnplay_tune;
+
+/* --- Opening and closing */
+
+/* Opens the tune in `data` (`size` bytes, copied: the caller may free them on return) to be
+ * rendered at `sample_rate` Hz (8,000 to 192,000, or 0 for the chip's own rate) in `channels`
+ * channels (1 or 2). Returns the tune, or NULL with *error (when error is not NULL) set to the
+ * reason: a player's result (3 not a tune, 4 wrong version, 6 empty, 7 not enough memory) or a
+ * library code. A tune longer than 65,528 bytes is read up to there, as the player reads one. */
+KYRNPLAY_API kyrnplay_tune* kyrnplay_open_memory(const void* data, size_t size, int32_t sample_rate,
+                                                 int32_t channels, int* error);
+
+/* The same for the file at `path` (its bytes from the start), which the player reads as
+ * PlayTuneFile does: 5 when it cannot be opened (missing, a folder, not readable). */
+KYRNPLAY_API kyrnplay_tune* kyrnplay_open_file(const char* path, int32_t sample_rate,
+                                               int32_t channels, int* error);
+
+/* Ends the tune's emulated PC and frees everything. NULL is ignored. */
+KYRNPLAY_API void kyrnplay_close(kyrnplay_tune* tune);
+
+/* A short English text for a result code ("not a RAD tune"); never NULL, static. */
+KYRNPLAY_API const char* kyrnplay_error_text(int error);
+
+/* The library's version, "1.0.0", and as a number, major * 10000 + minor * 100 + patch. */
+KYRNPLAY_API const char* kyrnplay_version(void);
+KYRNPLAY_API int32_t kyrnplay_version_number(void);
+
+/* --- Rendering */
+
+/* Renders the next `frames` frames (frames x channels samples) into `out`. Returns the frames
+ * written: all of them, fewer only at the end of the playing, 0 after it (and for a null tune or
+ * out). */
+KYRNPLAY_API size_t kyrnplay_render_s16(kyrnplay_tune* tune, int16_t* out, size_t frames);
+/* The same as floats from -1 to 1 (the 16-bit samples over 32,768 at the chip's rate). */
+KYRNPLAY_API size_t kyrnplay_render_float(kyrnplay_tune* tune, float* out, size_t frames);
+
+/* --- How long it plays */
+
+/* -1 (the default): for ever. 0: until the order list first loops (it moves on to the same or an
+ * earlier entry, past the last or by a jump marker back). N: N more loops after that. Takes
+ * effect from the next render; a count already passed ends the playing there. Returns 0, or
+ * KYRNPLAY_ERROR_ARGUMENT for a count below -1. */
+KYRNPLAY_API int kyrnplay_set_repeat(kyrnplay_tune* tune, int32_t count);
+KYRNPLAY_API int32_t kyrnplay_repeat(const kyrnplay_tune* tune);
+
+/* Whether the end of the repeats fades out over 2 s (the player's own fade of its master volume,
+ * as `tuneplay --loops` ends) instead of stopping at the loop. On by default. Returns 0. */
+KYRNPLAY_API int kyrnplay_set_fade(kyrnplay_tune* tune, int fade);
+
+/* The length of one pass of the order list in seconds, from the start to the loop: the player's
+ * ticks at the machine's timer rate, played on a PC of its own without rendering (fast, and the
+ * tune's state is not touched). -1 when the tune does not loop within a day of playing. */
+KYRNPLAY_API double kyrnplay_duration(kyrnplay_tune* tune);
+
+/* --- Seeking: exact, the same state and chip writes as playing that far */
+
+/* To `seconds` from the tune's start (0 or more; past the end: the end). Back is the tune's PC
+ * started again and played forward. Returns 0, or KYRNPLAY_ERROR_ARGUMENT. */
+KYRNPLAY_API int kyrnplay_seek_seconds(kyrnplay_tune* tune, double seconds);
+/* To where order entry `order` first plays from the start (its first line). Returns 0, or
+ * KYRNPLAY_ERROR_NOT_FOUND (nothing moved) when it does not play within a pass. */
+KYRNPLAY_API int kyrnplay_seek_order(kyrnplay_tune* tune, int32_t order);
+
+/* --- Where it is */
+
+typedef struct kyrnplay_position {
+  double seconds;  /* of sound rendered since the tune's start */
+  int32_t order;   /* the order entry of the line last played */
+  int32_t pattern; /* that entry's pattern */
+  int32_t line;    /* the line last played, 0 to 63 */
+  int32_t speed;   /* ticks a line */
+  int32_t loops;   /* loops of the order list so far */
+  int32_t fading;  /* 1 while the fade at the end runs */
+  int32_t ended;   /* 1 once the playing has ended: renders give 0 frames */
+} kyrnplay_position;
+
+/* Fills *position. Returns 0, or KYRNPLAY_ERROR_ARGUMENT. */
+KYRNPLAY_API int kyrnplay_get_position(kyrnplay_tune* tune, kyrnplay_position* position);
+
+/* --- Pause and volume */
+
+/* The player's pause: no ticks play, the notes sounding go on sounding (render on for silence
+ * to come). Returns 0. */
+KYRNPLAY_API int kyrnplay_set_paused(kyrnplay_tune* tune, int paused);
+KYRNPLAY_API int kyrnplay_paused(const kyrnplay_tune* tune);
+/* The player's master volume, 0 to 64 (64, the default, is the tune as written); the fade at the
+ * end moves it. Returns 0, or KYRNPLAY_ERROR_ARGUMENT out of range. */
+KYRNPLAY_API int kyrnplay_set_volume(kyrnplay_tune* tune, int32_t volume);
+KYRNPLAY_API int32_t kyrnplay_volume(const kyrnplay_tune* tune);
+
+/* --- The tune */
+
+/* The tune's description as UTF-8 (from the PC's code page 437), "" when it has none. Valid until
+ * the tune is closed. */
+KYRNPLAY_API const char* kyrnplay_description(kyrnplay_tune* tune);
+
+typedef struct kyrnplay_layout {
+  int32_t orders;      /* entries of the order list, jump markers included */
+  int32_t patterns;    /* patterns stored */
+  int32_t instruments; /* instruments defined */
+  double timer_hz;     /* the player's tick rate: 50.0055 (the PIT's divisor 23,861) or 18.2065 */
+  int32_t speed;       /* the initial speed, ticks a line */
+} kyrnplay_layout;
+
+/* Fills *layout. Returns 0, or KYRNPLAY_ERROR_ARGUMENT. */
+KYRNPLAY_API int kyrnplay_get_layout(kyrnplay_tune* tune, kyrnplay_layout* layout);
+
+typedef struct kyrnplay_channel {
+  int32_t key_on; /* 1 while the channel's key is on */
+  int32_t octave; /* the block, 0 to 7, last written */
+  int32_t fnum;   /* the F-number, 0 to 1023, last written */
+  int32_t volume; /* the carrier's volume, 0 to 63 (master volume and fade included) */
+} kyrnplay_channel;
+
+/* Fills *state for channel 0 to 8, as the player last wrote it to the chip. Returns 0, or
+ * KYRNPLAY_ERROR_ARGUMENT. */
+KYRNPLAY_API int kyrnplay_get_channel(kyrnplay_tune* tune, int32_t channel,
+                                      kyrnplay_channel* state);
+
+/* --- The chip's writes */
+
+/* Called for each register write the chip gets, in order, with the sample (at the chip's rate,
+ * from the tune's start; 0 for the start-up's writes) it lands before: a VGM writer or a real
+ * OPL2 board follows the tune with them. The writes come as the render reaches them, on the
+ * thread that renders; a seek back gives the start-up's writes again. NULL stops them. */
+typedef void (*kyrnplay_write_fn)(void* user, uint8_t reg, uint8_t value, uint64_t sample);
+KYRNPLAY_API int kyrnplay_set_write_callback(kyrnplay_tune* tune, kyrnplay_write_fn callback,
+                                             void* user);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KYRNPLAY_H */

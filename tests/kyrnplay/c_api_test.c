@@ -1,0 +1,390 @@
+/* The C API from C99: every bad input gives its code and no crash; the render is tuneplay's WAV
+ * bit for bit at the chip's rate and close to its resampled one at 48,000 Hz; a seek lands where
+ * playing does; the duration is the loop watch's; two tunes on two threads render what one does
+ * alone; the tune's description, layout, channels, volume, pause and chip writes.
+ *
+ * c_api_test TUNE SCRATCH: SCRATCH holds tuneplay's renders of TUNE (c_api_test.sh makes them):
+ * loops1.wav (--loops 1), rate48k.wav (--loops 1 --rate 48000). */
+#include <kyrnplay.h>
+
+#include <math.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(condition)                                                      \
+  do {                                                                        \
+    if (!(condition)) {                                                       \
+      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                             \
+    }                                                                         \
+  } while (0)
+
+typedef struct {
+  unsigned char* bytes;
+  size_t size;
+} Bytes;
+
+static Bytes read_file(const char* path) {
+  Bytes file = {NULL, 0};
+  FILE* in = fopen(path, "rb");
+  long size;
+  if (!in) return file;
+  fseek(in, 0, SEEK_END);
+  size = ftell(in);
+  fseek(in, 0, SEEK_SET);
+  file.bytes = malloc((size_t)size + 1);
+  file.size = fread(file.bytes, 1, (size_t)size, in);
+  fclose(in);
+  return file;
+}
+
+/* The samples of a 16-bit WAV: after its "data" chunk's header. */
+static const int16_t* wav_samples(const Bytes* wav, size_t* count) {
+  size_t i;
+  for (i = 12; i + 8 <= wav->size; ++i) {
+    if (memcmp(wav->bytes + i, "data", 4) == 0) {
+      *count = (wav->size - i - 8) / 2;
+      return (const int16_t*)(const void*)(wav->bytes + i + 8);
+    }
+  }
+  *count = 0;
+  return NULL;
+}
+
+/* Renders up to `most` frames of `tune` into a new buffer; *frames gets how many came. */
+static int16_t* render_all(kyrnplay_tune* tune, int channels, size_t most, size_t block,
+                           size_t* frames) {
+  int16_t* out = malloc(most * (size_t)channels * sizeof(int16_t));
+  size_t done = 0, made;
+  while (done < most) {
+    const size_t want = most - done < block ? most - done : block;
+    made = kyrnplay_render_s16(tune, out + done * (size_t)channels, want);
+    done += made;
+    if (made < want) break;
+  }
+  *frames = done;
+  return out;
+}
+
+static void bad_inputs(const Bytes* tune, const char* scratch) {
+  struct {
+    const void* data;
+    size_t size;
+    int32_t rate, channels;
+    int error;
+  } cases[] = {
+      {NULL, 5, 0, 1, KYRNPLAY_ERROR_ARGUMENT},
+      {NULL, 0, 0, 1, KYRNPLAY_BAD_RANGE}, /* nothing: an empty file */
+      {"RAD \x10", 5, 0, 1, KYRNPLAY_NOT_A_TUNE},
+      {"MThd not a tune", 15, 0, 1, KYRNPLAY_NOT_A_TUNE},
+      {NULL, 0, 7999, 1, KYRNPLAY_ERROR_RATE},
+      {NULL, 0, 192001, 1, KYRNPLAY_ERROR_RATE},
+      {NULL, 0, -48000, 1, KYRNPLAY_ERROR_RATE},
+      {NULL, 0, 0, 0, KYRNPLAY_ERROR_CHANNELS},
+      {NULL, 0, 48000, 3, KYRNPLAY_ERROR_CHANNELS},
+  };
+  char path[4096];
+  unsigned char* wrong_version = malloc(tune->size);
+  size_t i;
+  int error = 12345;
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const void* data = cases[i].data;
+    size_t size = cases[i].size;
+    if (cases[i].error == KYRNPLAY_ERROR_RATE || cases[i].error == KYRNPLAY_ERROR_CHANNELS) {
+      data = tune->bytes; /* a good tune: the format alone is wrong */
+      size = tune->size;
+    }
+    error = 12345;
+    CHECK(kyrnplay_open_memory(data, size, cases[i].rate, cases[i].channels, &error) == NULL);
+    if (error != cases[i].error) fprintf(stderr, "case %u: error %d\n", (unsigned)i, error);
+    CHECK(error == cases[i].error);
+    CHECK(strcmp(kyrnplay_error_text(error), "unknown error") != 0);
+  }
+  memcpy(wrong_version, tune->bytes, tune->size);
+  wrong_version[16] = 0x21;
+  CHECK(kyrnplay_open_memory(wrong_version, tune->size, 0, 1, &error) == NULL);
+  CHECK(error == KYRNPLAY_WRONG_VERSION);
+  free(wrong_version);
+  CHECK(kyrnplay_open_memory(tune->bytes, 20, 0, 1, NULL) == NULL); /* cut short, no error */
+
+  snprintf(path, sizeof path, "%s/missing.rad", scratch);
+  CHECK(kyrnplay_open_file(path, 0, 1, &error) == NULL && error == KYRNPLAY_CANNOT_OPEN);
+  CHECK(kyrnplay_open_file(scratch, 0, 1, &error) == NULL && error == KYRNPLAY_CANNOT_OPEN);
+  CHECK(kyrnplay_open_file(NULL, 0, 1, &error) == NULL && error == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(strcmp(kyrnplay_error_text(-99), "unknown error") == 0);
+
+  /* A null tune: nothing happens, never a crash. */
+  CHECK(kyrnplay_render_s16(NULL, NULL, 10) == 0);
+  CHECK(kyrnplay_render_float(NULL, NULL, 10) == 0);
+  CHECK(kyrnplay_set_repeat(NULL, 0) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_seek_seconds(NULL, 1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_seek_order(NULL, 1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_get_position(NULL, NULL) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_duration(NULL) < 0);
+  CHECK(strcmp(kyrnplay_description(NULL), "") == 0);
+  kyrnplay_close(NULL);
+}
+
+static void bad_calls_on_a_tune(const Bytes* tune) {
+  kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  kyrnplay_position position;
+  int16_t sample;
+  CHECK(t != NULL);
+  CHECK(kyrnplay_set_repeat(t, -2) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_set_volume(t, 65) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_set_volume(t, -1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_seek_seconds(t, -1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_seek_seconds(t, NAN) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_seek_order(t, -1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_seek_order(t, 200) == KYRNPLAY_ERROR_NOT_FOUND);
+  CHECK(kyrnplay_get_position(t, NULL) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_get_layout(t, NULL) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_get_channel(t, 9, NULL) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_render_s16(t, NULL, 10) == 0);
+  CHECK(kyrnplay_render_s16(t, &sample, 0) == 0);
+  CHECK(kyrnplay_get_position(t, &position) == 0 && position.seconds == 0);
+  kyrnplay_close(t);
+}
+
+/* At the chip's rate, one pass and its fade: tuneplay --loops 1 --wav, sample for sample, in
+ * mono and in stereo (both sides equal), as s16 and as float. */
+static void render_is_tuneplays(const Bytes* tune, const Bytes* wav) {
+  size_t expected_count = 0, frames = 0, i;
+  const int16_t* expected = wav_samples(wav, &expected_count);
+  kyrnplay_tune* mono = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  kyrnplay_tune* stereo = kyrnplay_open_memory(tune->bytes, tune->size, 0, 2, NULL);
+  kyrnplay_tune* floats = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  int16_t *rendered, *both;
+  float block[1000];
+  size_t float_frames = 0, made, mismatches = 0;
+  kyrnplay_position position;
+  CHECK(expected != NULL && expected_count > 49716 * 160);
+  kyrnplay_set_repeat(mono, 0);
+  kyrnplay_set_repeat(stereo, 0);
+  kyrnplay_set_repeat(floats, 0);
+  rendered = render_all(mono, 1, expected_count + 100000, 3001, &frames);
+  CHECK(frames == expected_count);
+  CHECK(memcmp(rendered, expected, expected_count * 2) == 0);
+  CHECK(kyrnplay_render_s16(mono, rendered, 10) == 0);
+  CHECK(kyrnplay_get_position(mono, &position) == 0 && position.ended == 1);
+
+  both = render_all(stereo, 2, expected_count, 4096, &frames);
+  CHECK(frames == expected_count);
+  for (i = 0; i < frames; ++i) {
+    if (both[2 * i] != expected[i] || both[2 * i + 1] != expected[i]) ++mismatches;
+  }
+  CHECK(mismatches == 0);
+
+  mismatches = 0;
+  while ((made = kyrnplay_render_float(floats, block, 1000)) > 0) {
+    for (i = 0; i < made; ++i) {
+      if (block[i] != (float)expected[float_frames + i] / 32768.0f) ++mismatches;
+    }
+    float_frames += made;
+  }
+  CHECK(float_frames == expected_count && mismatches == 0);
+  free(rendered);
+  free(both);
+  kyrnplay_close(mono);
+  kyrnplay_close(stereo);
+  kyrnplay_close(floats);
+}
+
+/* At 48,000 Hz our resampler against tuneplay's (libsamplerate's best sinc): as long, and the
+ * difference at least 30 dB under the music (38.8 dB for the intro's tune: the two filters' band
+ * edges differ above 20 kHz, where the chip's images lie). */
+static void resampled_is_close(const Bytes* tune, const Bytes* wav) {
+  size_t expected_count = 0, frames = 0, i;
+  const int16_t* expected = wav_samples(wav, &expected_count);
+  kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 48000, 1, NULL);
+  int16_t* rendered;
+  double signal = 0, noise = 0;
+  kyrnplay_set_repeat(t, 0);
+  rendered = render_all(t, 1, expected_count + 100000, 4096, &frames);
+  CHECK(frames == expected_count);
+  for (i = 0; i < frames && i < expected_count; ++i) {
+    const double d = (double)rendered[i] - expected[i];
+    signal += (double)expected[i] * expected[i];
+    noise += d * d;
+  }
+  CHECK(signal > 0);
+  fprintf(stderr, "48 kHz: the difference from tuneplay's is %.1f dB under the music\n",
+          10 * log10(signal / (noise > 0 ? noise : 1e-30)));
+  CHECK(noise * 1e3 < signal);
+  free(rendered);
+  kyrnplay_close(t);
+}
+
+/* A seek (forward, back, to an order entry) and then a render give what playing straight gives
+ * there. */
+static void seek_is_playing(const Bytes* tune) {
+  const size_t total = 49716 * 12;
+  size_t frames = 0, after_frames = 0, i;
+  kyrnplay_tune* straight = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  int16_t* whole = render_all(straight, 1, total, 4096, &frames);
+  int16_t *ignored, *after;
+  const double seconds[] = {5.5, 1.25, 9.0, 0.0};
+  kyrnplay_position position;
+  for (i = 0; i < sizeof seconds / sizeof seconds[0]; ++i) {
+    const size_t at = (size_t)floor(seconds[i] * (3579545.0 / 72) + 0.5);
+    CHECK(kyrnplay_seek_seconds(t, seconds[i]) == 0);
+    after = render_all(t, 1, 20000, 777, &after_frames);
+    CHECK(after_frames == 20000 && memcmp(after, whole + at, 20000 * 2) == 0);
+    free(after);
+  }
+  ignored = render_all(t, 1, 300000, 4096, &after_frames);
+  free(ignored);
+  CHECK(kyrnplay_seek_order(t, 1) == 0);
+  CHECK(kyrnplay_get_position(t, &position) == 0 && position.order == 1 && position.line == 0);
+  after = render_all(t, 1, 20000, 4096, &after_frames);
+  {
+    const size_t at = (size_t)floor(position.seconds * (3579545.0 / 72) + 0.5);
+    CHECK(at + 20000 <= frames && memcmp(after, whole + at, 20000 * 2) == 0);
+  }
+  free(after);
+  free(whole);
+  kyrnplay_close(straight);
+  kyrnplay_close(t);
+}
+
+/* One pass: the loop watch's ticks at the timer's rate (2,943 ticks of 18.2065 Hz for the intro's
+ * tune), and the render that ends at the first loop without a fade is as long, within a tick. */
+static void duration_is_the_loop_watchs(const Bytes* tune) {
+  kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  const double tick = 65536.0 / 1193182.0;
+  const double duration = kyrnplay_duration(t);
+  size_t frames = 0;
+  int16_t* all;
+  CHECK(fabs(duration - 2943 * tick) < 1e-9);
+  kyrnplay_set_repeat(t, 0);
+  kyrnplay_set_fade(t, 0);
+  all = render_all(t, 1, 49716 * 200, 65536, &frames);
+  CHECK((double)frames / 49716 <= duration + 0.001 && (double)frames / 49716 >= duration - tick);
+  CHECK(kyrnplay_duration(t) == duration); /* the tune's own state was not touched */
+  free(all);
+  kyrnplay_close(t);
+}
+
+typedef struct {
+  const Bytes* tune;
+  int16_t* out;
+  size_t frames;
+} ThreadRender;
+
+static void* render_on_a_thread(void* argument) {
+  ThreadRender* job = argument;
+  kyrnplay_tune* t = kyrnplay_open_memory(job->tune->bytes, job->tune->size, 44100, 2, NULL);
+  job->out = render_all(t, 2, 44100 * 6, 1024, &job->frames);
+  kyrnplay_close(t);
+  return NULL;
+}
+
+static void threads_are_independent(const Bytes* tune) {
+  ThreadRender alone = {NULL, NULL, 0}, jobs[2] = {{NULL, NULL, 0}, {NULL, NULL, 0}};
+  pthread_t threads[2];
+  int i;
+  alone.tune = tune;
+  render_on_a_thread(&alone);
+  for (i = 0; i < 2; ++i) {
+    jobs[i].tune = tune;
+    CHECK(pthread_create(&threads[i], NULL, render_on_a_thread, &jobs[i]) == 0);
+  }
+  for (i = 0; i < 2; ++i) {
+    pthread_join(threads[i], NULL);
+    CHECK(jobs[i].frames == alone.frames && memcmp(jobs[i].out, alone.out, alone.frames * 4) == 0);
+    free(jobs[i].out);
+  }
+  free(alone.out);
+}
+
+typedef struct {
+  size_t count;
+  uint64_t last_sample;
+  int in_order;
+} Writes;
+
+static void on_write(void* user, uint8_t reg, uint8_t value, uint64_t sample) {
+  Writes* writes = user;
+  (void)reg;
+  (void)value;
+  if (sample < writes->last_sample) writes->in_order = 0;
+  writes->last_sample = sample;
+  ++writes->count;
+}
+
+/* The description, the layout, the channels, the volume, the pause and the chip's writes. */
+static void the_tune_and_its_controls(const Bytes* tune) {
+  kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  kyrnplay_layout layout;
+  kyrnplay_channel channel;
+  kyrnplay_position before, after;
+  Writes writes = {0, 0, 1};
+  size_t frames = 0;
+  int keys_on = 0, c;
+  int16_t* ignored;
+  CHECK(strncmp(kyrnplay_description(t), "KyRN '96", 8) == 0);
+  CHECK(kyrnplay_get_layout(t, &layout) == 0);
+  CHECK(layout.orders == 50 && layout.patterns > 0 && layout.instruments > 0);
+  CHECK(fabs(layout.timer_hz - 1193182.0 / 65536) < 1e-9);
+  CHECK(kyrnplay_set_write_callback(t, on_write, &writes) == 0);
+  ignored = render_all(t, 1, 49716 * 3, 4096, &frames);
+  free(ignored);
+  CHECK(writes.count > 100 && writes.in_order);
+  CHECK(writes.last_sample < 49716 * 3 + 100);
+  for (c = 0; c < KYRNPLAY_CHANNELS; ++c) {
+    CHECK(kyrnplay_get_channel(t, c, &channel) == 0);
+    keys_on += channel.key_on;
+    CHECK(channel.octave >= 0 && channel.octave <= 7 && channel.volume >= 0 &&
+          channel.volume <= 63);
+  }
+  CHECK(keys_on > 0);
+  CHECK(kyrnplay_volume(t) == 64);
+  CHECK(kyrnplay_set_volume(t, 32) == 0 && kyrnplay_volume(t) == 32);
+  CHECK(kyrnplay_set_paused(t, 1) == 0 && kyrnplay_paused(t) == 1);
+  kyrnplay_get_position(t, &before);
+  ignored = render_all(t, 1, 49716 * 2, 4096, &frames);
+  free(ignored);
+  kyrnplay_get_position(t, &after);
+  CHECK(frames == 49716 * 2 && after.seconds > before.seconds + 1.9);
+  CHECK(after.order == before.order && after.line == before.line);
+  CHECK(kyrnplay_set_paused(t, 0) == 0 && kyrnplay_paused(t) == 0);
+  CHECK(kyrnplay_set_write_callback(t, NULL, NULL) == 0);
+  CHECK(kyrnplay_version_number() == 10000 && strcmp(kyrnplay_version(), "1.0.0") == 0);
+  kyrnplay_close(t);
+}
+
+int main(int argc, char** argv) {
+  char path[4096];
+  Bytes tune, loops1, rate48k;
+  if (argc != 3) {
+    fprintf(stderr, "usage: c_api_test TUNE SCRATCH\n");
+    return 2;
+  }
+  tune = read_file(argv[1]);
+  snprintf(path, sizeof path, "%s/loops1.wav", argv[2]);
+  loops1 = read_file(path);
+  snprintf(path, sizeof path, "%s/rate48k.wav", argv[2]);
+  rate48k = read_file(path);
+  if (!tune.bytes || !loops1.bytes || !rate48k.bytes) {
+    fprintf(stderr, "c_api_test: cannot read the tune or tuneplay's renders\n");
+    return 2;
+  }
+  bad_inputs(&tune, argv[2]);
+  bad_calls_on_a_tune(&tune);
+  render_is_tuneplays(&tune, &loops1);
+  resampled_is_close(&tune, &rate48k);
+  seek_is_playing(&tune);
+  duration_is_the_loop_watchs(&tune);
+  threads_are_independent(&tune);
+  the_tune_and_its_controls(&tune);
+  free(tune.bytes);
+  free(loops1.bytes);
+  free(rate48k.bytes);
+  if (failures) fprintf(stderr, "c_api_test: %d checks failed\n", failures);
+  return failures ? 1 : 0;
+}
