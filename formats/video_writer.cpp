@@ -17,20 +17,25 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "formats/printable_text.h"
 #include "formats/safe_output.h"
+#include "platform/emu_time.h"
+#include "platform/vga_timing.h"
 
 namespace formats {
 namespace {
 
-// One refresh: 800 x 449 dots of 25,175,000 per second, reduced (359,200 / 25,175,000).
-constexpr AVRational kRefreshPeriod = {1'796, 125'875};
-constexpr uint64_t kRefreshDots = 359'200;
-constexpr uint64_t kDotClockHz = 25'175'000;
+// One refresh: the machine's dots per frame over its dot clock, in lowest terms.
+constexpr uint64_t kRefreshDots = platform::VgaTiming::kDotsPerFrame;
+constexpr uint64_t kDotClockHz = platform::VgaTiming::kDotClockHz;
+constexpr uint64_t kRefreshGcd = std::gcd(kRefreshDots, kDotClockHz);
+constexpr AVRational kRefreshPeriod = {int(kRefreshDots / kRefreshGcd),
+                                       int(kDotClockHz / kRefreshGcd)};
 constexpr int kSharedRateHz = 48'000;  // AAC and Opus
 constexpr int kSharedColumns = 1'440;  // 4:3 at 1080 lines
 constexpr int kSharedRows = 1'080;
@@ -217,7 +222,8 @@ struct VideoWriter::State {
   bool EncodeVideo(int64_t pts, std::string& error);
   bool SendAudio(bool flush, std::string& error);
   bool Drain(AVCodecContext* codec, AVStream* stream, std::string& error);
-  void Paint(std::span<const uint8_t> pixels, const std::array<uint8_t, 768>& dac);
+  void Paint(std::span<const uint8_t> pixels,
+             const std::array<uint8_t, platform::VgaDac::kBytes>& dac);
 
   std::string named;  // the output path as given, as the safe writer names it
   std::string shown;  // the same, with its control characters escaped
@@ -505,14 +511,11 @@ bool VideoWriter::State::Drain(AVCodecContext* codec, AVStream* stream, std::str
 }
 
 void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
-                               const std::array<uint8_t, 768>& dac) {
+                               const std::array<uint8_t, platform::VgaDac::kBytes>& dac) {
   std::array<uint32_t, 256> colour;
   for (int i = 0; i < 256; ++i) {
-    // A 6-bit DAC value as the monitor shows it, and as the capture's PNG palette holds it.
-    auto widen = [](uint8_t v) -> uint32_t {
-      v &= 0x3F;
-      return uint32_t((v << 2) | (v >> 4));
-    };
+    // As the monitor shows it, and as the capture's PNG palette holds it.
+    auto widen = [](uint8_t v) -> uint32_t { return platform::WidenDac(v); };
     colour[i] = widen(dac[3 * i]) << 16 | widen(dac[3 * i + 1]) << 8 | widen(dac[3 * i + 2]);
   }
   const size_t columns = size_t(kVideoColumns) * prescale_x;
@@ -549,7 +552,8 @@ bool VideoWriter::State::EncodeVideo(int64_t pts, std::string& error) {
 }
 
 bool VideoWriter::AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
-                             const std::array<uint8_t, 768>& dac, std::string& error) {
+                             const std::array<uint8_t, platform::VgaDac::kBytes>& dac,
+                             std::string& error) {
   State& s = *state_;
   if (pixels.size() < size_t(kVideoColumns) * kVideoRows || refresh < s.options.origin ||
       (s.have_picture && refresh <= s.last_refresh)) {
@@ -629,7 +633,7 @@ bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
   State& s = *state_;
   if (s.options.fps.num > 0 && s.have_picture) {
     // Frames up to the end of the run: j / fps < (end - origin), counted in dots.
-    const uint64_t end_dots = end_ns * 1'007 / 40'000;  // 25,175,000 / 10^9 reduced
+    const uint64_t end_dots = platform::MulDivFloor(end_ns, kDotClockHz, platform::kNsPerSecond);
     const uint64_t origin_dots = (s.options.origin - 1) * kRefreshDots;
     const uint64_t run_dots = end_dots > origin_dots ? end_dots - origin_dots : 0;
     while (Wide(uint64_t(s.next_output)) * s.options.fps.den * kDotClockHz <

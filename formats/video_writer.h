@@ -27,6 +27,10 @@
 #include <span>
 #include <string>
 
+#include "platform/memory.h"
+#include "platform/opl2/opl2_timing.h"
+#include "platform/vga_dac.h"
+
 namespace formats {
 
 enum class VideoContainer : uint8_t { kMatroska, kMp4, kWebm };
@@ -45,9 +49,10 @@ struct VideoOptions {
   uint64_t origin = 1;  // the refresh that is time 0 of the file (1: power-on)
 };
 
-inline constexpr int kVideoColumns = 320;
-inline constexpr int kVideoRows = 200;
-inline constexpr uint32_t kNativeAudioRateHz = 49'716;  // the chip's clock / 72, as in audio.wav
+inline constexpr int kVideoColumns = platform::kGraphicsColumns;
+inline constexpr int kVideoRows = platform::kGraphicsRows;
+// The chip's rate as the audio stream's header holds it, as in audio.wav.
+inline constexpr uint32_t kNativeAudioRateHz = platform::opl2::kNativeRateNearestHz;
 inline constexpr int kMaxVideoScale = 16;
 inline constexpr int kMaxCrf = 51;
 
@@ -77,7 +82,7 @@ class VideoWriter {
   // The picture on screen from the start of retrace `refresh` (from power-on; increasing, not
   // before the origin): 320 x 200 palette indices and the DAC's 6-bit R, G, B.
   bool AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
-                  const std::array<uint8_t, 768>& dac, std::string& error);
+                  const std::array<uint8_t, platform::VgaDac::kBytes>& dac, std::string& error);
   // The chip's next native samples.
   bool AddSound(std::span<const int16_t> samples, std::string& error);
   // Flushes the encoders, ends the file at `end_ns` after power-on (frames at --fps up to it)

@@ -21,8 +21,6 @@ namespace {
 constexpr uint16_t kCloseKeyWord = 0x011B;  // Escape
 // Longest sleep between looks at the program when nothing wakes the window.
 constexpr int kIdleWaitMs = 250;
-// The emulated monitor's refresh (70.086 Hz): the next frame is due this long after the last.
-constexpr auto kRefreshPeriod = std::chrono::nanoseconds(14'268'173);
 // How late after a retrace's start the window looks for its frame, so that the look never comes
 // just before the program has published it; and how soon it looks again when it came too early.
 constexpr auto kLookMargin = std::chrono::microseconds(1'500);
@@ -518,7 +516,7 @@ void SdlWindow::SaveScreenshot() const {
   image.width = kPictureColumns;
   image.height = kPictureRows;
   image.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-  for (int i = 0; i < 768; ++i) image.palette[i] = WidenDac(frame.dac[i] & 0x3F);
+  for (size_t i = 0; i < frame.dac.size(); ++i) image.palette[i] = platform::WidenDac(frame.dac[i]);
   image.aspect = formats::kMonitorPixelAspect;
   std::string error;
   std::vector<uint8_t> png;

@@ -101,7 +101,7 @@ class SdlWindow final : public LiveFrontEnd {
   SDL_PixelFormat* presenter_format_ = nullptr;
   std::vector<uint32_t> surface_picture_;        // the frame in the surface's pixel format
   std::array<uint32_t, 256> surface_colours_{};  // the palette in that format, for mapped_dac_
-  std::array<uint8_t, 768> mapped_dac_{};
+  std::array<uint8_t, platform::VgaDac::kBytes> mapped_dac_{};
   uint32_t mapped_format_ = 0;
   bool mapped_graphics_ = false;
   bool colours_mapped_ = false;

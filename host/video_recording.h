@@ -27,6 +27,7 @@
 #include "formats/video_writer.h"
 #include "host/video_front_end.h"
 #include "platform/machine.h"
+#include "platform/vga_dac.h"
 
 namespace host {
 
@@ -60,7 +61,7 @@ class VideoRecording {
     platform::EmuTime time = 0;
     struct Picture {
       std::vector<uint8_t> pixels;
-      std::array<uint8_t, 768> dac;
+      std::array<uint8_t, platform::VgaDac::kBytes> dac;
     };
     std::unique_ptr<Picture> picture;  // kRefresh while recording, in mode 0x13
   };
