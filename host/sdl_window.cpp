@@ -1,6 +1,5 @@
 #include "host/sdl_window.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -525,24 +524,20 @@ void SdlWindow::SaveScreenshot() const {
                  options_.program.c_str(), error.c_str());
     return;
   }
-  // The first free name in the current folder (lstat: a dangling symlink is not free); written
-  // through the safe writer.
-  for (int number = 1; number < 10'000; ++number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "kyrn-intro-%04d.png", number);
-    struct stat existing;
-    if (::lstat(name, &existing) == 0) continue;
-    if (formats::WriteFileSafely(name, png, error)) {
-      std::fprintf(stderr, "%s: Ctrl+F5: saved the picture as %s\n", options_.program.c_str(),
-                   name);
-    } else {
-      std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), error.c_str());  // "NAME: REASON"
-    }
-    return;
+  // The first free name in the current folder, written through the safe writer.
+  const NumberedName names{options_.file_prefix, ".png"};
+  const std::filesystem::path name = names.FirstFree();
+  if (name.empty()) {
+    Report("Ctrl+F5: " + names.AllTaken());
+  } else if (formats::WriteFileSafely(name, png, error)) {
+    Report("Ctrl+F5: saved the picture as " + name.string());
+  } else {
+    Report(error);  // "NAME: REASON"
   }
-  std::fprintf(stderr,
-               "%s: Ctrl+F5: kyrn-intro-0001.png to kyrn-intro-9999.png are all taken here\n",
-               options_.program.c_str());
+}
+
+void SdlWindow::Report(const std::string& line) const {
+  std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), line.c_str());
 }
 
 std::unique_ptr<LiveFrontEnd> OpenWindow(const WindowOptions& options) {

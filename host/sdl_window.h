@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "host/live_front_end.h"
+#include "host/numbered_name.h"
 #include "host/sharp_scaler.h"
 #include "host/video_recording.h"
 #include "host/window.h"
@@ -119,12 +120,16 @@ class SdlWindow final : public LiveFrontEnd {
   Rect windowed_;          // where the window was before fullscreen, in SDL's units
   int shown_width_ = 0;    // the window's size on the display server, in pixels
   int shown_height_ = 0;
-  // Ctrl+Shift+F5: what is shown and heard, to kyrn-intro-NNNN.mkv; its lines begin with the
+  // Ctrl+Shift+F5: what is shown and heard, to PREFIX-NNNN.mkv; its lines begin with the
   // program's name, as the window's own do.
-  VideoRecording recording_{{}, [this](const std::string& line) {
-                              std::fprintf(stderr, "%s: %s\n", options_.program.c_str(),
-                                           line.c_str());
-                            }};
+  void Report(const std::string& line) const;
+  VideoRecording recording_{[this] {
+                              const NumberedName names{options_.file_prefix, ".mkv"};
+                              std::filesystem::path file = names.FirstFree();
+                              if (file.empty()) Report(names.AllTaken());
+                              return file;
+                            },
+                            [this](const std::string& line) { Report(line); }};
 };
 
 }  // namespace host

@@ -33,10 +33,10 @@ namespace host {
 
 class VideoRecording {
  public:
-  // `name_file` gives the file for a new recording (default: NewRecordingName); `report` takes
-  // the lines (default: "intro: LINE" on stderr, as the window reports).
-  explicit VideoRecording(std::function<std::filesystem::path()> name_file = {},
-                          std::function<void(const std::string&)> report = {});
+  // `name_file` gives the file for a new recording, or empty when there is none (it says why
+  // itself); `report` takes the lines.
+  VideoRecording(std::function<std::filesystem::path()> name_file,
+                 std::function<void(const std::string&)> report);
   // Ends a recording still running at the last refresh seen and waits for the file.
   ~VideoRecording();
   VideoRecording(const VideoRecording&) = delete;
@@ -93,10 +93,5 @@ class VideoRecording {
   std::filesystem::path file_;
   std::thread worker_;
 };
-
-// The first free name kyrn-intro-0001.mkv ... kyrn-intro-9999.mkv in the current folder (the
-// window's screenshots are kyrn-intro-NNNN.png); empty when all are taken.
-inline constexpr int kMaxRecordingNumber = 9'999;
-std::filesystem::path NewRecordingName();
 
 }  // namespace host

@@ -56,8 +56,8 @@ static int ToolMain(int argc, char** argv) {
 
   std::unique_ptr<host::LiveFrontEnd> front_end;
   if (!options.terminal) {
-    front_end = host::OpenWindow(
-        {kTitle, intro_tool::kProgram, options.fullscreen, options.square_pixels, options.scale});
+    front_end = host::OpenWindow({kTitle, intro_tool::kProgram, intro_tool::kProgram,
+                                  options.fullscreen, options.square_pixels, options.scale});
   }
   if (front_end == nullptr) front_end = host::TerminalFrontEnd::Open(options.square_pixels);
   if (front_end == nullptr) {
