@@ -25,7 +25,6 @@
 namespace {
 
 using intro_record::kProgram;
-constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by signal N
 
 }  // namespace
 
@@ -58,7 +57,7 @@ static int ToolMain(int argc, char** argv) {
     interrupted.store(signal_number);
     writer.Abort();  // a FIFO's reader that stopped reading holds up the run no longer
     if (platform::Machine* machine = running.load()) {
-      machine->RequestPowerOff(kSignalExitBase + signal_number);
+      machine->RequestPowerOff(tools_common::kSignalExitBase + signal_number);
     }
   });
 
@@ -74,19 +73,21 @@ static int ToolMain(int argc, char** argv) {
   platform::Machine machine(host::OnThisHost(config));
 
   tools_common::ProgressBar progress(stderr, options.ExpectedRefreshes());
-  host::VideoFrontEnd recorder(writer, {options.key_at, options.break_at, options.RefreshLimit()},
-                               [&progress](uint64_t refresh) { progress.Update(refresh); });
+  host::VideoFrontEnd recorder(
+      writer, {options.key_at, options.break_at, options.RefreshLimitUnlessKeyed()},
+      [&progress](uint64_t refresh) { progress.Update(refresh); });
   recorder.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
   running.store(&machine);
-  if (interrupted.load() != 0) machine.RequestPowerOff(kSignalExitBase + interrupted.load());
+  if (interrupted.load() != 0)
+    machine.RequestPowerOff(tools_common::kSignalExitBase + interrupted.load());
   const int exit_code = host::RunAttached(machine, recorder, [&program] { program.Main(); });
   running.store(nullptr);
   progress.Close();
   if (interrupted.load() != 0) {
     std::fprintf(stderr, "%s: interrupted; %s is not written\n", kProgram,
                  formats::Printable(options.file).c_str());
-    return kSignalExitBase + interrupted.load();
+    return tools_common::kSignalExitBase + interrupted.load();
   }
 
   if (!recorder.Finish(machine, error)) {
@@ -94,7 +95,7 @@ static int ToolMain(int argc, char** argv) {
     return host::VideoFrontEnd::kOutputFailedExitCode;
   }
   if (exit_code == host::VideoFrontEnd::kStoppedExitCode) {
-    const uint64_t limit = *options.RefreshLimit();
+    const uint64_t limit = *options.RefreshLimitUnlessKeyed();
     std::fprintf(stderr, "%s: switched off after %llu %s (--refreshes); the video is %s\n",
                  kProgram, static_cast<unsigned long long>(limit),
                  limit == 1 ? "refresh" : "refreshes", formats::Printable(options.file).c_str());

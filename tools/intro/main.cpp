@@ -30,7 +30,6 @@ namespace {
 constexpr char kTitle[] = "KyRN '96 Loader";
 constexpr uint8_t kTextMode = 0x03;
 constexpr int kNowhereToShowExitCode = 1;
-constexpr int kSignalExitBase = 128;
 
 }  // namespace
 
@@ -50,7 +49,7 @@ static int ToolMain(int argc, char** argv) {
     if (signal_number == SIGINT) {
       machine->PostCtrlBreak();
     } else {
-      machine->RequestPowerOff(kSignalExitBase + signal_number);
+      machine->RequestPowerOff(tools_common::kSignalExitBase + signal_number);
     }
   });
 
