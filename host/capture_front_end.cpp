@@ -1,13 +1,10 @@
 #include "host/capture_front_end.h"
 
-#include <chrono>
 #include <exception>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "host/frame_store.h"
-#include "host/program_thread.h"
 #include "host/text_screen.h"
 
 namespace host {
@@ -48,10 +45,6 @@ void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
 
 void CaptureFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
   recorder_.Record(reg, value, time);
-}
-
-void CaptureFrontEnd::TakeInput(platform::Machine&, const ProgramThread& program) {
-  while (!program.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool CaptureFrontEnd::FinishImages(std::string& error) {

@@ -57,9 +57,6 @@ class CaptureFrontEnd final : public FrontEnd {
 
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
-  // Nobody types: the script's keys go in from OnRefresh. Waits for the end.
-  void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
-  void Wake() override {}
 
   // After the run: waits for the images, then removes an earlier run's images after this
   // run's last. False, with a reason, when an image could not be written or an old one removed.

@@ -58,11 +58,6 @@ class SdlWindow final : public LiveFrontEnd {
   // Program thread, with a presenter: the newest frame to the window.
   void OnProgramIdle(platform::EmuTime time_left) override;
 
- protected:
-  // The window looks for frames at the monitor's pace on its own (a wait with a timeout to the
-  // next retrace), so a frame needs no event through the display server.
-  void FramePublished() override {}
-
  private:
   SdlWindow() = default;
   static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options);

@@ -38,9 +38,6 @@ class PageFrontEnd final : public host::FrontEnd {
 
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
-  // The page's keys come in through the exported calls, between the program's slices.
-  void TakeInput(platform::Machine&, const host::ProgramThread&) override {}
-  void Wake() override {}
 
   // Real time: draws the newest refresh if it is new, and hands the page the chip's samples up
   // to the machine's present.
