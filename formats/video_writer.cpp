@@ -25,6 +25,7 @@ extern "C" {
 #include "formats/printable_text.h"
 #include "formats/safe_output.h"
 #include "platform/emu_time.h"
+#include "platform/vga_dac.h"
 #include "platform/vga_timing.h"
 
 namespace formats {
@@ -222,8 +223,7 @@ struct VideoWriter::State {
   bool EncodeVideo(int64_t pts, std::string& error);
   bool SendAudio(bool flush, std::string& error);
   bool Drain(AVCodecContext* codec, AVStream* stream, std::string& error);
-  void Paint(std::span<const uint8_t> pixels,
-             const std::array<uint8_t, platform::VgaDac::kBytes>& dac);
+  void Paint(std::span<const uint8_t> pixels, const std::array<uint8_t, 768>& dac);
 
   std::string named;  // the output path as given, as the safe writer names it
   std::string shown;  // the same, with its control characters escaped
@@ -511,10 +511,10 @@ bool VideoWriter::State::Drain(AVCodecContext* codec, AVStream* stream, std::str
 }
 
 void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
-                               const std::array<uint8_t, platform::VgaDac::kBytes>& dac) {
+                               const std::array<uint8_t, 768>& dac) {
   std::array<uint32_t, 256> colour;
   for (int i = 0; i < 256; ++i) {
-    // As the monitor shows it, and as the capture's PNG palette holds it.
+    // A 6-bit DAC value as the monitor shows it, and as the capture's PNG palette holds it.
     auto widen = [](uint8_t v) -> uint32_t { return platform::WidenDac(v); };
     colour[i] = widen(dac[3 * i]) << 16 | widen(dac[3 * i + 1]) << 8 | widen(dac[3 * i + 2]);
   }
@@ -552,8 +552,7 @@ bool VideoWriter::State::EncodeVideo(int64_t pts, std::string& error) {
 }
 
 bool VideoWriter::AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
-                             const std::array<uint8_t, platform::VgaDac::kBytes>& dac,
-                             std::string& error) {
+                             const std::array<uint8_t, 768>& dac, std::string& error) {
   State& s = *state_;
   if (pixels.size() < size_t(kVideoColumns) * kVideoRows || refresh < s.options.origin ||
       (s.have_picture && refresh <= s.last_refresh)) {

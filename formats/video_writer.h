@@ -29,7 +29,6 @@
 
 #include "platform/memory.h"
 #include "platform/opl2/opl2_timing.h"
-#include "platform/vga_dac.h"
 
 namespace formats {
 
@@ -82,7 +81,7 @@ class VideoWriter {
   // The picture on screen from the start of retrace `refresh` (from power-on; increasing, not
   // before the origin): 320 x 200 palette indices and the DAC's 6-bit R, G, B.
   bool AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
-                  const std::array<uint8_t, platform::VgaDac::kBytes>& dac, std::string& error);
+                  const std::array<uint8_t, 768>& dac, std::string& error);
   // The chip's next native samples.
   bool AddSound(std::span<const int16_t> samples, std::string& error);
   // Flushes the encoders, ends the file at `end_ns` after power-on (frames at --fps up to it)
