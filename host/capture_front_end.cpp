@@ -8,27 +8,10 @@
 #include "host/text_screen.h"
 
 namespace host {
-namespace {
-
-constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
-
-}  // namespace
 
 CaptureFrontEnd::CaptureFrontEnd(OutputDir& out, CaptureScript script,
                                  std::function<void(uint64_t refresh)> on_image)
     : out_(out), script_(script), images_(out), on_image_(std::move(on_image)) {}
-
-uint64_t CaptureScript::CountRefresh(platform::Machine& machine, uint64_t& seen) const {
-  if (machine.VideoMode() != kGraphicsMode) return 0;
-  ++seen;
-  if (refresh_limit && seen > *refresh_limit) machine.PowerOff(kStoppedExitCode);
-  return seen;
-}
-
-void CaptureScript::PressKeys(platform::Machine& machine, uint64_t refresh) const {
-  if (key_at == refresh) machine.PressKey(kSpaceKeyWord);
-  if (break_at == refresh) machine.PressCtrlBreak();
-}
 
 void CaptureFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
   script_.PressKeys(machine, 0);

@@ -18,26 +18,12 @@
 #include <string>
 
 #include "host/capture_output.h"
+#include "host/capture_script.h"
 #include "host/front_end.h"
 #include "host/opl_recorder.h"
 #include "host/refresh_writer.h"
 
 namespace host {
-
-struct CaptureScript {
-  static constexpr int kStoppedExitCode = 124;  // the run reached its refresh limit
-
-  std::optional<uint64_t> key_at;         // Space at this refresh
-  std::optional<uint64_t> break_at;       // Ctrl-Break at this refresh
-  std::optional<uint64_t> refresh_limit;  // switched off after this many refreshes
-
-  // At the start of a retrace: counts it in `seen` when the display is in mode 0x13 and returns
-  // its refresh number, or 0 for a retrace outside mode 0x13. Past the limit the machine is
-  // switched off (kStoppedExitCode).
-  uint64_t CountRefresh(platform::Machine& machine, uint64_t& seen) const;
-  // The script's keys for `refresh` (0: before the program starts), after its picture is taken.
-  void PressKeys(platform::Machine& machine, uint64_t refresh) const;
-};
 
 class CaptureFrontEnd final : public FrontEnd {
  public:

@@ -9,7 +9,6 @@
 namespace web {
 namespace {
 
-constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
 // Sound handed over at once at most: a second. After a longer gap the chip jumps ahead.
 constexpr uint64_t kMostSamplesAtOnce = platform::opl2::kNativeRateNearestHz;
 
@@ -22,27 +21,24 @@ EM_JS(void, PageSound, (const int16_t* samples, int count),
 }  // namespace
 
 void PageFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
-  PressScriptedKeys(machine, 0);
-}
-
-void PageFrontEnd::PressScriptedKeys(platform::Machine& machine, uint64_t refresh) {
-  if (capture_->key_at == refresh) machine.PressKey(kSpaceKeyWord);
-  if (capture_->break_at == refresh) machine.PressCtrlBreak();
+  capture_->script.PressKeys(machine, 0);
 }
 
 void PageFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
-  if (machine.VideoMode() != host::kGraphicsMode) return;
-  ++refresh_;
+  if (capture_) {
+    if (capture_->script.CountRefresh(machine, refresh_) == 0) return;  // not in mode 0x13
+  } else if (machine.VideoMode() == host::kGraphicsMode) {
+    ++refresh_;
+  } else {
+    return;
+  }
   frames_.Publish(machine, refresh_);
   if (!capture_) return;
-  if (capture_->refresh_limit && refresh_ > *capture_->refresh_limit) {
-    machine.PowerOff(kStoppedExitCode);
-  }
   if (refresh_ == capture_->refresh && frames_.TakeIfNewer(shown_)) {
     Draw(shown_);
     drawn_ = true;
   }
-  PressScriptedKeys(machine, refresh_);
+  capture_->script.PressKeys(machine, refresh_);
 }
 
 void PageFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
