@@ -16,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,14 +24,19 @@ extern "C" {
 #include "formats/printable_text.h"
 #include "formats/safe_output.h"
 #include "formats/video_picture_scaler.h"
+#include "platform/emu_time.h"
+#include "platform/vga_dac.h"
+#include "platform/vga_timing.h"
 
 namespace formats {
 namespace {
 
-// One refresh: 800 x 449 dots of 25,175,000 per second, reduced (359,200 / 25,175,000).
-constexpr AVRational kRefreshPeriod = {1'796, 125'875};
-constexpr uint64_t kRefreshDots = 359'200;
-constexpr uint64_t kDotClockHz = 25'175'000;
+// One refresh: the machine's dots per frame over its dot clock, in lowest terms.
+constexpr uint64_t kRefreshDots = platform::VgaTiming::kDotsPerFrame;
+constexpr uint64_t kDotClockHz = platform::VgaTiming::kDotClockHz;
+constexpr uint64_t kRefreshGcd = std::gcd(kRefreshDots, kDotClockHz);
+constexpr AVRational kRefreshPeriod = {int(kRefreshDots / kRefreshGcd),
+                                       int(kDotClockHz / kRefreshGcd)};
 constexpr int kSharedRateHz = 48'000;  // AAC and Opus
 constexpr int kSharedColumns = 1'440;  // 4:3 at 1080 lines
 constexpr int kSharedRows = 1'080;
@@ -506,11 +512,8 @@ bool VideoWriter::State::Drain(AVCodecContext* codec, AVStream* stream, std::str
 
 void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
                                const std::array<uint8_t, 768>& dac) {
-  for (size_t i = 0; i < dac.size(); ++i) {
-    // A 6-bit DAC value as the monitor shows it, and as the capture's PNG palette holds it.
-    const uint8_t v = dac[i] & 0x3F;
-    colours8[i] = uint8_t((v << 2) | (v >> 4));
-  }
+  // The 6-bit DAC values as the monitor shows them, and as the capture's PNG palette holds them.
+  for (size_t i = 0; i < dac.size(); ++i) colours8[i] = platform::WidenDac(dac[i]);
   if (scaler) {
     std::copy_n(pixels.begin(), indices.size(), indices.begin());
     return;
@@ -632,7 +635,7 @@ bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
   State& s = *state_;
   if (s.options.fps.num > 0 && s.have_picture) {
     // Frames up to the end of the run: j / fps < (end - origin), counted in dots.
-    const uint64_t end_dots = end_ns * 1'007 / 40'000;  // 25,175,000 / 10^9 reduced
+    const uint64_t end_dots = platform::MulDivFloor(end_ns, kDotClockHz, platform::kNsPerSecond);
     const uint64_t origin_dots = (s.options.origin - 1) * kRefreshDots;
     const uint64_t run_dots = end_dots > origin_dots ? end_dots - origin_dots : 0;
     while (Wide(uint64_t(s.next_output)) * s.options.fps.den * kDotClockHz <

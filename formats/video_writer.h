@@ -27,6 +27,9 @@
 #include <span>
 #include <string>
 
+#include "platform/memory.h"
+#include "platform/opl2/opl2_timing.h"
+
 namespace formats {
 
 enum class VideoContainer : uint8_t { kMatroska, kMp4, kWebm };
@@ -45,9 +48,10 @@ struct VideoOptions {
   uint64_t origin = 1;  // the refresh that is time 0 of the file (1: power-on)
 };
 
-inline constexpr int kVideoColumns = 320;
-inline constexpr int kVideoRows = 200;
-inline constexpr uint32_t kNativeAudioRateHz = 49'716;  // the chip's clock / 72, as in audio.wav
+inline constexpr int kVideoColumns = platform::kGraphicsColumns;
+inline constexpr int kVideoRows = platform::kGraphicsRows;
+// The chip's rate as the audio stream's header holds it, as in audio.wav.
+inline constexpr uint32_t kNativeAudioRateHz = platform::opl2::kNativeRateNearestHz;
 inline constexpr int kMaxVideoScale = 16;
 inline constexpr int kMaxCrf = 51;
 

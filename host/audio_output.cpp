@@ -9,12 +9,11 @@ namespace host {
 namespace {
 
 constexpr int kWantedRate = 48'000;
-// 10.7 ms at 48 kHz, with a picture: audio-latency measures 21 ms (worst 30) from a write to the
-// device, plus 11 ms to the ear. 1,024 frames halve the audio thread's wakes, but the render
-// delay grows with the buffer: 36 ms (worst 48) to the device plus 21 ms to the ear, too late
-// for a sound that goes with the picture. Music alone (tuneplay) takes 2,048 frames: a quarter
-// of the wakes (each costs 30-70 us of CPU on a virtual machine), and 42 ms (worst 52) to the
-// device plus 43 ms to the ear, which a player's status line and its pause key can bear.
+// With a picture, the smallest buffer the device keeps fed: a larger one halves the audio
+// thread's wakes, but the render delay grows with the buffer and the sound falls behind the
+// picture. Music alone (tuneplay) takes four times as much: a quarter of the wakes, for a later
+// sound that a player's status line and its pause key can bear. What each costs, as
+// audio-latency measures it, is in host/README.md.
 constexpr int kBufferFramesWithPicture = 512;
 constexpr int kBufferFramesMusicOnly = 2'048;
 // Margin of the render delay beyond one device buffer: the writes of the stretch being rendered

@@ -36,9 +36,9 @@ namespace host {
 
 class AudioOutput {
  public:
-  // How much sound each device buffer holds. With a picture the sound keeps within about 25 ms
-  // of it (512 frames at 48 kHz: about 35 ms from a write to the ear); music alone may come
-  // later for a quarter of the audio thread's wakes (2,048 frames: about 85 ms).
+  // How much sound each device buffer holds. With a picture the sound keeps close to it; music
+  // alone may come later for a quarter of the audio thread's wakes (host/README.md has the
+  // latencies).
   enum class Buffering { kWithPicture, kMusicOnly };
 
   // Opens the default audio device and starts it. Null when there is none: the run goes on

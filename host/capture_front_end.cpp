@@ -1,37 +1,17 @@
 #include "host/capture_front_end.h"
 
-#include <chrono>
 #include <exception>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "host/frame_store.h"
-#include "host/program_thread.h"
 #include "host/text_screen.h"
 
 namespace host {
-namespace {
-
-constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
-
-}  // namespace
 
 CaptureFrontEnd::CaptureFrontEnd(OutputDir& out, CaptureScript script,
                                  std::function<void(uint64_t refresh)> on_image)
     : out_(out), script_(script), images_(out), on_image_(std::move(on_image)) {}
-
-uint64_t CaptureScript::CountRefresh(platform::Machine& machine, uint64_t& seen) const {
-  if (machine.VideoMode() != kGraphicsMode) return 0;
-  ++seen;
-  if (refresh_limit && seen > *refresh_limit) machine.PowerOff(kStoppedExitCode);
-  return seen;
-}
-
-void CaptureScript::PressKeys(platform::Machine& machine, uint64_t refresh) const {
-  if (key_at == refresh) machine.PressKey(kSpaceKeyWord);
-  if (break_at == refresh) machine.PressCtrlBreak();
-}
 
 void CaptureFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
   script_.PressKeys(machine, 0);
@@ -48,10 +28,6 @@ void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
 
 void CaptureFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
   recorder_.Record(reg, value, time);
-}
-
-void CaptureFrontEnd::TakeInput(platform::Machine&, const ProgramThread& program) {
-  while (!program.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool CaptureFrontEnd::FinishImages(std::string& error) {

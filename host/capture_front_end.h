@@ -18,26 +18,12 @@
 #include <string>
 
 #include "host/capture_output.h"
+#include "host/capture_script.h"
 #include "host/front_end.h"
 #include "host/opl_recorder.h"
 #include "host/refresh_writer.h"
 
 namespace host {
-
-struct CaptureScript {
-  static constexpr int kStoppedExitCode = 124;  // the run reached its refresh limit
-
-  std::optional<uint64_t> key_at;         // Space at this refresh
-  std::optional<uint64_t> break_at;       // Ctrl-Break at this refresh
-  std::optional<uint64_t> refresh_limit;  // switched off after this many refreshes
-
-  // At the start of a retrace: counts it in `seen` when the display is in mode 0x13 and returns
-  // its refresh number, or 0 for a retrace outside mode 0x13. Past the limit the machine is
-  // switched off (kStoppedExitCode).
-  uint64_t CountRefresh(platform::Machine& machine, uint64_t& seen) const;
-  // The script's keys for `refresh` (0: before the program starts), after its picture is taken.
-  void PressKeys(platform::Machine& machine, uint64_t refresh) const;
-};
 
 class CaptureFrontEnd final : public FrontEnd {
  public:
@@ -57,9 +43,6 @@ class CaptureFrontEnd final : public FrontEnd {
 
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
-  // Nobody types: the script's keys go in from OnRefresh. Waits for the end.
-  void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
-  void Wake() override {}
 
   // After the run: waits for the images, then removes an earlier run's images after this
   // run's last. False, with a reason, when an image could not be written or an old one removed.

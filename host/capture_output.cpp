@@ -201,12 +201,13 @@ bool OutputDir::WriteFile(const std::string& name, std::span<const uint8_t> byte
 }
 
 bool OutputDir::WriteRefresh(uint64_t refresh, std::span<const uint8_t> frame_buffer,
-                             const std::array<uint8_t, 768>& dac, std::string& error) {
+                             const std::array<uint8_t, platform::VgaDac::kBytes>& dac,
+                             std::string& error) {
   formats::IndexedImage image;
   image.width = kScreenColumns;
   image.height = kScreenRows;
   image.pixels.assign(frame_buffer.begin(), frame_buffer.end());
-  for (size_t i = 0; i < dac.size(); ++i) image.palette[i] = WidenDac(dac[i]);
+  for (size_t i = 0; i < dac.size(); ++i) image.palette[i] = platform::WidenDac(dac[i]);
   // 320 x 200 shown at 4:3: each pixel is 5 wide to 6 high.
   image.aspect = formats::kMonitorPixelAspect;
   std::vector<uint8_t> png;

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
+#include "platform/vga_dac.h"
+
 namespace host {
 
-inline constexpr int kScreenColumns = 320;
-inline constexpr int kScreenRows = 200;
+inline constexpr int kScreenColumns = platform::kGraphicsColumns;
+inline constexpr int kScreenRows = platform::kGraphicsRows;
 
 // The fewest digits of a refresh image's number: refresh-00042.png.
 inline constexpr int kRefreshDigits = 5;
@@ -38,7 +41,7 @@ class OutputDir {
 
   // The image of `refresh`: the frame buffer with the DAC as its palette, 5:6 pixel aspect.
   bool WriteRefresh(uint64_t refresh, std::span<const uint8_t> frame_buffer,
-                    const std::array<uint8_t, 768>& dac, std::string& error);
+                    const std::array<uint8_t, platform::VgaDac::kBytes>& dac, std::string& error);
 
   // Removes the images of an earlier run numbered after `last`, the run's last refresh, so that
   // none stands among this run's. False, with a reason, when one cannot be removed.

@@ -20,8 +20,8 @@ uint64_t PixelWord(const uint8_t* pixels) {
 
 uint32_t Frame::Rgb(uint8_t index) const {
   const uint8_t* entry = &dac[index * 3];
-  return uint32_t{WidenDac(entry[0] & 0x3F)} << 16 | uint32_t{WidenDac(entry[1] & 0x3F)} << 8 |
-         WidenDac(entry[2] & 0x3F);
+  return uint32_t{platform::WidenDac(entry[0])} << 16 |
+         uint32_t{platform::WidenDac(entry[1])} << 8 | platform::WidenDac(entry[2]);
 }
 
 void ColourPixels(const Frame& frame, const std::array<uint32_t, 256>& colours,
@@ -37,7 +37,7 @@ void ColourPixels(const Frame& frame, const std::array<uint32_t, 256>& colours,
 }
 
 void FrameStore::Publish(const platform::Machine& machine, uint64_t refresh) {
-  const std::array<uint8_t, 768> dac = machine.DacSnapshot();
+  const std::array<uint8_t, platform::VgaDac::kBytes> dac = machine.DacSnapshot();
   std::span<const uint8_t> pixels = machine.FrameBuffer();
   std::lock_guard lock(mutex_);
   newest_.refresh = refresh;

@@ -15,24 +15,28 @@
 
 #include "host/picture_layout.h"
 #include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/vga_dac.h"
+#include "platform/vga_timing.h"
 
 namespace host {
 
-inline constexpr int kPictureColumns = 320;  // mode 0x13
-inline constexpr int kPictureRows = 200;
-inline constexpr uint8_t kGraphicsMode = 0x13;
+inline constexpr int kPictureColumns = platform::kGraphicsColumns;
+inline constexpr int kPictureRows = platform::kGraphicsRows;
+inline constexpr uint8_t kGraphicsMode = platform::kGraphicsMode;
+// The monitor's refresh period for pacing a host's drawing.
+inline constexpr std::chrono::nanoseconds kRefreshPeriod{platform::VgaTiming::kFrameNsNearest};
 
 struct Frame {
   uint64_t refresh = 0;  // 0: nothing published yet
   uint8_t video_mode = 0x03;
   std::array<uint8_t, kPictureColumns * kPictureRows> pixels{};  // palette indices
-  std::array<uint8_t, 768> dac{};                                // 6-bit R, G, B
+  std::array<uint8_t, platform::VgaDac::kBytes> dac{};           // 6-bit R, G, B
   // When the retrace that showed it began, on the host's steady clock: a front end that draws at
   // the monitor's pace looks for the next frame one refresh later.
   std::chrono::steady_clock::time_point published{};
 
-  // The colour of palette entry `index` widened to 8 bits per channel as a VGA DAC's 6-bit
-  // value reads on screen: (v << 2) | (v >> 4), so 63 is full white.
+  // The colour of palette entry `index` widened to 8 bits per channel (platform::WidenDac).
   uint32_t Rgb(uint8_t index) const;
 };
 
@@ -40,12 +44,6 @@ struct Frame {
 // places of `picture` (320 x 200, row-major); the pixels outside keep what they have.
 void ColourPixels(const Frame& frame, const std::array<uint32_t, 256>& colours,
                   std::span<const Rect> rects, uint32_t* picture);
-
-// 6-bit DAC value to 8 bits.
-constexpr uint8_t WidenDac(uint8_t value) {
-  value &= 0x3F;
-  return static_cast<uint8_t>((value << 2) | (value >> 4));
-}
 
 // What differs between two frames, in tiles of 8 x 4 PC pixels. From one refresh to the next
 // only the stars and the logo's edge move, a small part of the picture (tiles of 16 x 8 would

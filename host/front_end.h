@@ -1,10 +1,11 @@
-// The front-end shape: what the emulated PC needs from whatever shows it to a user (or records
-// it). Video out, audio out, input in, and a wake-up; nothing else crosses the edge.
+// The front-end shape: what the emulated PC hands to whatever shows it to a user (or records
+// it). Video out and audio out, on the program's thread; nothing else crosses the edge that way.
 //
-// The SDL window, the terminal, tuneplay's status screen and the capture each implement it. A
-// runner attaches one to a machine (Attach) and runs the program: the real-time runner
-// (host/realtime_runner.h) on a program thread of its own while TakeInput loops on the host's
-// thread; the capture on the calling thread with the virtual clock (RunAttached).
+// The SDL window, the terminal, tuneplay's status screen, the capture, the recorder and the page
+// each implement it. A runner attaches one to a machine (Attach) and runs the program: the
+// capture on the calling thread with the virtual clock (RunAttached), its input a script given
+// in OnRefresh; the real-time runner (host/realtime_runner.h) on a program thread of its own,
+// with a front end that also takes the user's input on the host's thread (host/input_loop.h).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,6 @@
 #include "platform/machine.h"
 
 namespace host {
-
-class ProgramThread;
 
 class FrontEnd {
  public:
@@ -37,13 +36,6 @@ class FrontEnd {
   // its next event (platform::Machine::OnIdle). A front end may draw here, in a wake the program
   // thread makes anyway, instead of waking a thread of its own for it.
   virtual void OnProgramIdle(platform::EmuTime /*time_left*/) {}
-
-  // Input in. The host's thread, while the program runs on its own thread: takes the user's
-  // input to the machine (PostKey, PostCtrlBreak, RequestPowerOff) until `program` has ended.
-  virtual void TakeInput(platform::Machine& machine, const ProgramThread& program) = 0;
-
-  // Any thread: something changed (a new frame, the program's end); TakeInput looks again soon.
-  virtual void Wake() = 0;
 };
 
 // Routes the machine's retraces (when it WantsRefreshes) and OPL2 writes to `front_end` (which

@@ -8,7 +8,6 @@ void LiveFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
   frames_.Publish(machine, refresh);
   last_refresh_time_.store(machine.Now(), std::memory_order_relaxed);
   last_refresh_.store(refresh, std::memory_order_relaxed);
-  FramePublished();
 }
 
 void LiveFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {

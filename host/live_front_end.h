@@ -1,23 +1,26 @@
 // What the real-time front ends (the SDL window, the terminal, tuneplay's status screen) share:
-// the newest frame handed from the program's thread through a FrameStore, and the music sent to
-// the audio device when there is one.
+// the newest frame handed from the program's thread through a FrameStore, which their input loop
+// draws at its own pace, and the music sent to the audio device when there is one.
 #pragma once
 
 #include <atomic>
 
 #include "host/frame_store.h"
 #include "host/front_end.h"
+#include "host/input_loop.h"
 
 namespace host {
 
 class AudioOutput;  // host/audio_output.h
 
-class LiveFrontEnd : public FrontEnd {
+class LiveFrontEnd : public FrontEnd, public InputLoop {
  public:
   // The device the music goes to; null: silent. Set before the run starts.
   void PlayThrough(AudioOutput* audio) { audio_ = audio; }
 
-  // Publishes the frame for TakeInput's loop to draw at its own pace, then FramePublished.
+  // Publishes the frame for TakeInput's loop, or OnProgramIdle, to draw at its own pace. Nothing
+  // is woken for it: each looks for frames at its own pace, which saves a wake (and, for a
+  // window, a round trip through the display server) 70 times a second.
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
 
@@ -29,11 +32,6 @@ class LiveFrontEnd : public FrontEnd {
   }
 
  protected:
-  // Program thread, after each frame: wakes TakeInput's loop. A front end that looks for frames
-  // at its own pace overrides it with nothing, which saves a wake (and, for a window, a round
-  // trip through the display server) 70 times a second.
-  virtual void FramePublished() { Wake(); }
-
   FrameStore frames_;
 
  private:

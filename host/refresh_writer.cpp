@@ -23,7 +23,7 @@ RefreshWriter::~RefreshWriter() {
 }
 
 void RefreshWriter::Add(uint64_t refresh, std::span<const uint8_t> frame_buffer,
-                        const std::array<uint8_t, 768>& dac) {
+                        const std::array<uint8_t, platform::VgaDac::kBytes>& dac) {
   Job job{refresh, {frame_buffer.begin(), frame_buffer.end()}, dac};
   std::unique_lock lock(mutex_);
   room_free_.wait(lock, [this] { return queue_.size() < max_queued_; });

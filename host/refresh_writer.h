@@ -28,7 +28,7 @@ class RefreshWriter {
 
   // Takes a copy of the snapshot; waits while many are still queued.
   void Add(uint64_t refresh, std::span<const uint8_t> frame_buffer,
-           const std::array<uint8_t, 768>& dac);
+           const std::array<uint8_t, platform::VgaDac::kBytes>& dac);
   // Whether a write has failed so far (the caller may stop early).
   bool Failed();
   // Waits until every queued image is written. False, with the first failure, if any failed.
@@ -38,7 +38,7 @@ class RefreshWriter {
   struct Job {
     uint64_t refresh;
     std::vector<uint8_t> frame;
-    std::array<uint8_t, 768> dac;
+    std::array<uint8_t, platform::VgaDac::kBytes> dac;
   };
   void Work();
 

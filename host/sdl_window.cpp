@@ -1,6 +1,5 @@
 #include "host/sdl_window.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -21,8 +20,6 @@ namespace {
 constexpr uint16_t kCloseKeyWord = 0x011B;  // Escape
 // Longest sleep between looks at the program when nothing wakes the window.
 constexpr int kIdleWaitMs = 250;
-// The emulated monitor's refresh (70.086 Hz): the next frame is due this long after the last.
-constexpr auto kRefreshPeriod = std::chrono::nanoseconds(14'268'173);
 // How late after a retrace's start the window looks for its frame, so that the look never comes
 // just before the program has published it; and how soon it looks again when it came too early.
 constexpr auto kLookMargin = std::chrono::microseconds(1'500);
@@ -518,7 +515,7 @@ void SdlWindow::SaveScreenshot() const {
   image.width = kPictureColumns;
   image.height = kPictureRows;
   image.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-  for (int i = 0; i < 768; ++i) image.palette[i] = WidenDac(frame.dac[i] & 0x3F);
+  for (size_t i = 0; i < frame.dac.size(); ++i) image.palette[i] = platform::WidenDac(frame.dac[i]);
   image.aspect = formats::kMonitorPixelAspect;
   std::string error;
   std::vector<uint8_t> png;
@@ -527,24 +524,20 @@ void SdlWindow::SaveScreenshot() const {
                  options_.program.c_str(), error.c_str());
     return;
   }
-  // The first free name in the current folder (lstat: a dangling symlink is not free); written
-  // through the safe writer.
-  for (int number = 1; number < 10'000; ++number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "kyrn-intro-%04d.png", number);
-    struct stat existing;
-    if (::lstat(name, &existing) == 0) continue;
-    if (formats::WriteFileSafely(name, png, error)) {
-      std::fprintf(stderr, "%s: Ctrl+F5: saved the picture as %s\n", options_.program.c_str(),
-                   name);
-    } else {
-      std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), error.c_str());  // "NAME: REASON"
-    }
-    return;
+  // The first free name in the current folder, written through the safe writer.
+  const NumberedName names{options_.file_prefix, ".png"};
+  const std::filesystem::path name = names.FirstFree();
+  if (name.empty()) {
+    Report("Ctrl+F5: " + names.AllTaken());
+  } else if (formats::WriteFileSafely(name, png, error)) {
+    Report("Ctrl+F5: saved the picture as " + name.string());
+  } else {
+    Report(error);  // "NAME: REASON"
   }
-  std::fprintf(stderr,
-               "%s: Ctrl+F5: kyrn-intro-0001.png to kyrn-intro-9999.png are all taken here\n",
-               options_.program.c_str());
+}
+
+void SdlWindow::Report(const std::string& line) const {
+  std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), line.c_str());
 }
 
 std::unique_ptr<LiveFrontEnd> OpenWindow(const WindowOptions& options) {

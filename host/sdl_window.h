@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "host/live_front_end.h"
+#include "host/numbered_name.h"
 #include "host/sharp_scaler.h"
 #include "host/video_recording.h"
 #include "host/window.h"
@@ -57,11 +58,6 @@ class SdlWindow final : public LiveFrontEnd {
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
   // Program thread, with a presenter: the newest frame to the window.
   void OnProgramIdle(platform::EmuTime time_left) override;
-
- protected:
-  // The window looks for frames at the monitor's pace on its own (a wait with a timeout to the
-  // next retrace), so a frame needs no event through the display server.
-  void FramePublished() override {}
 
  private:
   SdlWindow() = default;
@@ -102,7 +98,7 @@ class SdlWindow final : public LiveFrontEnd {
   SDL_PixelFormat* presenter_format_ = nullptr;
   std::vector<uint32_t> surface_picture_;        // the frame in the surface's pixel format
   std::array<uint32_t, 256> surface_colours_{};  // the palette in that format, for mapped_dac_
-  std::array<uint8_t, 768> mapped_dac_{};
+  std::array<uint8_t, platform::VgaDac::kBytes> mapped_dac_{};
   uint32_t mapped_format_ = 0;
   bool mapped_graphics_ = false;
   bool colours_mapped_ = false;
@@ -120,12 +116,16 @@ class SdlWindow final : public LiveFrontEnd {
   Rect windowed_;          // where the window was before fullscreen, in SDL's units
   int shown_width_ = 0;    // the window's size on the display server, in pixels
   int shown_height_ = 0;
-  // Ctrl+Shift+F5: what is shown and heard, to kyrn-intro-NNNN.mkv; its lines begin with the
+  // Ctrl+Shift+F5: what is shown and heard, to PREFIX-NNNN.mkv; its lines begin with the
   // program's name, as the window's own do.
-  VideoRecording recording_{{}, [this](const std::string& line) {
-                              std::fprintf(stderr, "%s: %s\n", options_.program.c_str(),
-                                           line.c_str());
-                            }};
+  void Report(const std::string& line) const;
+  VideoRecording recording_{[this] {
+                              const NumberedName names{options_.file_prefix, ".mkv"};
+                              std::filesystem::path file = names.FirstFree();
+                              if (file.empty()) Report(names.AllTaken());
+                              return file;
+                            },
+                            [this](const std::string& line) { Report(line); }};
 };
 
 }  // namespace host

@@ -15,7 +15,7 @@ namespace host {
 namespace {
 
 // Every second refresh of the emulated monitor's 70.086 Hz.
-constexpr auto kDrawPeriod = std::chrono::nanoseconds(28'536'346);
+constexpr auto kDrawPeriod = 2 * kRefreshPeriod;
 // The exit code of a run whose terminal went away.
 constexpr int kTerminalGoneExitCode = 1;
 // How long the terminal's thread sleeps when only keys and the program's end wake it.

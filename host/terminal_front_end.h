@@ -34,10 +34,6 @@ class TerminalFrontEnd final : public LiveFrontEnd {
   // Program thread, with a non-blocking way to the terminal: draws when a picture is due.
   void OnProgramIdle(platform::EmuTime time_left) override;
 
- protected:
-  // The picture is drawn at its own steady pace; a frame needs no wake.
-  void FramePublished() override {}
-
  private:
   using Clock = std::chrono::steady_clock;
 

@@ -1,9 +1,5 @@
 #include "host/video_front_end.h"
 
-#include <chrono>
-#include <thread>
-
-#include "host/program_thread.h"
 #include "platform/opl2/opl2_timing.h"
 #include "platform/vga_timing.h"
 
@@ -19,10 +15,6 @@ std::span<const int16_t> RunningChip::RenderUpTo(platform::EmuTime time) {
   block_.resize(end > from ? end - from : 0);
   chip_.Render(block_);
   return block_;
-}
-
-void RunningChip::SkipTo(platform::EmuTime time) {
-  chip_.JumpTo(platform::opl2::SampleAt(time));
 }
 
 VideoFrontEnd::VideoFrontEnd(formats::VideoWriter& writer, CaptureScript script,
@@ -47,10 +39,6 @@ void VideoFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
 
 void VideoFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
   chip_.Record(reg, value, time);
-}
-
-void VideoFrontEnd::TakeInput(platform::Machine&, const ProgramThread& program) {
-  while (!program.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool VideoFrontEnd::Finish(const platform::Machine& machine, std::string& error) {

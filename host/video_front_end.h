@@ -26,8 +26,6 @@ class RunningChip {
   void Record(uint8_t reg, uint8_t value, platform::EmuTime time);
   // The native samples from the last call up to the one `time` falls in (not included).
   std::span<const int16_t> RenderUpTo(platform::EmuTime time);
-  // Where rendering goes on (a recording that starts in the middle of a run).
-  void SkipTo(platform::EmuTime time);
 
  private:
   platform::TimedChip chip_;
@@ -46,8 +44,6 @@ class VideoFrontEnd final : public FrontEnd {
   void PressKeysBeforeTheStart(platform::Machine& machine);
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
-  void TakeInput(platform::Machine& machine, const ProgramThread& program) override;
-  void Wake() override {}
 
   // After the run: the sound up to its end, and the file put in place. False, with the reason
   // (also for a failure met during the run).

@@ -1,29 +1,14 @@
 #include "host/video_recording.h"
 
-#include <sys/stat.h>
-
 #include "host/frame_store.h"
 #include "host/thread_name.h"
 #include "platform/vga_timing.h"
 
 namespace host {
 
-std::filesystem::path NewRecordingName() {
-  for (int number = 1; number <= kMaxRecordingNumber; ++number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "kyrn-intro-%04d.mkv", number);
-    struct stat seen {};
-    if (::lstat(name, &seen) != 0) return name;  // lstat: a dangling link is not free
-  }
-  return {};
-}
-
 VideoRecording::VideoRecording(std::function<std::filesystem::path()> name_file,
                                std::function<void(const std::string&)> report)
-    : name_file_(name_file ? std::move(name_file) : NewRecordingName),
-      report_(report ? std::move(report) : [](const std::string& line) {
-        std::fprintf(stderr, "intro: %s\n", line.c_str());
-      }) {
+    : name_file_(std::move(name_file)), report_(std::move(report)) {
   worker_ = std::thread([this] {
     NameThisThread("recorder");
     Work();
@@ -124,10 +109,7 @@ void VideoRecording::Handle(Event& event) {
     case Event::Kind::kStart: {
       chip_.RenderUpTo(at);  // the chip goes on from here; what came before is not recorded
       file_ = name_file_();
-      if (file_.empty()) {
-        report_("kyrn-intro-0001.mkv to kyrn-intro-9999.mkv are all taken here");
-        return;
-      }
+      if (file_.empty()) return;  // name_file_ said why
       writer_ = std::make_unique<formats::VideoWriter>();
       formats::VideoOptions options;
       options.origin = event.refresh;

@@ -27,15 +27,16 @@
 #include "formats/video_writer.h"
 #include "host/video_front_end.h"
 #include "platform/machine.h"
+#include "platform/vga_dac.h"
 
 namespace host {
 
 class VideoRecording {
  public:
-  // `name_file` gives the file for a new recording (default: NewRecordingName); `report` takes
-  // the lines (default: "intro: LINE" on stderr, as the window reports).
-  explicit VideoRecording(std::function<std::filesystem::path()> name_file = {},
-                          std::function<void(const std::string&)> report = {});
+  // `name_file` gives the file for a new recording, or empty when there is none (it says why
+  // itself); `report` takes the lines.
+  VideoRecording(std::function<std::filesystem::path()> name_file,
+                 std::function<void(const std::string&)> report);
   // Ends a recording still running at the last refresh seen and waits for the file.
   ~VideoRecording();
   VideoRecording(const VideoRecording&) = delete;
@@ -60,7 +61,7 @@ class VideoRecording {
     platform::EmuTime time = 0;
     struct Picture {
       std::vector<uint8_t> pixels;
-      std::array<uint8_t, 768> dac;
+      std::array<uint8_t, platform::VgaDac::kBytes> dac;
     };
     std::unique_ptr<Picture> picture;  // kRefresh while recording, in mode 0x13
   };
@@ -92,10 +93,5 @@ class VideoRecording {
   std::filesystem::path file_;
   std::thread worker_;
 };
-
-// The first free name kyrn-intro-0001.mkv ... kyrn-intro-9999.mkv in the current folder (the
-// window's screenshots are kyrn-intro-NNNN.png); empty when all are taken.
-inline constexpr int kMaxRecordingNumber = 9'999;
-std::filesystem::path NewRecordingName();
 
 }  // namespace host

@@ -10,7 +10,8 @@ namespace host {
 
 struct WindowOptions {
   std::string title;
-  std::string program;  // the name that begins the window's lines on standard error
+  std::string program;      // the name that begins the window's lines on standard error
+  std::string file_prefix;  // screenshots and recordings: PREFIX-0001.png, PREFIX-0001.mkv
   bool fullscreen = false;
   bool square_pixels = false;
   int scale = 3;  // the window's first size: 320 x 240 (or 320 x 200) times this

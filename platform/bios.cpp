@@ -26,7 +26,7 @@ namespace platform {
 namespace {
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 constexpr uint8_t kModeKeepMemory = 0x80;
-constexpr uint8_t kMode13 = 0x13;
+constexpr uint8_t kMode13 = kGraphicsMode;
 constexpr uint8_t kMode03 = 0x03;
 }  // namespace
 

@@ -38,7 +38,10 @@ inline constexpr uint32_t kBdaKeyboardBufferStart = 0x480;
 inline constexpr uint32_t kBdaKeyboardBufferEnd = 0x482;
 
 inline constexpr uint32_t kFrameBufferBase = 0xA'0000;
-inline constexpr uint32_t kFrameBufferSize = 64'000;
+inline constexpr uint8_t kGraphicsMode = 0x13;  // the frame buffer's mode
+inline constexpr int kGraphicsColumns = 320;
+inline constexpr int kGraphicsRows = 200;
+inline constexpr uint32_t kFrameBufferSize = kGraphicsColumns * kGraphicsRows;  // one byte a pixel
 inline constexpr uint32_t kTextScreenBase = 0xB'8000;
 inline constexpr uint32_t kTextColumns = 80;
 inline constexpr uint32_t kTextRows = 25;

@@ -17,9 +17,17 @@
 
 namespace platform {
 
+// A 6-bit component as the monitor shows it, widened to 8 bits: (v << 2) | (v >> 4), so 63 is
+// full white; bits 6-7, which the DAC drops, are ignored.
+constexpr uint8_t WidenDac(uint8_t value) {
+  value &= 0x3F;
+  return static_cast<uint8_t>((value << 2) | (value >> 4));
+}
+
 class VgaDac {
  public:
   static constexpr int kEntries = 256;
+  static constexpr int kBytes = 3 * kEntries;  // R, G, B per entry
 
   void WriteReadIndex(uint8_t index);
   void WriteWriteIndex(uint8_t index);

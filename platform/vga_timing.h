@@ -23,6 +23,10 @@ class VgaTiming {
   static constexpr uint64_t kLinesPerFrame = 449;
   static constexpr uint64_t kDotsPerFrame = kDotsPerLine * kLinesPerFrame;  // 359,200
   static constexpr uint64_t kRetraceDots = 2 * kDotsPerLine;                // 1,600
+  // One frame to the nearest nanosecond, for a host that paces its drawing by the monitor; the
+  // machine itself places every retrace from dot counts (RetraceStart), so it never drifts.
+  static constexpr uint64_t kFrameNsNearest =
+      (kDotsPerFrame * kNsPerSecond + kDotClockHz / 2) / kDotClockHz;
 
   static constexpr uint8_t kStatusDisplayDisabled = 0x01;
   static constexpr uint8_t kStatusVerticalRetrace = 0x08;

@@ -124,11 +124,12 @@ EMSCRIPTEN_KEEPALIVE int kyrn_intro_run_capture(const char* refresh_text) {
   platform::MachineConfig config;
   config.has_opl2 = parsed.has_chip;
   if (parsed.heap_size) config.heap_size = *parsed.heap_size;
-  const web::CaptureScript script{*refresh, parsed.key_at, parsed.break_at, parsed.RefreshLimit()};
+  const web::CaptureScript script{*refresh,
+                                  {parsed.key_at, parsed.break_at, parsed.RefreshLimit()}};
   web::PageFrontEnd front_end(script);
   const int exit_code = RunIntro(config, front_end, script);
   if (last_message.empty() && !front_end.Drawn()) {
-    last_message = NeverReached(*refresh, front_end, script.refresh_limit, exit_code);
+    last_message = NeverReached(*refresh, front_end, script.script.refresh_limit, exit_code);
   }
   return exit_code;
 }

@@ -9,40 +9,36 @@
 namespace web {
 namespace {
 
-constexpr uint16_t kSpaceKeyWord = 0x3920;  // scan code 39h, character ' '
 // Sound handed over at once at most: a second. After a longer gap the chip jumps ahead.
-constexpr uint64_t kMostSamplesAtOnce = 49'716;
+constexpr uint64_t kMostSamplesAtOnce = platform::opl2::kNativeRateNearestHz;
 
-// The page's side (page_host.js): an RGBA picture of 320 x 200, and native-rate samples.
-EM_JS(void, PageDraw, (const uint8_t* rgba, int refresh),
-      { Module.kyrnHost.draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), refresh); });
+// The page's side (page_host.js): an RGBA picture (bytes long), and native-rate samples.
+EM_JS(void, PageDraw, (const uint8_t* rgba, int bytes, int refresh),
+      { Module.kyrnHost.draw(HEAPU8.subarray(rgba, rgba + bytes), refresh); });
 EM_JS(void, PageSound, (const int16_t* samples, int count),
       { Module.kyrnHost.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 
 }  // namespace
 
 void PageFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
-  PressScriptedKeys(machine, 0);
-}
-
-void PageFrontEnd::PressScriptedKeys(platform::Machine& machine, uint64_t refresh) {
-  if (capture_->key_at == refresh) machine.PressKey(kSpaceKeyWord);
-  if (capture_->break_at == refresh) machine.PressCtrlBreak();
+  capture_->script.PressKeys(machine, 0);
 }
 
 void PageFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
-  if (machine.VideoMode() != host::kGraphicsMode) return;
-  ++refresh_;
+  if (capture_) {
+    if (capture_->script.CountRefresh(machine, refresh_) == 0) return;  // not in mode 0x13
+  } else if (machine.VideoMode() == host::kGraphicsMode) {
+    ++refresh_;
+  } else {
+    return;
+  }
   frames_.Publish(machine, refresh_);
   if (!capture_) return;
-  if (capture_->refresh_limit && refresh_ > *capture_->refresh_limit) {
-    machine.PowerOff(kStoppedExitCode);
-  }
   if (refresh_ == capture_->refresh && frames_.TakeIfNewer(shown_)) {
     Draw(shown_);
     drawn_ = true;
   }
-  PressScriptedKeys(machine, refresh_);
+  capture_->script.PressKeys(machine, refresh_);
 }
 
 void PageFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
@@ -70,7 +66,7 @@ void PageFrontEnd::Skipped(const platform::Machine& machine) {
 
 void PageFrontEnd::Draw(const host::Frame& frame) {
   std::array<uint8_t, 256 * 3> colours;
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = host::WidenDac(frame.dac[i]);
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::WidenDac(frame.dac[i]);
   for (size_t i = 0; i < frame.pixels.size(); ++i) {
     const uint8_t* colour = &colours[frame.pixels[i] * 3];
     rgba_[i * 4] = colour[0];
@@ -78,7 +74,7 @@ void PageFrontEnd::Draw(const host::Frame& frame) {
     rgba_[i * 4 + 2] = colour[2];
     rgba_[i * 4 + 3] = 0xFF;
   }
-  PageDraw(rgba_.data(), static_cast<int>(frame.refresh));
+  PageDraw(rgba_.data(), static_cast<int>(rgba_.size()), static_cast<int>(frame.refresh));
 }
 
 }  // namespace web

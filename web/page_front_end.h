@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/capture_script.h"
 #include "host/frame_store.h"
 #include "host/front_end.h"
 #include "platform/opl2/timed_chip.h"
@@ -20,15 +21,13 @@
 namespace web {
 
 struct CaptureScript {
-  uint64_t refresh = 0;                   // the refresh to draw
-  std::optional<uint64_t> key_at;         // Space at this refresh (0: before the start)
-  std::optional<uint64_t> break_at;       // Ctrl-Break at this refresh
-  std::optional<uint64_t> refresh_limit;  // switched off after this many refreshes
+  uint64_t refresh = 0;        // the refresh to draw
+  host::CaptureScript script;  // the keys and the limit, as intro-capture's
 };
 
 class PageFrontEnd final : public host::FrontEnd {
  public:
-  static constexpr int kStoppedExitCode = 124;  // as intro-capture: the refresh limit was reached
+  static constexpr int kStoppedExitCode = host::CaptureScript::kStoppedExitCode;
 
   // Without a script: real time, with sound. With one: the capture of one refresh.
   explicit PageFrontEnd(std::optional<CaptureScript> capture) : capture_(capture) {}
@@ -38,9 +37,6 @@ class PageFrontEnd final : public host::FrontEnd {
 
   void OnRefresh(platform::Machine& machine, uint64_t refresh) override;
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) override;
-  // The page's keys come in through the exported calls, between the program's slices.
-  void TakeInput(platform::Machine&, const host::ProgramThread&) override {}
-  void Wake() override {}
 
   // Real time: draws the newest refresh if it is new, and hands the page the chip's samples up
   // to the machine's present.
@@ -55,7 +51,6 @@ class PageFrontEnd final : public host::FrontEnd {
   bool Drawn() const { return drawn_; }
 
  private:
-  void PressScriptedKeys(platform::Machine& machine, uint64_t refresh);
   void Draw(const host::Frame& frame);
 
   std::optional<CaptureScript> capture_;

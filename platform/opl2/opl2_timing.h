@@ -22,6 +22,9 @@ inline constexpr uint32_t kClockHz = 3'579'545;
 inline constexpr uint32_t kClocksPerSample = 72;
 // 49,715.9 Hz.
 inline constexpr double kNativeRateHz = static_cast<double>(kClockHz) / kClocksPerSample;
+// The whole number nearest it, as a file's header or a codec holds the rate.
+inline constexpr uint32_t kNativeRateNearestHz =
+    (kClockHz + kClocksPerSample / 2) / kClocksPerSample;
 
 // The native sample a write made at `time` lands before; exact over the whole EmuTime range.
 constexpr uint64_t SampleAt(EmuTime time) {

@@ -4,9 +4,20 @@
 #include <vector>
 
 #include "host/frame_store.h"
+#include "platform/vga_timing.h"
 
 namespace host {
 namespace {
+
+// A host that paces its drawing by kRefreshPeriod stays with the machine's retraces: over an
+// hour of refreshes it is off by less than half a nanosecond a refresh.
+TEST(RefreshPeriod, KeepsPaceWithTheMachinesRetraces) {
+  constexpr uint64_t kRefreshes = 70 * 3'600;
+  const uint64_t machine =
+      platform::VgaTiming::RetraceStart(kRefreshes + 1) - platform::VgaTiming::RetraceStart(1);
+  const uint64_t host = static_cast<uint64_t>(kRefreshPeriod.count()) * kRefreshes;
+  EXPECT_LE(host > machine ? host - machine : machine - host, kRefreshes / 2);
+}
 
 Frame Picture() {
   Frame frame;

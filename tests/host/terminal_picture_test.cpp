@@ -219,9 +219,9 @@ TEST(TerminalPicture, LargerThanThePictureEveryCellStillSamplesAPixel) {
 // as the window widens it, in 24-bit colour; its nearest palette index in 256 colours.
 uint32_t Expected(const Frame& frame, int x, int y, TerminalColours colours) {
   const size_t index = static_cast<size_t>(frame.pixels[static_cast<size_t>(y) * 320 + x]);
-  const uint32_t rgb = uint32_t(WidenDac(frame.dac[index * 3])) << 16 |
-                       uint32_t(WidenDac(frame.dac[index * 3 + 1])) << 8 |
-                       WidenDac(frame.dac[index * 3 + 2]);
+  const uint32_t rgb = uint32_t(platform::WidenDac(frame.dac[index * 3])) << 16 |
+                       uint32_t(platform::WidenDac(frame.dac[index * 3 + 1])) << 8 |
+                       platform::WidenDac(frame.dac[index * 3 + 2]);
   return colours == TerminalColours::k256 ? Nearest256Colour(rgb) : rgb;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/vga_dac.h"
 #include "platform/vga_timing.h"
 #include "tests/platform/pc_helpers.h"
 
@@ -59,6 +60,21 @@ TEST(VgaDac, EdgeCases) {
         c.expected)
         << c.name;
   }
+}
+
+// What every edge shows for a 6-bit component: the whole 8-bit range, 63 as full white, each step
+// brighter than the last, and the two bits the DAC drops ignored.
+TEST(VgaDac, WideningSpansTheByteAndIgnoresTheDroppedBits) {
+  for (const auto& [six_bit, eight_bit] : {std::pair<uint8_t, uint8_t>{0, 0},
+                                           {1, 4},
+                                           {31, 125},
+                                           {32, 130},
+                                           {63, 255},
+                                           {0x7F, 255},
+                                           {0xC0, 0}}) {
+    EXPECT_EQ(platform::WidenDac(six_bit), eight_bit) << int{six_bit};
+  }
+  for (uint8_t v = 1; v < 64; ++v) EXPECT_GT(platform::WidenDac(v), platform::WidenDac(v - 1));
 }
 
 TEST(VgaDac, ReadIndexWrapsAndEachReadIndexWriteRestartsAtRed) {

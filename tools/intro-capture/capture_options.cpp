@@ -1,14 +1,8 @@
 #include "tools/intro-capture/capture_options.h"
 
-#include <limits>
-
-#include "tools/common/numbers.h"
+#include "formats/printable_text.h"
 
 namespace intro_capture {
-
-uint64_t CaptureOptions::RefreshLimit() const {
-  return refreshes.value_or(kDefaultRefreshLimit);
-}
 
 namespace {
 
@@ -28,39 +22,13 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
                          std::string& error) {
   options = CaptureOptions{};
   bool have_out_dir = false;
-  bool options_ended = false;  // after "--" every argument is OUTDIR
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool has_inline_value = false;
-    if (!options_ended && arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (!options_ended && arg.rfind("--", 0) == 0) {
-      if (const size_t equals = arg.find('='); equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-        arg = arg.substr(0, equals);
-        has_inline_value = true;
-      }
-    }
-    auto take_number = [&](uint64_t max, uint64_t& number) {
-      if (!has_inline_value) {
-        if (i + 1 >= args.size()) {
-          error = arg + " needs a value";
-          return false;
-        }
-        value = args[++i];
-      }
-      if (!tools_common::ParseWholeNumber(value, 0, max, number)) {
-        error = "bad value for " + arg + ": '" + value + "'";
-        return false;
-      }
-      return true;
-    };
-    auto take_out_dir = [&] {
+  tools_common::OptionReader reader(args);
+  while (reader.Next()) {
+    const std::string& arg = reader.Name();
+    if (reader.IsOperand()) {
       if (have_out_dir) {
-        error = "more than one OUTDIR ('" + options.out_dir + "', '" + arg + "')";
+        error = "more than one OUTDIR ('" + formats::Printable(options.out_dir) + "', '" +
+                formats::Printable(arg) + "')";
         return false;
       }
       if (arg.empty()) {
@@ -69,30 +37,15 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       }
       options.out_dir = arg;
       have_out_dir = true;
-      return true;
-    };
-    uint64_t number = 0;
-    if (options_ended || arg.size() <= 1 || arg[0] != '-') {
-      if (!take_out_dir()) return false;
-    } else if (arg == "--key-at" || arg == "--break-at" || arg == "--refreshes") {
-      if (!take_number(std::numeric_limits<uint64_t>::max(), number)) return false;
-      (arg == "--key-at"     ? options.key_at
-       : arg == "--break-at" ? options.break_at
-                             : options.refreshes) = number;
-    } else if (arg == "--heap") {
-      if (!take_number(std::numeric_limits<uint32_t>::max(), number)) return false;
-      options.heap_size = static_cast<uint32_t>(number);
-    } else if ((arg == "--no-chip" || arg == "--help" || arg == "-h" || arg == "--version") &&
-               !has_inline_value) {
-      if (arg == "--no-chip") {
-        options.has_chip = false;
-      } else if (arg == "--version") {
-        options.version = true;
-      } else {
-        options.help = true;
-      }
+      continue;
+    }
+    bool taken = false;
+    if (!options.Take(reader, taken, error)) return false;
+    if (taken) continue;
+    if ((arg == "--help" || arg == "-h" || arg == "--version") && !reader.HasInlineValue()) {
+      (arg == "--version" ? options.version : options.help) = true;
     } else {
-      error = "unknown option '" + args[i] + "'";
+      error = reader.Unknown();
       return false;
     }
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/scripted_run.h"
+
 namespace intro_capture {
 
 // The name the capture is installed under, used in its messages and its manual page.
@@ -48,21 +50,12 @@ inline constexpr char kHelp[] =
     "  128 + N  stopped by signal N (130 for SIGINT, 143 for SIGTERM): the images so far stay,\n"
     "           text.txt, audio.wav and opl.vgm are not written (one line says so)";
 
-inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
-
-struct CaptureOptions {
-  std::optional<uint64_t> key_at;    // refresh at which Space goes in; 0: before the start
-  std::optional<uint64_t> break_at;  // refresh at which Ctrl-Break comes; 0: before the start
-  bool has_chip = true;
-  std::optional<uint32_t> heap_size;  // unset: the machine's default
-  std::optional<uint64_t> refreshes;  // as given on the command line
+// The script's options; the run is switched off at RefreshLimit() always, and a key or a break
+// must come at or before it.
+struct CaptureOptions : tools_common::ScriptedRunOptions {
   std::string out_dir;
   bool help = false;
   bool version = false;
-
-  // Refreshes after which the run is switched off, always: --refreshes when given, else 2,000.
-  // A key or a break must come at or before it.
-  uint64_t RefreshLimit() const;
 };
 
 // Parses the arguments after the program name ("--" ends the options). False, with a one-line

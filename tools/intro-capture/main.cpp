@@ -31,8 +31,6 @@ namespace {
 
 using intro_capture::kProgram;
 
-constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by signal N
-
 // The opl.vgm tag: the intro's own name, as its farewell line gives it.
 formats::Gd3Tag IntroTag() {
   formats::Gd3Tag tag;
@@ -106,7 +104,7 @@ static int ToolMain(int argc, char** argv) {
   signals.emplace([&](int signal_number) {
     interrupted.store(signal_number);
     if (platform::Machine* machine = running.load()) {
-      machine->RequestPowerOff(kSignalExitBase + signal_number);
+      machine->RequestPowerOff(tools_common::kSignalExitBase + signal_number);
     }
   });
 
@@ -127,7 +125,8 @@ static int ToolMain(int argc, char** argv) {
   capture.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
   running.store(&machine);
-  if (interrupted.load() != 0) machine.RequestPowerOff(kSignalExitBase + interrupted.load());
+  if (interrupted.load() != 0)
+    machine.RequestPowerOff(tools_common::kSignalExitBase + interrupted.load());
   const int exit_code = host::RunAttached(machine, capture, [&program] { program.Main(); });
   running.store(nullptr);
   progress.Close();
@@ -137,7 +136,7 @@ static int ToolMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: stopped by %s after %s; %s\n", kProgram, SignalName(signal_number),
                  Refreshes(capture.last_image()).c_str(),
                  WhatAStoppedRunLeft(out, capture.last_image()).c_str());
-    return kSignalExitBase + signal_number;
+    return tools_common::kSignalExitBase + signal_number;
   }
   // With the PC off there is no safe point left to wait for: a signal from here on takes its
   // usual course, so that one still ends a run waiting on the end files (a FIFO with no reader).

@@ -26,7 +26,6 @@
 namespace {
 
 using intro_record::kProgram;
-constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by signal N
 
 }  // namespace
 
@@ -59,7 +58,7 @@ static int ToolMain(int argc, char** argv) {
     interrupted.store(signal_number);
     writer.Abort();  // a FIFO's reader that stopped reading holds up the run no longer
     if (platform::Machine* machine = running.load()) {
-      machine->RequestPowerOff(kSignalExitBase + signal_number);
+      machine->RequestPowerOff(tools_common::kSignalExitBase + signal_number);
     }
   });
 
@@ -75,19 +74,21 @@ static int ToolMain(int argc, char** argv) {
   platform::Machine machine(host::OnThisHost(config));
 
   tools_common::ProgressBar progress(stderr, options.ExpectedRefreshes());
-  host::VideoFrontEnd recorder(writer, {options.key_at, options.break_at, options.RefreshLimit()},
-                               [&progress](uint64_t refresh) { progress.Update(refresh); });
+  host::VideoFrontEnd recorder(
+      writer, {options.key_at, options.break_at, options.RefreshLimitUnlessKeyed()},
+      [&progress](uint64_t refresh) { progress.Update(refresh); });
   recorder.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
   running.store(&machine);
-  if (interrupted.load() != 0) machine.RequestPowerOff(kSignalExitBase + interrupted.load());
+  if (interrupted.load() != 0)
+    machine.RequestPowerOff(tools_common::kSignalExitBase + interrupted.load());
   const int exit_code = host::RunAttached(machine, recorder, [&program] { program.Main(); });
   running.store(nullptr);
   progress.Close();
   if (interrupted.load() != 0) {
     std::fprintf(stderr, "%s: interrupted; %s is not written\n", kProgram,
                  formats::Printable(options.file).c_str());
-    return kSignalExitBase + interrupted.load();
+    return tools_common::kSignalExitBase + interrupted.load();
   }
 
   if (!recorder.Finish(machine, error)) {
@@ -98,7 +99,7 @@ static int ToolMain(int argc, char** argv) {
     // Without a key or a break the limit is the run's normal end, as in the capture; with one,
     // the limit came before the intro ended.
     if (!options.key_at && !options.break_at) return tools_common::kSuccessExitCode;
-    const uint64_t limit = *options.RefreshLimit();
+    const uint64_t limit = *options.RefreshLimitUnlessKeyed();
     std::fprintf(stderr, "%s: switched off after %llu %s (--refreshes); the video is %s\n",
                  kProgram, static_cast<unsigned long long>(limit),
                  limit == 1 ? "refresh" : "refreshes", formats::Printable(options.file).c_str());

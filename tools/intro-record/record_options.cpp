@@ -13,23 +13,6 @@ namespace {
 
 constexpr uint64_t kAny = std::numeric_limits<uint64_t>::max();
 
-// 1234567 as "1,234,567", as the help writes its numbers.
-std::string Grouped(uint64_t number) {
-  const std::string digits = std::to_string(number);
-  std::string grouped;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
-// What a whole-number option takes, for its error message.
-std::string RangeOf(uint64_t min, uint64_t max) {
-  if (max == kAny) return "a whole number, " + Grouped(min) + " or more";
-  return "a whole number from " + Grouped(min) + " to " + Grouped(max);
-}
-
 // Each retrace of the fade shows one step of it, and the frame around it waits for another.
 constexpr uint64_t kFadeRefreshes = 2 * uint64_t{intro::kFadeSteps} - 1;
 
@@ -40,7 +23,7 @@ std::optional<uint64_t> RecordOptions::ExpectedRefreshes() const {
   for (const std::optional<uint64_t>& at : {key_at, break_at}) {
     if (at && (!key || *at < *key)) key = at;
   }
-  std::optional<uint64_t> end = RefreshLimit();
+  std::optional<uint64_t> end = RefreshLimitUnlessKeyed();
   if (key) {
     // A key before the start is seen at the first refresh. No sum past 64 bits.
     const uint64_t first = std::max<uint64_t>(*key, 1);
@@ -83,98 +66,45 @@ bool ParseFrameRate(std::string_view text, formats::FrameRate& rate) {
   return true;
 }
 
-std::optional<uint64_t> RecordOptions::RefreshLimit() const {
-  if (refreshes) return refreshes;
-  if (key_at || break_at) return std::nullopt;
-  return kDefaultRefreshLimit;
-}
-
 bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& options,
                         std::string& error) {
   options = RecordOptions{};
   bool have_file = false;
-  bool only_files = false;  // after "--"
   bool scale_given = false;
   bool crf_given = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool has_inline_value = false;
-    if (!only_files && arg.rfind("--", 0) == 0) {
-      if (const size_t equals = arg.find('='); equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-        arg = arg.substr(0, equals);
-        has_inline_value = true;
-      }
-    }
-    auto take_value = [&] {
-      if (!has_inline_value) {
-        if (i + 1 >= args.size()) {
-          error = arg + " needs a value";
+  tools_common::OptionReader reader(args);
+  while (reader.Next()) {
+    const std::string& arg = reader.Name();
+    if (!reader.IsOperand()) {
+      bool taken = false;
+      if (!options.Take(reader, taken, error)) return false;
+      if (taken) continue;
+      uint64_t number = 0;
+      std::string value;
+      if (arg == "--scale") {
+        if (!reader.TakeNumber(1, formats::kMaxVideoScale, number, error)) return false;
+        options.video.scale = static_cast<int>(number);
+        scale_given = true;
+      } else if (arg == "--crf") {
+        if (!reader.TakeNumber(0, formats::kMaxCrf, number, error)) return false;
+        options.video.crf = static_cast<int>(number);
+        crf_given = true;
+      } else if (arg == "--fps") {
+        if (!reader.TakeValue(value, error)) return false;
+        if (!ParseFrameRate(value, options.video.fps)) {
+          error = reader.BadValue(value, "1 to " + tools_common::Grouped(kMaxFps) +
+                                             " frames a second: a whole number, a decimal as "
+                                             "29.97 or a fraction as 30000/1001");
           return false;
         }
-        value = args[++i];
-      }
-      return true;
-    };
-    auto bad_value = [&](const std::string& range) {
-      error = "bad value for " + arg + ": '" + formats::Printable(value) + "' (" + range + ")";
-      return false;
-    };
-    auto take_number = [&](uint64_t min, uint64_t max, uint64_t& number) {
-      if (!take_value()) return false;
-      if (!tools_common::ParseWholeNumber(value, min, max, number)) {
-        return bad_value(RangeOf(min, max));
-      }
-      return true;
-    };
-    uint64_t number = 0;
-    if (only_files) {
-      // A name that starts with '-' after "--".
-    } else if (arg == "--" && !has_inline_value) {
-      only_files = true;
-      continue;
-    } else if (arg == "--key-at" || arg == "--break-at" || arg == "--refreshes") {
-      if (!take_number(0, kAny, number)) return false;
-      (arg == "--key-at"     ? options.key_at
-       : arg == "--break-at" ? options.break_at
-                             : options.refreshes) = number;
-      continue;
-    } else if (arg == "--heap") {
-      if (!take_number(0, std::numeric_limits<uint32_t>::max(), number)) return false;
-      options.heap_size = static_cast<uint32_t>(number);
-      continue;
-    } else if (arg == "--scale") {
-      if (!take_number(1, formats::kMaxVideoScale, number)) return false;
-      options.video.scale = static_cast<int>(number);
-      scale_given = true;
-      continue;
-    } else if (arg == "--crf") {
-      if (!take_number(0, formats::kMaxCrf, number)) return false;
-      options.video.crf = static_cast<int>(number);
-      crf_given = true;
-      continue;
-    } else if (arg == "--fps") {
-      if (!take_value()) return false;
-      if (!ParseFrameRate(value, options.video.fps)) {
-        return bad_value("1 to " + Grouped(kMaxFps) +
-                         " frames a second: a whole number, a decimal as 29.97 or a fraction as "
-                         "30000/1001");
-      }
-      continue;
-    } else if (!has_inline_value &&
-               (arg == "--no-chip" || arg == "--help" || arg == "-h" || arg == "--version")) {
-      if (arg == "--no-chip") {
-        options.has_chip = false;
-      } else if (arg == "--version") {
-        options.version = true;
+      } else if (!reader.HasInlineValue() &&
+                 (arg == "--help" || arg == "-h" || arg == "--version")) {
+        (arg == "--version" ? options.version : options.help) = true;
       } else {
-        options.help = true;
+        error = reader.Unknown();
+        return false;
       }
       continue;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option '" + formats::Printable(args[i]) + "'";
-      return false;
     }
     if (have_file) {
       error = "more than one FILE ('" + formats::Printable(options.file) + "', '" +

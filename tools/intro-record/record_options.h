@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/video_writer.h"
+#include "tools/common/scripted_run.h"
 
 namespace intro_record {
 
@@ -56,17 +57,13 @@ inline constexpr char kHelp[] =
     "  255    the intro was broken (Ctrl-Break at --break-at)\n"
     "  128+N  signal N ended the run; FILE is then not written\n";
 
-inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
 inline constexpr uint32_t kMaxFps = 1'000;
 // The largest numerator or denominator --fps takes (30000/1001 and its like).
 inline constexpr uint32_t kMaxFpsTerm = 1'000'000;
 
-struct RecordOptions {
-  std::optional<uint64_t> key_at;
-  std::optional<uint64_t> break_at;
-  bool has_chip = true;
-  std::optional<uint32_t> heap_size;
-  std::optional<uint64_t> refreshes;
+// The script's options; the run is switched off at RefreshLimitUnlessKeyed(): --refreshes when
+// given, else 2,000 unless a key or a break ends the run.
+struct RecordOptions : tools_common::ScriptedRunOptions {
   formats::VideoOptions video;
   std::string file;
   bool help = false;
@@ -74,8 +71,6 @@ struct RecordOptions {
   // Options given that FILE's container does not use, one line each, for standard error.
   std::vector<std::string> warnings;
 
-  // As intro-capture's: --refreshes when given, else 2,000 unless a key or a break ends the run.
-  std::optional<uint64_t> RefreshLimit() const;
   // The refreshes the run is expected to last, for the progress bar: the limit, or, when a key
   // (or a Ctrl-Break, which the intro takes as a key) comes first, that refresh and the fade
   // after it. Unknown for a run that only its own end stops.

@@ -30,7 +30,6 @@ namespace {
 constexpr char kTitle[] = "KyRN '96 Loader";
 constexpr uint8_t kTextMode = 0x03;
 constexpr int kNowhereToShowExitCode = 1;
-constexpr int kSignalExitBase = 128;
 
 }  // namespace
 
@@ -50,14 +49,14 @@ static int ToolMain(int argc, char** argv) {
     if (signal_number == SIGINT) {
       machine->PostCtrlBreak();
     } else {
-      machine->RequestPowerOff(kSignalExitBase + signal_number);
+      machine->RequestPowerOff(tools_common::kSignalExitBase + signal_number);
     }
   });
 
   std::unique_ptr<host::LiveFrontEnd> front_end;
   if (!options.terminal) {
-    front_end = host::OpenWindow(
-        {kTitle, intro_tool::kProgram, options.fullscreen, options.square_pixels, options.scale});
+    front_end = host::OpenWindow({kTitle, intro_tool::kProgram, intro_tool::kProgram,
+                                  options.fullscreen, options.square_pixels, options.scale});
   }
   if (front_end == nullptr) front_end = host::TerminalFrontEnd::Open(options.square_pixels);
   if (front_end == nullptr) {

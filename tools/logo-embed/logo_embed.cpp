@@ -17,6 +17,7 @@
 #include "assets/assets.h"
 #include "formats/indexed_png.h"
 #include "formats/safe_output.h"
+#include "platform/vga_dac.h"
 #include "tools/common/arguments.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
@@ -35,7 +36,7 @@ bool SixBitPalette(const formats::IndexedImage& image, std::array<uint8_t, 768>&
   for (int i = 0; i < 768; ++i) {
     const uint8_t wide = image.palette[i];
     const uint8_t v = wide >> 2;
-    if (static_cast<uint8_t>((v << 2) | (v >> 4)) != wide) {
+    if (platform::WidenDac(v) != wide) {
       return Fail(path + ": palette entry " + std::to_string(i / 3) + " " + kComponent[i % 3] +
                   " = " + std::to_string(wide) + " is not a widened 6-bit value");
     }

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/memory.h"
 #include "tools/logogen/geometry.h"
 
 namespace logogen {
 
-inline constexpr int kColumns = 320;
+inline constexpr int kColumns = platform::kGraphicsColumns;  // the logo spans the screen
 inline constexpr int kRows = 114;
 // Fine cells per logo pixel along each axis: edges and distances are found at this resolution.
 inline constexpr int kFine = 8;

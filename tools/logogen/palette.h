@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/vga_dac.h"
+
 namespace logogen {
 
 inline constexpr int kTransparent = 64;
@@ -22,9 +24,9 @@ inline constexpr int kChromeLast = 254;
 // 768 values, each 0..63.
 std::array<uint8_t, 768> IntroPalette6();
 
-// A 6-bit DAC value as an 8-bit colour: the two top bits repeated below.
+// A 6-bit DAC value as an 8-bit colour, as the monitor shows it.
 constexpr uint8_t Widen6(uint8_t v) {
-  return static_cast<uint8_t>((v << 2) | (v >> 4));
+  return platform::WidenDac(v);
 }
 
 }  // namespace logogen

@@ -2,15 +2,16 @@
 
 #include <stdexcept>
 
+#include "formats/indexed_png.h"
+#include "platform/memory.h"
 #include "tools/logogen/field.h"
 #include "tools/logogen/palette.h"
-#include "formats/indexed_png.h"
 
 namespace logogen {
 namespace {
 
-constexpr int kScreenColumns = 320;
-constexpr int kScreenRows = 200;
+constexpr int kScreenColumns = platform::kGraphicsColumns;
+constexpr int kScreenRows = platform::kGraphicsRows;
 
 // The intro's nearest-neighbour scaler: 7-bit fixed-point steps, index 64 and below not drawn.
 void DrawScaled(const std::vector<uint8_t>& logo, int width, int height, int left, int top,
@@ -48,7 +49,8 @@ std::vector<uint8_t> StarryScreen() {
 
 // Nearest-neighbour enlargement by x_scale and y_scale tenths.
 formats::IndexedImage Enlarged(const std::vector<uint8_t>& pixels, int width, int height,
-                             int x_tenths, int y_tenths, const std::array<uint8_t, 768>& palette) {
+                               int x_tenths, int y_tenths,
+                               const std::array<uint8_t, 768>& palette) {
   formats::IndexedImage out;
   out.width = width * x_tenths / 10;
   out.height = height * y_tenths / 10;

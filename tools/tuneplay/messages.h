@@ -5,6 +5,7 @@
 #include <string>
 
 #include "player/play_result.h"
+#include "tools/common/tool_main.h"
 #include "tools/tuneplay/failure_reason.h"
 
 namespace tuneplay {
@@ -12,7 +13,7 @@ namespace tuneplay {
 inline constexpr int kExitPlayed = 0;
 inline constexpr int kExitNotStarted = 1;  // also: no audio device, an output not written
 inline constexpr int kExitBadArguments = 2;
-inline constexpr int kSignalExitBase = 128;  // 128 + N after signal N in real time
+using tools_common::kSignalExitBase;  // 128 + N after signal N in real time
 
 inline int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "tuneplay: %s\n", message.c_str());

@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint8_t kVolumeBits = 0x3F;  // the carrier's total level, 0 loudest
 constexpr uint8_t kLoudest = 63;
-constexpr uint8_t kJumpMarker = 0x80;
 
 constexpr std::array<const char*, 8> kUtf8Levels = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 constexpr char kAsciiLevels[] = "_-=+*#%@";
@@ -28,7 +27,7 @@ Status ReadStatus(const player::Player& player, const playback::LoopWatch& watch
   for (uint16_t i = 0; i < replay.OrderCount; ++i) {
     const size_t entry = size_t{replay.OrderList} + i;
     if (entry >= replay.TuneBase.size()) break;
-    const bool real = (replay.TuneBase[entry] & kJumpMarker) == 0;
+    const bool real = (replay.TuneBase[entry] & player::kOrderJumpBit) == 0;
     if (!real) continue;
     ++status.order_count;
     if (i < played) ++status.order_pos;

@@ -342,6 +342,13 @@ TEST_F(CaptureTest, BadArgumentsGetOneUsageLineAndExitCode2) {
               std::string::npos)
         << arguments;
   }
+  // A bad value with a terminal's escape in it is shown escaped, never sent as a command.
+  const Outcome escaped = Capture("--key-at='x\x1b]2;y\a'");
+  EXPECT_EQ(escaped.exit_code, 2);
+  EXPECT_NE(escaped.standard_error.find("bad value for --key-at: 'x\\033]2;y\\007'"),
+            std::string::npos)
+      << escaped.standard_error;
+  EXPECT_EQ(escaped.standard_error.find('\x1b'), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_));
 }
 

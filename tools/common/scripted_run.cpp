@@ -1,0 +1,25 @@
+#include "tools/common/scripted_run.h"
+
+#include <limits>
+
+namespace tools_common {
+
+bool ScriptedRunOptions::Take(OptionReader& reader, bool& taken, std::string& error) {
+  const std::string& name = reader.Name();
+  taken = true;
+  uint64_t number = 0;
+  if (name == "--key-at" || name == "--break-at" || name == "--refreshes") {
+    if (!reader.TakeNumber(0, std::numeric_limits<uint64_t>::max(), number, error)) return false;
+    (name == "--key-at" ? key_at : name == "--break-at" ? break_at : refreshes) = number;
+  } else if (name == "--heap") {
+    if (!reader.TakeNumber(0, std::numeric_limits<uint32_t>::max(), number, error)) return false;
+    heap_size = static_cast<uint32_t>(number);
+  } else if (name == "--no-chip" && !reader.HasInlineValue()) {
+    has_chip = false;
+  } else {
+    taken = false;
+  }
+  return true;
+}
+
+}  // namespace tools_common
