@@ -298,6 +298,9 @@ TEST_F(TuneplayTest, SoundFilesLastExactlyTheSecondsAsked) {
 // written whole within a 300 MB address space, which a render held in memory until the end ran
 // out of.
 TEST_F(TuneplayTest, AWavStreamsInTheSameMemoryForAnyLength) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any ulimit -v";
+#endif
   const fs::path wav = dir_ / "long.wav";
   const ToolRun run = RunCommand("ulimit -v 300000; " + std::string(TUNEPLAY_PATH) +
                                  " --seconds 1800 --wav " + wav.string() + " " + KYRN_TUNE_FILE);
