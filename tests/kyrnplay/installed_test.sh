@@ -19,6 +19,7 @@ libdir=$(dirname "$(dirname "$pc")")
 [ -f "$prefix/include/kyrnplay.h" ] || fail "no kyrnplay.h installed"
 [ -f "$libdir/libkyrnplay.a" ] || fail "no libkyrnplay.a installed"
 [ -f "$prefix/share/doc/libkyrnplay-dev/examples/render_wav.c" ] || fail "no examples installed"
+[ -f "$prefix/share/man/man3/kyrnplay.3" ] || fail "no kyrnplay(3) installed"
 
 soname=$(readelf -d "$libdir/libkyrnplay.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkyrnplay.so.1 ] || fail "SONAME is '$soname'"
