@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,10 +13,12 @@
 
 #include "formats/code_page_437.h"
 #include "platform/opl2/opl2_timing.h"
+#include "playback/pattern_view.h"
 #include "playback/pcm_stream.h"
 #include "playback/session.h"
 #include "playback/tick_rate.h"
 #include "playback/tune_files.h"
+#include "player/opl_tables.h"
 #include "player/tune_format.h"
 
 namespace {
@@ -370,9 +373,39 @@ int kyrnplay_get_channel(kyrnplay_tune* handle, int32_t channel, kyrnplay_channe
   constexpr uint8_t kLevelBits = 0x3F;
   state->key_on = player.KeyOn(channel) ? 1 : 0;
   state->octave = (opl.KeyBlockShadow[channel] & kBlockBits) >> 2;
+  state->note = 0;
   state->fnum = ((opl.KeyBlockShadow[channel] & kFnumHighBits) << 8) | opl.FreqLowShadow[channel];
   state->volume = kLevelBits - (opl.CarrierLevelShadow[channel] & kLevelBits);
+  if (state->fnum != 0) {
+    int nearest = 0;
+    for (int i = 1; i < static_cast<int>(player::FNumberTable.size()); ++i) {
+      if (std::abs(state->fnum - player::FNumberTable[i]) <
+          std::abs(state->fnum - player::FNumberTable[nearest])) {
+        nearest = i;
+      }
+    }
+    state->note = nearest + 1;
+  }
   return KYRNPLAY_OK;
+}
+
+int kyrnplay_pattern_line(kyrnplay_tune* handle, int32_t order, int32_t line, char* text,
+                          size_t size) {
+  const TuneState* tune = State(handle);
+  if (!tune || !text || size == 0 || order < 0 || order > 0xFFFF || line < 0 || line > 63) {
+    return KYRNPLAY_ERROR_ARGUMENT;
+  }
+  return Guarded([&] {
+    const std::optional<std::vector<playback::LineEntry>> entries =
+        playback::PatternLine(tune->session->Player().Replay().TuneBase,
+                              static_cast<uint16_t>(order), static_cast<uint8_t>(line));
+    if (!entries) return KYRNPLAY_ERROR_ARGUMENT;
+    const std::string shown = playback::PatternLineText(*entries);
+    const size_t length = std::min(shown.size(), size - 1);
+    std::copy_n(shown.begin(), length, text);
+    text[length] = '\0';
+    return KYRNPLAY_OK;
+  });
 }
 
 int kyrnplay_set_write_callback(kyrnplay_tune* handle, kyrnplay_write_fn callback, void* user) {

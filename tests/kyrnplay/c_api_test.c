@@ -341,6 +341,7 @@ static void the_tune_and_its_controls(const Bytes* tune) {
     keys_on += channel.key_on;
     CHECK(channel.octave >= 0 && channel.octave <= 7 && channel.volume >= 0 &&
           channel.volume <= 63);
+    CHECK(channel.note >= 0 && channel.note <= 12 && (channel.note == 0) == (channel.fnum == 0));
   }
   CHECK(keys_on > 0);
   CHECK(kyrnplay_volume(t) == 64);
@@ -354,6 +355,24 @@ static void the_tune_and_its_controls(const Bytes* tune) {
   CHECK(after.order == before.order && after.line == before.line);
   CHECK(kyrnplay_set_paused(t, 0) == 0 && kyrnplay_paused(t) == 0);
   CHECK(kyrnplay_set_write_callback(t, NULL, NULL) == 0);
+  {
+    char text[KYRNPLAY_LINE_TEXT_SIZE], small[5];
+    int line, entries = 0;
+    for (line = 0; line < 64; ++line) {
+      CHECK(kyrnplay_pattern_line(t, 0, line, text, sizeof text) == 0);
+      CHECK(strlen(text) == KYRNPLAY_LINE_TEXT_SIZE - 1);
+      if (strcmp(text,
+                 "--- -- ---|--- -- ---|--- -- ---|--- -- ---|--- -- ---|--- -- ---|"
+                 "--- -- ---|--- -- ---|--- -- ---") != 0) {
+        ++entries;
+      }
+    }
+    CHECK(entries > 0);
+    CHECK(kyrnplay_pattern_line(t, 0, 0, small, sizeof small) == 0 && strlen(small) == 4);
+    CHECK(kyrnplay_pattern_line(t, 50, 0, text, sizeof text) == KYRNPLAY_ERROR_ARGUMENT);
+    CHECK(kyrnplay_pattern_line(t, 0, 64, text, sizeof text) == KYRNPLAY_ERROR_ARGUMENT);
+    CHECK(kyrnplay_pattern_line(t, 0, 0, NULL, 10) == KYRNPLAY_ERROR_ARGUMENT);
+  }
   CHECK(kyrnplay_version_number() == 10000 && strcmp(kyrnplay_version(), "1.0.0") == 0);
   kyrnplay_close(t);
 }
