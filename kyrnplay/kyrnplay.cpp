@@ -96,7 +96,7 @@ kyrnplay_tune* Open(playback::SessionTune source, int32_t sample_rate, int32_t c
     tune->description = DescriptionOf(tune->session->Player());
     SetError(error, KYRNPLAY_OK);
     return Handle(tune.release());
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     SetError(error, KYRNPLAY_ERROR_MEMORY);
     return nullptr;
   }
@@ -120,17 +120,17 @@ size_t Render(TuneState* tune, Sample* out, size_t frames, Convert convert) {
       if (made < want) break;
     }
     return done;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return 0;
   }
 }
 
-// A call that may allocate: the code of a failed allocation instead of an exception.
+// A call that may allocate or start a thread: the code of a failure instead of an exception.
 template <typename Call>
 int Guarded(Call call) {
   try {
     return call();
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return KYRNPLAY_ERROR_MEMORY;
   }
 }
@@ -156,7 +156,7 @@ kyrnplay_tune* kyrnplay_open_memory(const void* data, size_t size, int32_t sampl
                  {kMemoryName, 0, 0},
                  true},
                 sample_rate, channels, error);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     SetError(error, KYRNPLAY_ERROR_MEMORY);
     return nullptr;
   }
@@ -175,7 +175,7 @@ kyrnplay_tune* kyrnplay_open_file(const char* path, int32_t sample_rate, int32_t
   try {
     return Open({std::make_shared<playback::StreamFiles>(), {path, 0, 0}, true}, sample_rate,
                 channels, error);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     SetError(error, KYRNPLAY_ERROR_MEMORY);
     return nullptr;
   }
@@ -212,7 +212,7 @@ const char* kyrnplay_error_text(int error) {
     case KYRNPLAY_ERROR_NOT_FOUND:
       return "the order entry does not play";
     case KYRNPLAY_ERROR_MEMORY:
-      return "out of memory";
+      return "out of memory (or no thread could be started)";
     default:
       return "unknown error";
   }
@@ -266,7 +266,7 @@ double kyrnplay_duration(kyrnplay_tune* handle) {
   try {
     if (!tune->duration) tune->duration = playback::PassSeconds(tune->source).value_or(-1);
     return *tune->duration;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return -1;
   }
 }

@@ -66,7 +66,7 @@ enum {
   KYRNPLAY_ERROR_RATE = -2,       /* sample_rate neither 0 nor 8,000 to 192,000 */
   KYRNPLAY_ERROR_CHANNELS = -3,   /* channels neither 1 nor 2 */
   KYRNPLAY_ERROR_NOT_FOUND = -4,  /* the order entry does not play within a pass */
-  KYRNPLAY_ERROR_MEMORY = -5      /* the library could not allocate */
+  KYRNPLAY_ERROR_MEMORY = -5      /* the library could not allocate, or start its thread */
 };
 
 typedef struct kyrnplay_tune kyrnplay_tune;

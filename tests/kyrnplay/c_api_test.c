@@ -5,6 +5,7 @@
  *
  * c_api_test TUNE SCRATCH: SCRATCH holds tuneplay's renders of TUNE (c_api_test.sh makes them):
  * loops1.wav (--loops 1), rate48k.wav (--loops 1 --rate 48000). */
+#define _POSIX_C_SOURCE 200809L
 #include <kyrnplay.h>
 
 #include <math.h>
@@ -12,6 +13,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -302,6 +305,34 @@ static void threads_are_independent(const Bytes* tune) {
   free(alone.out);
 }
 
+/* Out of memory is a code, never a crash: with the address space only a little larger than what
+ * the process uses, the tune's machine, its buffers or its thread's stack cannot be had.
+ * (Not under AddressSanitizer, whose own allocator aborts instead.) */
+static void out_of_memory_is_a_code(const Bytes* tune) {
+#if !defined(__SANITIZE_ADDRESS__)
+  struct rlimit old, tight;
+  long pages = 0;
+  int error = 0;
+  kyrnplay_tune* t;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (!statm || fscanf(statm, "%ld", &pages) != 1 || getrlimit(RLIMIT_AS, &old) != 0) {
+    if (statm) fclose(statm);
+    return;
+  }
+  fclose(statm);
+  tight = old;
+  tight.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + 256 * 1024;
+  if (setrlimit(RLIMIT_AS, &tight) != 0) return;
+  t = kyrnplay_open_memory(tune->bytes, tune->size, 48000, 2, &error);
+  setrlimit(RLIMIT_AS, &old);
+  CHECK(t == NULL);
+  CHECK(error == KYRNPLAY_ERROR_MEMORY);
+  kyrnplay_close(t);
+#else
+  (void)tune;
+#endif
+}
+
 typedef struct {
   size_t count;
   uint64_t last_sample;
@@ -393,6 +424,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "c_api_test: cannot read the tune or tuneplay's renders\n");
     return 2;
   }
+  out_of_memory_is_a_code(&tune); /* first: no freed memory or thread stack to take again */
   bad_inputs(&tune, argv[2]);
   bad_calls_on_a_tune(&tune);
   render_is_tuneplays(&tune, &loops1);
