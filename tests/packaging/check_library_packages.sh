@@ -11,6 +11,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/libkyrnplay-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+if readelf -d "$build/kyrnplay/libkyrnplay.so.1" | grep -q 'NEEDED.*lib[atu]san'; then
+  echo "a sanitizer build: the packages are checked in the Release build"
+  exit 77
+fi
 mapfile -t debs < <(bash "$root/packaging/libkyrnplay-debs.sh" "$build" "$work/out")
 [ "${#debs[@]}" = 2 ] || fail "libkyrnplay-debs.sh made ${#debs[@]} packages"
 for deb in "${debs[@]}"; do
