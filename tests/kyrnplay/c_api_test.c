@@ -198,7 +198,7 @@ static void render_is_tuneplays(const Bytes* tune, const Bytes* wav) {
 }
 
 /* At 48,000 Hz our resampler against tuneplay's (libsamplerate's best sinc): as long, and the
- * difference at least 30 dB under the music (38.8 dB for the intro's tune: the two filters' band
+ * difference at least 30 dB under the music (37.6 dB for the intro's tune: the two filters' band
  * edges differ above 20 kHz, where the chip's images lie). */
 static void resampled_is_close(const Bytes* tune, const Bytes* wav) {
   size_t expected_count = 0, frames = 0, i;
