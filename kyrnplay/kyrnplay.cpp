@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,13 +13,19 @@
 
 #include "formats/code_page_437.h"
 #include "platform/opl2/opl2_timing.h"
+#include "playback/pattern_view.h"
 #include "playback/pcm_stream.h"
 #include "playback/session.h"
 #include "playback/tick_rate.h"
 #include "playback/tune_files.h"
+#include "player/opl_tables.h"
 #include "player/tune_format.h"
 
-struct kyrnplay_tune {
+namespace {
+
+// What a kyrnplay_tune handle points to. The handle's own struct is never defined, so that the
+// API's types stay opaque to an ABI check (its debug information shows none of these).
+struct TuneState {
   playback::SessionTune source;
   std::unique_ptr<playback::Session> session;
   std::unique_ptr<playback::PcmStream> stream;
@@ -32,7 +39,15 @@ struct kyrnplay_tune {
   void* write_user = nullptr;
 };
 
-namespace {
+TuneState* State(kyrnplay_tune* handle) {
+  return reinterpret_cast<TuneState*>(handle);
+}
+const TuneState* State(const kyrnplay_tune* handle) {
+  return reinterpret_cast<const TuneState*>(handle);
+}
+kyrnplay_tune* Handle(TuneState* tune) {
+  return reinterpret_cast<kyrnplay_tune*>(tune);
+}
 
 constexpr uint8_t kLoudest = 64;
 constexpr char kMemoryName[] = "tune";
@@ -49,7 +64,7 @@ int CheckFormat(int32_t sample_rate, int32_t channels) {
   return KYRNPLAY_OK;
 }
 
-playback::SessionBounds BoundsOf(const kyrnplay_tune& tune) {
+playback::SessionBounds BoundsOf(const TuneState& tune) {
   playback::SessionBounds bounds;
   if (tune.repeat >= 0) bounds.loops = static_cast<uint32_t>(tune.repeat) + 1;
   bounds.fade = tune.fade;
@@ -68,7 +83,7 @@ std::string DescriptionOf(const player::Player& player) {
 kyrnplay_tune* Open(playback::SessionTune source, int32_t sample_rate, int32_t channels,
                     int* error) {
   try {
-    auto tune = std::make_unique<kyrnplay_tune>();
+    auto tune = std::make_unique<TuneState>();
     tune->source = std::move(source);
     tune->channels = channels;
     tune->session = std::make_unique<playback::Session>(tune->source, BoundsOf(*tune));
@@ -80,15 +95,15 @@ kyrnplay_tune* Open(playback::SessionTune source, int32_t sample_rate, int32_t c
         std::make_unique<playback::PcmStream>(*tune->session, static_cast<uint32_t>(sample_rate));
     tune->description = DescriptionOf(tune->session->Player());
     SetError(error, KYRNPLAY_OK);
-    return tune.release();
-  } catch (const std::bad_alloc&) {
+    return Handle(tune.release());
+  } catch (const std::exception&) {
     SetError(error, KYRNPLAY_ERROR_MEMORY);
     return nullptr;
   }
 }
 
 template <typename Sample, typename Convert>
-size_t Render(kyrnplay_tune* tune, Sample* out, size_t frames, Convert convert) {
+size_t Render(TuneState* tune, Sample* out, size_t frames, Convert convert) {
   if (!tune || !out || frames == 0) return 0;
   try {
     size_t done = 0;
@@ -105,17 +120,17 @@ size_t Render(kyrnplay_tune* tune, Sample* out, size_t frames, Convert convert) 
       if (made < want) break;
     }
     return done;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return 0;
   }
 }
 
-// A call that may allocate: the code of a failed allocation instead of an exception.
+// A call that may allocate or start a thread: the code of a failure instead of an exception.
 template <typename Call>
 int Guarded(Call call) {
   try {
     return call();
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return KYRNPLAY_ERROR_MEMORY;
   }
 }
@@ -141,7 +156,7 @@ kyrnplay_tune* kyrnplay_open_memory(const void* data, size_t size, int32_t sampl
                  {kMemoryName, 0, 0},
                  true},
                 sample_rate, channels, error);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     SetError(error, KYRNPLAY_ERROR_MEMORY);
     return nullptr;
   }
@@ -160,14 +175,14 @@ kyrnplay_tune* kyrnplay_open_file(const char* path, int32_t sample_rate, int32_t
   try {
     return Open({std::make_shared<playback::StreamFiles>(), {path, 0, 0}, true}, sample_rate,
                 channels, error);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     SetError(error, KYRNPLAY_ERROR_MEMORY);
     return nullptr;
   }
 }
 
 void kyrnplay_close(kyrnplay_tune* tune) {
-  delete tune;
+  delete State(tune);
 }
 
 const char* kyrnplay_error_text(int error) {
@@ -197,7 +212,7 @@ const char* kyrnplay_error_text(int error) {
     case KYRNPLAY_ERROR_NOT_FOUND:
       return "the order entry does not play";
     case KYRNPLAY_ERROR_MEMORY:
-      return "out of memory";
+      return "out of memory (or no thread could be started)";
     default:
       return "unknown error";
   }
@@ -211,46 +226,53 @@ int32_t kyrnplay_version_number(void) {
   return KYRNPLAY_VERSION_MAJOR * 10000 + KYRNPLAY_VERSION_MINOR * 100 + KYRNPLAY_VERSION_PATCH;
 }
 
-size_t kyrnplay_render_s16(kyrnplay_tune* tune, int16_t* out, size_t frames) {
+size_t kyrnplay_render_s16(kyrnplay_tune* handle, int16_t* out, size_t frames) {
+  TuneState* tune = State(handle);
   return Render(tune, out, frames, [](float sample) {
     return static_cast<int16_t>(std::clamp(std::lround(sample), -32'768L, 32'767L));
   });
 }
 
-size_t kyrnplay_render_float(kyrnplay_tune* tune, float* out, size_t frames) {
+size_t kyrnplay_render_float(kyrnplay_tune* handle, float* out, size_t frames) {
+  TuneState* tune = State(handle);
   return Render(tune, out, frames,
                 [](float sample) { return std::clamp(sample / 32'768.0f, -1.0f, 1.0f); });
 }
 
-int kyrnplay_set_repeat(kyrnplay_tune* tune, int32_t count) {
+int kyrnplay_set_repeat(kyrnplay_tune* handle, int32_t count) {
+  TuneState* tune = State(handle);
   if (!tune || count < -1) return KYRNPLAY_ERROR_ARGUMENT;
   tune->repeat = count;
   tune->session->SetBounds(BoundsOf(*tune));
   return KYRNPLAY_OK;
 }
 
-int32_t kyrnplay_repeat(const kyrnplay_tune* tune) {
+int32_t kyrnplay_repeat(const kyrnplay_tune* handle) {
+  const TuneState* tune = State(handle);
   return tune ? tune->repeat : 0;
 }
 
-int kyrnplay_set_fade(kyrnplay_tune* tune, int fade) {
+int kyrnplay_set_fade(kyrnplay_tune* handle, int fade) {
+  TuneState* tune = State(handle);
   if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
   tune->fade = fade != 0;
   tune->session->SetBounds(BoundsOf(*tune));
   return KYRNPLAY_OK;
 }
 
-double kyrnplay_duration(kyrnplay_tune* tune) {
+double kyrnplay_duration(kyrnplay_tune* handle) {
+  TuneState* tune = State(handle);
   if (!tune) return -1;
   try {
     if (!tune->duration) tune->duration = playback::PassSeconds(tune->source).value_or(-1);
     return *tune->duration;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return -1;
   }
 }
 
-int kyrnplay_seek_seconds(kyrnplay_tune* tune, double seconds) {
+int kyrnplay_seek_seconds(kyrnplay_tune* handle, double seconds) {
+  TuneState* tune = State(handle);
   if (!tune || !(seconds >= 0) || !std::isfinite(seconds)) return KYRNPLAY_ERROR_ARGUMENT;
   return Guarded([&] {
     // At most a day from the start: a seek further than any bounded playing reaches.
@@ -261,7 +283,8 @@ int kyrnplay_seek_seconds(kyrnplay_tune* tune, double seconds) {
   });
 }
 
-int kyrnplay_seek_order(kyrnplay_tune* tune, int32_t order) {
+int kyrnplay_seek_order(kyrnplay_tune* handle, int32_t order) {
+  TuneState* tune = State(handle);
   if (!tune || order < 0 || order > 0xFFFF) return KYRNPLAY_ERROR_ARGUMENT;
   return Guarded([&] {
     if (!tune->session->SeekOrder(static_cast<uint16_t>(order))) return KYRNPLAY_ERROR_NOT_FOUND;
@@ -270,7 +293,8 @@ int kyrnplay_seek_order(kyrnplay_tune* tune, int32_t order) {
   });
 }
 
-int kyrnplay_get_position(kyrnplay_tune* tune, kyrnplay_position* position) {
+int kyrnplay_get_position(kyrnplay_tune* handle, kyrnplay_position* position) {
+  TuneState* tune = State(handle);
   if (!tune || !position) return KYRNPLAY_ERROR_ARGUMENT;
   const playback::SessionPosition here = tune->session->Position();
   position->seconds = here.seconds;
@@ -284,7 +308,8 @@ int kyrnplay_get_position(kyrnplay_tune* tune, kyrnplay_position* position) {
   return KYRNPLAY_OK;
 }
 
-int kyrnplay_set_paused(kyrnplay_tune* tune, int paused) {
+int kyrnplay_set_paused(kyrnplay_tune* handle, int paused) {
+  TuneState* tune = State(handle);
   if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
   return Guarded([&] {
     tune->session->SetPaused(paused != 0);
@@ -292,11 +317,13 @@ int kyrnplay_set_paused(kyrnplay_tune* tune, int paused) {
   });
 }
 
-int kyrnplay_paused(const kyrnplay_tune* tune) {
+int kyrnplay_paused(const kyrnplay_tune* handle) {
+  const TuneState* tune = State(handle);
   return tune && tune->session->Paused() ? 1 : 0;
 }
 
-int kyrnplay_set_volume(kyrnplay_tune* tune, int32_t volume) {
+int kyrnplay_set_volume(kyrnplay_tune* handle, int32_t volume) {
+  TuneState* tune = State(handle);
   if (!tune || volume < 0 || volume > kLoudest) return KYRNPLAY_ERROR_ARGUMENT;
   return Guarded([&] {
     tune->session->SetVolume(static_cast<uint8_t>(volume));
@@ -304,15 +331,18 @@ int kyrnplay_set_volume(kyrnplay_tune* tune, int32_t volume) {
   });
 }
 
-int32_t kyrnplay_volume(const kyrnplay_tune* tune) {
+int32_t kyrnplay_volume(const kyrnplay_tune* handle) {
+  const TuneState* tune = State(handle);
   return tune ? tune->session->Volume() : 0;
 }
 
-const char* kyrnplay_description(kyrnplay_tune* tune) {
+const char* kyrnplay_description(kyrnplay_tune* handle) {
+  TuneState* tune = State(handle);
   return tune ? tune->description.c_str() : "";
 }
 
-int kyrnplay_get_layout(kyrnplay_tune* tune, kyrnplay_layout* layout) {
+int kyrnplay_get_layout(kyrnplay_tune* handle, kyrnplay_layout* layout) {
+  TuneState* tune = State(handle);
   if (!tune || !layout) return KYRNPLAY_ERROR_ARGUMENT;
   const player::Player& player = tune->session->Player();
   const std::span<const uint8_t> bytes = player.Replay().TuneBase;
@@ -331,7 +361,8 @@ int kyrnplay_get_layout(kyrnplay_tune* tune, kyrnplay_layout* layout) {
   return KYRNPLAY_OK;
 }
 
-int kyrnplay_get_channel(kyrnplay_tune* tune, int32_t channel, kyrnplay_channel* state) {
+int kyrnplay_get_channel(kyrnplay_tune* handle, int32_t channel, kyrnplay_channel* state) {
+  TuneState* tune = State(handle);
   if (!tune || !state || channel < 0 || channel >= KYRNPLAY_CHANNELS) {
     return KYRNPLAY_ERROR_ARGUMENT;
   }
@@ -342,12 +373,43 @@ int kyrnplay_get_channel(kyrnplay_tune* tune, int32_t channel, kyrnplay_channel*
   constexpr uint8_t kLevelBits = 0x3F;
   state->key_on = player.KeyOn(channel) ? 1 : 0;
   state->octave = (opl.KeyBlockShadow[channel] & kBlockBits) >> 2;
+  state->note = 0;
   state->fnum = ((opl.KeyBlockShadow[channel] & kFnumHighBits) << 8) | opl.FreqLowShadow[channel];
   state->volume = kLevelBits - (opl.CarrierLevelShadow[channel] & kLevelBits);
+  if (state->fnum != 0) {
+    int nearest = 0;
+    for (int i = 1; i < static_cast<int>(player::FNumberTable.size()); ++i) {
+      if (std::abs(state->fnum - player::FNumberTable[i]) <
+          std::abs(state->fnum - player::FNumberTable[nearest])) {
+        nearest = i;
+      }
+    }
+    state->note = nearest + 1;
+  }
   return KYRNPLAY_OK;
 }
 
-int kyrnplay_set_write_callback(kyrnplay_tune* tune, kyrnplay_write_fn callback, void* user) {
+int kyrnplay_pattern_line(kyrnplay_tune* handle, int32_t order, int32_t line, char* text,
+                          size_t size) {
+  const TuneState* tune = State(handle);
+  if (!tune || !text || size == 0 || order < 0 || order > 0xFFFF || line < 0 || line > 63) {
+    return KYRNPLAY_ERROR_ARGUMENT;
+  }
+  return Guarded([&] {
+    const std::optional<std::vector<playback::LineEntry>> entries =
+        playback::PatternLine(tune->session->Player().Replay().TuneBase,
+                              static_cast<uint16_t>(order), static_cast<uint8_t>(line));
+    if (!entries) return KYRNPLAY_ERROR_ARGUMENT;
+    const std::string shown = playback::PatternLineText(*entries);
+    const size_t length = std::min(shown.size(), size - 1);
+    std::copy_n(shown.begin(), length, text);
+    text[length] = '\0';
+    return KYRNPLAY_OK;
+  });
+}
+
+int kyrnplay_set_write_callback(kyrnplay_tune* handle, kyrnplay_write_fn callback, void* user) {
+  TuneState* tune = State(handle);
   if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
   tune->write_callback = callback;
   tune->write_user = user;

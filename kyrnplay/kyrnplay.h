@@ -66,7 +66,7 @@ enum {
   KYRNPLAY_ERROR_RATE = -2,       /* sample_rate neither 0 nor 8,000 to 192,000 */
   KYRNPLAY_ERROR_CHANNELS = -3,   /* channels neither 1 nor 2 */
   KYRNPLAY_ERROR_NOT_FOUND = -4,  /* the order entry does not play within a pass */
-  KYRNPLAY_ERROR_MEMORY = -5      /* the library could not allocate */
+  KYRNPLAY_ERROR_MEMORY = -5      /* the library could not allocate, or start its thread */
 };
 
 typedef struct kyrnplay_tune kyrnplay_tune;
@@ -178,6 +178,7 @@ KYRNPLAY_API int kyrnplay_get_layout(kyrnplay_tune* tune, kyrnplay_layout* layou
 
 typedef struct kyrnplay_channel {
   int32_t key_on; /* 1 while the channel's key is on */
+  int32_t note;   /* the semitone nearest the F-number, 1 (C#) to 12 (C), 0 before any */
   int32_t octave; /* the block, 0 to 7, last written */
   int32_t fnum;   /* the F-number, 0 to 1023, last written */
   int32_t volume; /* the carrier's volume, 0 to 63 (master volume and fade included) */
@@ -187,6 +188,18 @@ typedef struct kyrnplay_channel {
  * KYRNPLAY_ERROR_ARGUMENT. */
 KYRNPLAY_API int kyrnplay_get_channel(kyrnplay_tune* tune, int32_t channel,
                                       kyrnplay_channel* state);
+
+/* A pattern line as text, for pattern views: the entries of line `line` (0 to 63) of the pattern
+ * that order entry `order` names, as stored, in 9 columns (channels 0 to 8) of 10 characters
+ * separated by '|': note and octave ("C#4", "===" key off, "---" none), instrument ("01",
+ * "--"), effect and parameter in hex ("A05", "---"); "C#4 01 A05|--- -- ---|...". A jump
+ * marker's entry or a pattern not stored is all empty. `text` gets at most `size` bytes, the
+ * closing 0 included (KYRNPLAY_LINE_TEXT_SIZE hold it whole). Returns 0, or
+ * KYRNPLAY_ERROR_ARGUMENT for an order entry outside the order list, a line outside 0 to 63, or
+ * no room. */
+#define KYRNPLAY_LINE_TEXT_SIZE 99
+KYRNPLAY_API int kyrnplay_pattern_line(kyrnplay_tune* tune, int32_t order, int32_t line, char* text,
+                                       size_t size);
 
 /* --- The chip's writes */
 

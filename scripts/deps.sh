@@ -11,6 +11,7 @@ if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev xvfb xauth tmux lintian desktop-file-utils dpkg-dev
     fakeroot man-db groff-base bash-completion ffmpeg sox xdotool)
   packages+=(python3)  # examples/play.py, run by libkyrnplay's installed test
+  packages+=(abigail-tools)  # abidiff: libkyrnplay's ABI against its baseline
 fi
 # The web pages (scripts/build-web) and their tests in a headless browser; test builds them too.
 if [ "${1:-build}" = web ] || [ "${1:-build}" = test ]; then

@@ -145,7 +145,11 @@ with open(os.path.join(HERE, "..", "..", "assets", "tune", "tune.score"), "rb") 
     write("fuzz_tunec_score", "intro_tune.score", score.read())
 # The intro's own tune: real instruments, effects and patterns, the tune the player exists for.
 with open(os.path.join(HERE, "..", "..", "assets", "tune.rad"), "rb") as rad:
-    write("fuzz_play_tune", "intro_tune.rad", rad.read())
+    intro_tune = rad.read()
+    write("fuzz_play_tune", "intro_tune.rad", intro_tune)
+# libkyrnplay: the control bytes (rate, channels, repeat, fade; frames; seek) before a tune.
+write("fuzz_kyrnplay", "intro_tune_48k_stereo", bytes([0x06, 0x10, 0x40]) + intro_tune)
+write("fuzz_kyrnplay", "jumps_native_once_faded", bytes([0x28, 0x40, 0x20]) + TUNES["breaks_and_jumps.rad"])
 for name, data in COMMAND_LINES.items():
     write("fuzz_command_lines", name, data)
 for (target, name), data in FINDINGS.items():

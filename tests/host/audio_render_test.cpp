@@ -10,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
-#include "playback/polyphase_resampler.h"
 #include "platform/opl2/opl2_timing.h"
+#include "playback/polyphase_resampler.h"
 
 namespace {
 

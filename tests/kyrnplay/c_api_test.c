@@ -5,6 +5,7 @@
  *
  * c_api_test TUNE SCRATCH: SCRATCH holds tuneplay's renders of TUNE (c_api_test.sh makes them):
  * loops1.wav (--loops 1), rate48k.wav (--loops 1 --rate 48000). */
+#define _POSIX_C_SOURCE 200809L
 #include <kyrnplay.h>
 
 #include <math.h>
@@ -12,6 +13,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -195,7 +198,7 @@ static void render_is_tuneplays(const Bytes* tune, const Bytes* wav) {
 }
 
 /* At 48,000 Hz our resampler against tuneplay's (libsamplerate's best sinc): as long, and the
- * difference at least 30 dB under the music (38.8 dB for the intro's tune: the two filters' band
+ * difference at least 30 dB under the music (37.6 dB for the intro's tune: the two filters' band
  * edges differ above 20 kHz, where the chip's images lie). */
 static void resampled_is_close(const Bytes* tune, const Bytes* wav) {
   size_t expected_count = 0, frames = 0, i;
@@ -302,6 +305,34 @@ static void threads_are_independent(const Bytes* tune) {
   free(alone.out);
 }
 
+/* Out of memory is a code, never a crash: with the address space only a little larger than what
+ * the process uses, the tune's machine, its buffers or its thread's stack cannot be had.
+ * (Not under AddressSanitizer, whose own allocator aborts instead.) */
+static void out_of_memory_is_a_code(const Bytes* tune) {
+#if !defined(__SANITIZE_ADDRESS__)
+  struct rlimit old, tight;
+  long pages = 0;
+  int error = 0;
+  kyrnplay_tune* t;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (!statm || fscanf(statm, "%ld", &pages) != 1 || getrlimit(RLIMIT_AS, &old) != 0) {
+    if (statm) fclose(statm);
+    return;
+  }
+  fclose(statm);
+  tight = old;
+  tight.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + 256 * 1024;
+  if (setrlimit(RLIMIT_AS, &tight) != 0) return;
+  t = kyrnplay_open_memory(tune->bytes, tune->size, 48000, 2, &error);
+  setrlimit(RLIMIT_AS, &old);
+  CHECK(t == NULL);
+  CHECK(error == KYRNPLAY_ERROR_MEMORY);
+  kyrnplay_close(t);
+#else
+  (void)tune;
+#endif
+}
+
 typedef struct {
   size_t count;
   uint64_t last_sample;
@@ -341,6 +372,7 @@ static void the_tune_and_its_controls(const Bytes* tune) {
     keys_on += channel.key_on;
     CHECK(channel.octave >= 0 && channel.octave <= 7 && channel.volume >= 0 &&
           channel.volume <= 63);
+    CHECK(channel.note >= 0 && channel.note <= 12 && (channel.note == 0) == (channel.fnum == 0));
   }
   CHECK(keys_on > 0);
   CHECK(kyrnplay_volume(t) == 64);
@@ -354,6 +386,24 @@ static void the_tune_and_its_controls(const Bytes* tune) {
   CHECK(after.order == before.order && after.line == before.line);
   CHECK(kyrnplay_set_paused(t, 0) == 0 && kyrnplay_paused(t) == 0);
   CHECK(kyrnplay_set_write_callback(t, NULL, NULL) == 0);
+  {
+    char text[KYRNPLAY_LINE_TEXT_SIZE], small[5];
+    int line, entries = 0;
+    for (line = 0; line < 64; ++line) {
+      CHECK(kyrnplay_pattern_line(t, 0, line, text, sizeof text) == 0);
+      CHECK(strlen(text) == KYRNPLAY_LINE_TEXT_SIZE - 1);
+      if (strcmp(text,
+                 "--- -- ---|--- -- ---|--- -- ---|--- -- ---|--- -- ---|--- -- ---|"
+                 "--- -- ---|--- -- ---|--- -- ---") != 0) {
+        ++entries;
+      }
+    }
+    CHECK(entries > 0);
+    CHECK(kyrnplay_pattern_line(t, 0, 0, small, sizeof small) == 0 && strlen(small) == 4);
+    CHECK(kyrnplay_pattern_line(t, 50, 0, text, sizeof text) == KYRNPLAY_ERROR_ARGUMENT);
+    CHECK(kyrnplay_pattern_line(t, 0, 64, text, sizeof text) == KYRNPLAY_ERROR_ARGUMENT);
+    CHECK(kyrnplay_pattern_line(t, 0, 0, NULL, 10) == KYRNPLAY_ERROR_ARGUMENT);
+  }
   CHECK(kyrnplay_version_number() == 10000 && strcmp(kyrnplay_version(), "1.0.0") == 0);
   kyrnplay_close(t);
 }
@@ -374,6 +424,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "c_api_test: cannot read the tune or tuneplay's renders\n");
     return 2;
   }
+  out_of_memory_is_a_code(&tune); /* first: no freed memory or thread stack to take again */
   bad_inputs(&tune, argv[2]);
   bad_calls_on_a_tune(&tune);
   render_is_tuneplays(&tune, &loops1);

@@ -19,7 +19,14 @@ libdir=$(dirname "$(dirname "$pc")")
 [ -f "$prefix/include/kyrnplay.h" ] || fail "no kyrnplay.h installed"
 [ -f "$libdir/libkyrnplay.a" ] || fail "no libkyrnplay.a installed"
 [ -f "$prefix/share/doc/libkyrnplay-dev/examples/render_wav.c" ] || fail "no examples installed"
+[ -f "$prefix/share/man/man3/kyrnplay.3" ] || fail "no kyrnplay(3) installed"
 
+# A sanitizer build's library needs its runtime loaded first, which a plain program and Python
+# do not do: such a build is not what a user installs.
+if readelf -d "$libdir/libkyrnplay.so" | grep -q 'NEEDED.*lib[atu]san'; then
+  echo "kyrnplay: a sanitizer build; the installed library is checked in the Release build"
+  exit 77
+fi
 soname=$(readelf -d "$libdir/libkyrnplay.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkyrnplay.so.1 ] || fail "SONAME is '$soname'"
 others=$(nm -D --defined-only "$libdir/libkyrnplay.so.1" | awk '$3 !~ /^kyrnplay_/ && $2 != "A"')

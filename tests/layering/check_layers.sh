@@ -7,6 +7,7 @@
 #   - playback/ (the on-PC playback program) is standard C++ over platform/ and player/: no
 #     formats/, host/, tools/ or web/ header, no POSIX or SDL header; nothing below it
 #     (platform/, player/, formats/) includes it;
+#   - kyrnplay/ (the C library over playback/) includes neither host/, tools/ nor web/;
 #   - nothing outside tools/ and tests/ includes tools/;
 #   - SDL headers appear only in host/ (and in tests).
 # Usage: check_layers.sh SOURCE_ROOT
@@ -36,7 +37,8 @@ forbid "playback/ includes a layer above platform/ and player/" '"(formats|host|
 forbid "playback/ includes a POSIX header" "($posix)" playback
 forbid "playback/ includes SDL" '<SDL' playback
 forbid "a layer below playback/ includes it" '"playback/' platform player formats intro assets
-forbid "a file outside tools/ includes tools/" '"tools/' platform formats playback host intro player assets
+forbid "kyrnplay/ includes the host, a tool or the page" '"(host|tools|web)/' kyrnplay
+forbid "a file outside tools/ includes tools/" '"tools/' platform formats playback kyrnplay host intro player assets
 forbid "SDL outside host/" '<SDL' platform formats intro player assets tools
 forbid "the program includes more than platform/pc.h" '"(platform/[^p]|platform/p[^c]|host/|formats/|tools/)' intro player assets
 

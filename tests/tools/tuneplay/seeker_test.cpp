@@ -9,11 +9,11 @@
 
 #include "host/host_machine.h"
 #include "platform/machine.h"
+#include "playback/loop_watch.h"
+#include "playback/seeker.h"
 #include "player/player.h"
 #include "tests/support/scratch_dir_test.h"
 #include "tests/tools/tuneplay/fading_tune.h"
-#include "playback/loop_watch.h"
-#include "playback/seeker.h"
 
 namespace tuneplay_live_test {
 namespace {

@@ -6,10 +6,11 @@
 #include <tuple>
 
 #include "platform/machine.h"
+#include "playback/loop_watch.h"
+#include "playback/tick_rate.h"
 #include "player/player.h"
 #include "tests/player/tune_builder.h"
 #include "tests/tools/tuneplay/fading_tune.h"
-#include "playback/loop_watch.h"
 #include "tools/tuneplay/status_line.h"
 
 namespace tuneplay_live_test {
@@ -80,6 +81,31 @@ TEST(StatusLineTest, CountsRealOrdersOnly) {
     }
   });
   EXPECT_EQ(seen, (std::set<std::tuple<int, int, int>>{{0, 2, 0}, {1, 2, 1}}));
+}
+
+// The time played counts the ticks at the rate the machine's PIT runs them: an hour of a 50 Hz
+// tune on the virtual clock shows 60:00.0 (or a tenth less, for where the first tick falls), not
+// 60:00.3 as 50 ticks a second would make of the player's 50.0055.
+TEST(StatusLineTest, AnHourOfMusicShowsAnHour) {
+  const auto tune = FadingTune(0x01);
+  platform::Machine machine;
+  player::Player player(machine);
+  playback::LoopWatch watch(player);
+  machine.OnSafePoint([&] { watch.Observe(); });
+  Status status;
+  machine.Run([&] {
+    player.InstallPlayer();
+    ASSERT_EQ(player.PlayTune(tune), player::kTunePlays);
+    watch.Start();
+    for (int minute = 0; minute < 60; ++minute) machine.Delay(60'000);
+    status = tuneplay::ReadStatus(player, watch, playback::TickRate(machine), std::nullopt, false);
+  });
+  EXPECT_GE(status.tenths_played, 35'999u);
+  EXPECT_LE(status.tenths_played, 36'000u);
+  const std::string line = tuneplay::FormatStatus(status, false);
+  EXPECT_TRUE(line.find(" 60:00.0 ") != std::string::npos ||
+              line.find(" 59:59.9 ") != std::string::npos)
+      << line;
 }
 
 // Among several FILEs the line begins with the FILE's place; on a narrow terminal (a tmux pane

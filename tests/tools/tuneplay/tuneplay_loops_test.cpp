@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "platform/machine.h"
+#include "playback/fade_out.h"
+#include "playback/loop_watch.h"
 #include "player/player.h"
 #include "tests/player/tune_builder.h"
 #include "tests/support/scratch_dir_test.h"
 #include "tests/tools/tuneplay/fading_tune.h"
-#include "playback/fade_out.h"
-#include "playback/loop_watch.h"
 
 namespace tuneplay_live_test {
 namespace {
