@@ -5,10 +5,11 @@
 //     (formats::RemoveTemporaries) and end the process by the same signal, so that the shell sees
 //     128 + N. A signal that the tool blocks for its own watcher (host::SignalWatcher) never
 //     reaches these handlers; one that was ignored when the tool started stays ignored (nohup);
-//   - std::bad_alloc is "PROGRAM: out of memory", exit 1, with nothing left behind. On the main
-//     thread it unwinds to here, so every destructor runs (a terminal in raw mode is given back,
-//     unfinished outputs are removed); on another thread it ends in std::terminate, whose handler
-//     removes the temporaries, puts the terminal back in the mode it had at the start and exits;
+//   - std::bad_alloc, or a thread whose stack cannot be had, is "PROGRAM: out of memory", exit 1,
+//     with nothing left behind. On the main thread it unwinds to here, so every destructor runs
+//     (a terminal in raw mode is given back, unfinished outputs are removed); on another thread
+//     it ends in std::terminate, whose handler removes the temporaries, puts the terminal back in
+//     the mode it had at the start and exits;
 //   - at the end, standard output is flushed and checked as coreutils' close_stdout does: a
 //     closed, full or broken standard output that was written to is "PROGRAM: standard output:
 //     REASON", exit 1 (nothing written to a closed one is no failure). A failed standard error

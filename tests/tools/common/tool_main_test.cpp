@@ -142,9 +142,10 @@ TEST_F(ToolMainTest, ASignalEndsARunWaitingToOpenAFifo) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// Out of memory, on the main thread or another, is one line and exit 1, and the temporary goes.
+// Out of memory, on the main thread or another, is one line and exit 1, and the temporary goes;
+// so is a thread whose stack cannot be had (std::system_error with EAGAIN, as under ulimit -v).
 TEST_F(ToolMainTest, OutOfMemoryIsOneLineAndLeavesNothing) {
-  for (const char* where : {"oom-main", "oom-thread"}) {
+  for (const char* where : {"oom-main", "oom-thread", "no-stack-main", "no-stack-thread"}) {
     SCOPED_TRACE(where);
     const int status = Wait(Start({where, (dir_ / "long.wav").string()}));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
