@@ -3,6 +3,8 @@
 //   tunec --stats SCORE       print where the bytes go, also when the size does not match yet
 // The whole command line is in kHelp.
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,7 +27,7 @@ constexpr char kHelp[] =
     "  or:  tunec --stats SCORE\n"
     "Compiles a score (the notation of assets/tune/*.score) to a RAD 1.0 tune. OUTPUT is\n"
     "written beside itself and renamed into place when complete, so it is either the whole\n"
-    "tune or left as it was; \"-\" is standard output.\n"
+    "tune or left as it was; \"-\" is standard output (not a terminal).\n"
     "\n"
     "Options:\n"
     "  --stats      print where the bytes go (description, each pattern, the total) instead\n"
@@ -120,6 +122,12 @@ static int ToolMain(int argc, char** argv) {
   }
   if (!stats && operands.size() != 2) {
     return tools_common::UsageError(kProgram, "needs SCORE and OUTPUT");
+  }
+  // A tune on a terminal would be noise and escape sequences: refused, as gzip refuses to write
+  // compressed data to one.
+  if (!stats && operands[1] == "-" && ::isatty(STDOUT_FILENO)) {
+    std::cerr << "tunec: -: will not write binary data to a terminal\n";
+    return 1;
   }
   const std::string& score_path = operands[0];
   std::string text;
