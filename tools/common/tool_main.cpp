@@ -56,6 +56,9 @@ void InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A file past ulimit -f: the write fails with EFBIG and the writer reports it and removes its
+  // temporary, where SIGXFSZ's default would end the process and leave the temporary behind.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 
   struct sigaction action {};
   action.sa_handler = OnEndingSignal;

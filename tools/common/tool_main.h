@@ -1,6 +1,8 @@
 // What every tool's main does around its own work, so that all of them end alike:
 //   - SIGPIPE is ignored: a write to a pipe whose reader has gone fails with EPIPE and is reported
 //     ("PROGRAM: standard output: Broken pipe", exit 1) instead of ending the process unseen;
+//     SIGXFSZ likewise, so that a file past ulimit -f is "PATH: File too large", exit 1, with
+//     its temporary removed;
 //   - SIGINT, SIGTERM and SIGHUP remove every temporary file of the safe writer
 //     (formats::RemoveTemporaries) and end the process by the same signal, so that the shell sees
 //     128 + N. A signal that the tool blocks for its own watcher (host::SignalWatcher) never

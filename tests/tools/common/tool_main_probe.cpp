@@ -8,6 +8,7 @@
 //                    under ulimit -v), from the main thread or from another one
 //   raw-oom-thread   puts its terminal in raw mode, as a terminal session does, then runs out of
 //                    memory on another thread
+//   fill PATH        writes 1 MiB to an output at PATH and commits it
 //   churn DIR        on four threads (the main one among them), writes and commits files in DIR
 //                    without end
 //   printf TEXT      prints TEXT on standard output with printf
@@ -70,6 +71,15 @@ int ToolMain(int argc, char** argv) {
   }
   std::fprintf(out.stream(), "unfinished output\n");
   std::fflush(out.stream());
+  if (what == "fill") {
+    const std::string mebibyte(size_t{1} << 20, 'x');
+    std::fwrite(mebibyte.data(), 1, mebibyte.size(), out.stream());
+    if (!out.Commit(error)) {
+      std::fprintf(stderr, "probe: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (what == "hold") {
     for (;;) ::pause();
   }
