@@ -3,11 +3,12 @@
 //   tunec --stats SCORE       print where the bytes go, also when the size does not match yet
 // The whole command line is in kHelp.
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,28 @@ void PrintFault(const std::string& score_path, const tunec::ScoreError& error) {
   std::cerr << " " << formats::Printable(error.message) << "\n";
 }
 
-bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
+// Reads the score at `path` whole. False, with the system's reason ("Is a directory"), when it
+// cannot: a folder opens as a stream on Linux and would read as an empty score.
+bool ReadText(const std::string& path, std::string& text, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  text.clear();
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
   return true;
 }
 
@@ -131,8 +148,9 @@ static int ToolMain(int argc, char** argv) {
   }
   const std::string& score_path = operands[0];
   std::string text;
-  if (!ReadText(score_path, text)) {
-    std::cerr << "tunec: cannot read " << formats::Printable(score_path) << "\n";
+  std::string reason;
+  if (!ReadText(score_path, text, reason)) {
+    std::cerr << "tunec: " << formats::Printable(score_path) << ": " << reason << "\n";
     return 1;
   }
   if (stats) return PrintStats(score_path, text);

@@ -53,14 +53,18 @@ TEST_F(TunecProgram, ATuneThePlayerCannotReadWholeIsNotWritten) {
 TEST_F(TunecProgram, AFaultLeavesTheOutputAsItWas) {
   WriteText("old.rad", "the tune before");
   WriteText("bad.score", std::string(kScore) + "  bass a1:1\n");
+  std::filesystem::create_directory(dir_ / "folder.score");
   const struct {
     const char* arguments;
     const char* error;
   } cases[] = {
       {"bad.score old.rad", "bad.score:10: "},
-      {"missing.score old.rad", "tunec: cannot read missing.score\n"},
+      {"missing.score old.rad", "tunec: missing.score: No such file or directory\n"},
       {"bad.score new.rad", "bad.score:10: "},
-      {"missing.score new.rad", "tunec: cannot read missing.score\n"},
+      {"missing.score new.rad", "tunec: missing.score: No such file or directory\n"},
+      // A folder is no empty score.
+      {"folder.score old.rad", "tunec: folder.score: Is a directory\n"},
+      {"--stats folder.score", "tunec: folder.score: Is a directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -88,7 +92,7 @@ TEST_F(TunecProgram, QuotedScoreTextAndFileNamesHaveTheirControlsEscaped) {
   const test_support::ToolRun name = Tunec("'tab\tname.score' out.rad");
   EXPECT_EQ(name.err, "tab\\011name.score:2: unknown directive 'tempo'\n");
   const test_support::ToolRun missing = Tunec("'no\x1bsuch.score' out.rad");
-  EXPECT_EQ(missing.err, "tunec: cannot read no\\033such.score\n");
+  EXPECT_EQ(missing.err, "tunec: no\\033such.score: No such file or directory\n");
   for (const test_support::ToolRun& run : {quoted, name, missing}) {
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
   }
