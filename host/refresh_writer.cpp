@@ -9,11 +9,19 @@ namespace host {
 RefreshWriter::RefreshWriter(OutputDir& out, unsigned threads) : out_(out) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   max_queued_ = 4 * threads;
-  for (unsigned i = 0; i < threads; ++i) {
-    workers_.emplace_back([this] {
-      NameThisThread("refresh-writer");
-      Work();
-    });
+  try {
+    for (unsigned i = 0; i < threads; ++i) {
+      workers_.emplace_back([this] {
+        NameThisThread("refresh-writer");
+        Work();
+      });
+    }
+  } catch (...) {
+    // A writer that could not start (no memory for its stack): the ones already running are
+    // stopped, since a running std::thread destroyed unjoined ends the process.
+    std::string ignored;
+    Finish(ignored);
+    throw;
   }
 }
 

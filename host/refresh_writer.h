@@ -20,7 +20,7 @@ namespace host {
 
 class RefreshWriter {
  public:
-  // `threads` of 0 takes one per host core.
+  // `threads` of 0 takes one per host core. Throws std::system_error when one cannot start.
   RefreshWriter(OutputDir& out, unsigned threads = 0);
   ~RefreshWriter();
   RefreshWriter(const RefreshWriter&) = delete;

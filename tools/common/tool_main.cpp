@@ -14,6 +14,7 @@
 #include <exception>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "formats/safe_output.h"
 
@@ -55,6 +56,9 @@ void InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A file past ulimit -f: the write fails with EFBIG and the writer reports it and removes its
+  // temporary, where SIGXFSZ's default would end the process and leave the temporary behind.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 
   struct sigaction action {};
   action.sa_handler = OnEndingSignal;
@@ -89,21 +93,30 @@ void GiveTerminalBack() {
   if (::isatty(STDOUT_FILENO)) WriteRaw(STDOUT_FILENO, "\x1b[0m\x1b[?25h\x1b[?1049l");
 }
 
+// Whether `exception` is a failure to allocate: std::bad_alloc, or a thread that could not be
+// started for want of memory for its stack (pthread_create's EAGAIN, which std::thread throws
+// as std::system_error; ulimit -v ends there before any allocation fails).
+bool IsOutOfMemory(const std::exception_ptr& exception) {
+  if (!exception) return false;
+  try {
+    std::rethrow_exception(exception);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::system_error& error) {
+    return error.code() == std::errc::resource_unavailable_try_again ||
+           error.code() == std::errc::not_enough_memory;
+  } catch (...) {
+  }
+  return false;
+}
+
 void ReportOutOfMemory() {
   WriteRaw(STDERR_FILENO, g_program);
   WriteRaw(STDERR_FILENO, ": out of memory\n");
 }
 
 [[noreturn]] void OnTerminate() {
-  bool out_of_memory = false;
-  if (const std::exception_ptr exception = std::current_exception()) {
-    try {
-      std::rethrow_exception(exception);
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-    } catch (...) {
-    }
-  }
+  const bool out_of_memory = IsOutOfMemory(std::current_exception());
   formats::RemoveTemporaries();
   if (!out_of_memory) {
     if (g_previous_terminate != nullptr) g_previous_terminate();
@@ -156,8 +169,9 @@ int RunTool(const char* program, int argc, char** argv, int (*tool)(int argc, ch
   int exit_code = kFailureExitCode;
   try {
     exit_code = tool(argc, argv);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     // Unwound to here: the destructors have given back the terminal and dropped the outputs.
+    if (!IsOutOfMemory(std::current_exception())) throw;  // a fault of ours: std::terminate
     formats::RemoveTemporaries();
     ReportOutOfMemory();
     exit_code = kFailureExitCode;

@@ -40,7 +40,7 @@ formats::Gd3Tag IntroTag() {
   tag.author = "Velkoran";
   tag.date = "1996";
   tag.converter =
-      std::string("intro-capture (") + tools_common::kPackageName + ") " + tools_common::kVersion;
+      std::string(kProgram) + " (" + tools_common::kPackageName + ") " + tools_common::kVersion;
   return tag;
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "formats/printable_text.h"
+
 namespace intro_tool {
 
 bool ParseIntroOptions(const std::vector<std::string>& arguments, IntroOptions& options,
@@ -11,7 +13,7 @@ bool ParseIntroOptions(const std::vector<std::string>& arguments, IntroOptions& 
     if (argument == "--") {
       // The end of the options; the intro takes no operands, so nothing may follow.
       if (i + 1 < arguments.size()) {
-        error = "extra operand '" + arguments[i + 1] + "'";
+        error = "extra operand '" + formats::Printable(arguments[i + 1]) + "'";
         return false;
       }
     } else if (argument == "--fullscreen") {
@@ -42,15 +44,15 @@ bool ParseIntroOptions(const std::vector<std::string>& arguments, IntroOptions& 
       if (code != std::errc() || end != value.data() + value.size() || scale < 1 ||
           scale > kMaxScale) {
         error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" +
-                value + "'";
+                formats::Printable(value) + "'";
         return false;
       }
       options.scale = scale;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      error = "unknown option '" + argument + "'";
+      error = "unknown option '" + formats::Printable(argument) + "'";
       return false;
     } else {
-      error = "extra operand '" + argument + "'";
+      error = "extra operand '" + formats::Printable(argument) + "'";
       return false;
     }
   }

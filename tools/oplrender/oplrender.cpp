@@ -6,6 +6,8 @@
 // to HZ with --rate; with --raw it is signed 16-bit little-endian mono samples at the native rate
 // and nothing else. IN "-" is standard input; OUT "-" is standard output. OUT is replaced whole
 // when complete (formats/safe_output.h); "-", a FIFO or a device is written in place.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -36,8 +38,8 @@ constexpr char kHelp[] =
     "its content); other chips' commands are skipped. - reads standard input.\n"
     "OUT is a 16-bit mono WAV file at the chip's native rate (49716 Hz in the header);\n"
     "- writes standard output (a whole WAV, its sizes filled in, so it can go down a pipe:\n"
-    "oplrender song.vgz - | aplay). A file appears whole when complete; a device or a FIFO is\n"
-    "written in place.\n"
+    "oplrender song.vgz - | aplay), never to a terminal. A file appears whole when complete; a\n"
+    "device or a FIFO is written in place.\n"
     "\n"
     "  --rate HZ   resample the WAV to HZ (1000 to 384000)\n"
     "  --raw       signed 16-bit little-endian mono samples at the native rate, no header\n"
@@ -121,6 +123,11 @@ static int ToolMain(int argc, char** argv) {
   }
   if (!have_out) return UsageError(kProgram, "an input and an output are needed (IN OUT)");
   if (raw && rate_hz != 0) return UsageError(kProgram, "--raw output is always at the native rate");
+  // Samples on a terminal would be noise and escape sequences: refused, as gzip refuses to write
+  // compressed data to one.
+  if (out_path == "-" && ::isatty(STDOUT_FILENO)) {
+    return Failed("-: will not write binary data to a terminal");
+  }
 
   // IN is read through once before OUT is opened: a bad input, or one too long, ends the run
   // before anything is written (or a FIFO as OUT waits for a reader). The second pass renders.

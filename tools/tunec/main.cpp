@@ -3,9 +3,12 @@
 //   tunec --stats SCORE       print where the bytes go, also when the size does not match yet
 // The whole command line is in kHelp.
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,7 @@ constexpr char kHelp[] =
     "  or:  tunec --stats SCORE\n"
     "Compiles a score (the notation of assets/tune/*.score) to a RAD 1.0 tune. OUTPUT is\n"
     "written beside itself and renamed into place when complete, so it is either the whole\n"
-    "tune or left as it was; \"-\" is standard output.\n"
+    "tune or left as it was; \"-\" is standard output (not a terminal).\n"
     "\n"
     "Options:\n"
     "  --stats      print where the bytes go (description, each pattern, the total) instead\n"
@@ -50,12 +53,28 @@ void PrintFault(const std::string& score_path, const tunec::ScoreError& error) {
   std::cerr << " " << formats::Printable(error.message) << "\n";
 }
 
-bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
+// Reads the score at `path` whole. False, with the system's reason ("Is a directory"), when it
+// cannot: a folder opens as a stream on Linux and would read as an empty score.
+bool ReadText(const std::string& path, std::string& text, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  text.clear();
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
   return true;
 }
 
@@ -121,10 +140,17 @@ static int ToolMain(int argc, char** argv) {
   if (!stats && operands.size() != 2) {
     return tools_common::UsageError(kProgram, "needs SCORE and OUTPUT");
   }
+  // A tune on a terminal would be noise and escape sequences: refused, as gzip refuses to write
+  // compressed data to one.
+  if (!stats && operands[1] == "-" && ::isatty(STDOUT_FILENO)) {
+    std::cerr << "tunec: -: will not write binary data to a terminal\n";
+    return 1;
+  }
   const std::string& score_path = operands[0];
   std::string text;
-  if (!ReadText(score_path, text)) {
-    std::cerr << "tunec: cannot read " << formats::Printable(score_path) << "\n";
+  std::string reason;
+  if (!ReadText(score_path, text, reason)) {
+    std::cerr << "tunec: " << formats::Printable(score_path) << ": " << reason << "\n";
     return 1;
   }
   if (stats) return PrintStats(score_path, text);

@@ -3,13 +3,18 @@
 //   hold PATH        opens an output at PATH, writes to it and waits for a signal
 //   oom-main PATH    opens an output at PATH, then runs out of memory on the main thread
 //   oom-thread PATH  opens an output at PATH, then runs out of memory on another thread
+//   no-stack-main PATH, no-stack-thread PATH
+//                    opens an output at PATH, then starts a thread whose stack cannot be had (as
+//                    under ulimit -v), from the main thread or from another one
 //   raw-oom-thread   puts its terminal in raw mode, as a terminal session does, then runs out of
 //                    memory on another thread
+//   fill PATH        writes 1 MiB to an output at PATH and commits it
 //   churn DIR        on four threads (the main one among them), writes and commits files in DIR
 //                    without end
 //   printf TEXT      prints TEXT on standard output with printf
 //   cout TEXT        prints TEXT on standard output with std::cout and flushes it
 //   nothing          prints nothing and succeeds
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,12 +71,39 @@ int ToolMain(int argc, char** argv) {
   }
   std::fprintf(out.stream(), "unfinished output\n");
   std::fflush(out.stream());
+  if (what == "fill") {
+    const std::string mebibyte(size_t{1} << 20, 'x');
+    std::fwrite(mebibyte.data(), 1, mebibyte.size(), out.stream());
+    if (!out.Commit(error)) {
+      std::fprintf(stderr, "probe: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (what == "hold") {
     for (;;) ::pause();
   }
   if (what == "oom-main") throw std::bad_alloc();
   if (what == "oom-thread") {
     std::thread([] { throw std::bad_alloc(); }).join();
+  }
+  if (what == "no-stack-main" || what == "no-stack-thread") {
+    // Stacks larger than any address space: the next thread's cannot be mapped, and std::thread
+    // reports it as EAGAIN, the way pthread_create reports a stack that ulimit -v refuses.
+    pthread_attr_t huge_stacks;
+    ::pthread_attr_init(&huge_stacks);
+    const size_t stack_bytes = size_t{1} << 60;
+    if (what == "no-stack-main") {
+      ::pthread_attr_setstacksize(&huge_stacks, stack_bytes);
+      ::pthread_setattr_default_np(&huge_stacks);
+      std::thread([] {}).join();
+    } else {
+      std::thread([&huge_stacks, stack_bytes] {
+        ::pthread_attr_setstacksize(&huge_stacks, stack_bytes);
+        ::pthread_setattr_default_np(&huge_stacks);
+        std::thread([] {}).join();
+      }).join();
+    }
   }
   return 3;
 }

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -30,11 +31,14 @@ using namespace std::chrono_literals;
 class ToolMainTest : public test_support::ScratchDirTest {
  protected:
   // Starts the probe with `args`, standard error into the folder; `ignored` is a signal that it
-  // inherits as ignored (0: none), as nohup passes SIGHUP.
-  pid_t Start(const std::vector<std::string>& args, int ignored = 0) {
+  // inherits as ignored (0: none), as nohup passes SIGHUP; `file_size_limit` is its ulimit -f.
+  pid_t Start(const std::vector<std::string>& args, int ignored = 0,
+              rlim_t file_size_limit = RLIM_INFINITY) {
     const pid_t child = ::fork();
     if (child == 0) {
       if (ignored != 0) ::signal(ignored, SIG_IGN);
+      const rlimit file_size{file_size_limit, file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &file_size);
       const int err = ::open((dir_ / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(err, STDERR_FILENO);
       std::vector<char*> argv = {const_cast<char*>(KYRN_TOOL_MAIN_PROBE)};
@@ -142,9 +146,21 @@ TEST_F(ToolMainTest, ASignalEndsARunWaitingToOpenAFifo) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// Out of memory, on the main thread or another, is one line and exit 1, and the temporary goes.
+// A file that grows past ulimit -f is a failed write ("File too large"), reported with the
+// path and exit 1, its temporary removed; not SIGXFSZ, which would end the run and leave it.
+TEST_F(ToolMainTest, AFileSizeLimitIsAFailedWriteThatLeavesNothing) {
+  const fs::path out = dir_ / "big.bin";
+  const int status = Wait(Start({"fill", out.string()}, 0, 64 << 10));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Read(dir_ / ".stderr"), "probe: " + out.string() + ": File too large\n");
+  EXPECT_TRUE(Names().empty());
+}
+
+// Out of memory, on the main thread or another, is one line and exit 1, and the temporary goes;
+// so is a thread whose stack cannot be had (std::system_error with EAGAIN, as under ulimit -v).
 TEST_F(ToolMainTest, OutOfMemoryIsOneLineAndLeavesNothing) {
-  for (const char* where : {"oom-main", "oom-thread"}) {
+  for (const char* where : {"oom-main", "oom-thread", "no-stack-main", "no-stack-thread"}) {
     SCOPED_TRACE(where);
     const int status = Wait(Start({where, (dir_ / "long.wav").string()}));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);

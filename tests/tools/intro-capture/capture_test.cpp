@@ -103,10 +103,11 @@ TEST_F(CaptureTest, StopsAfterTheRefreshesAskedForWithIndexedImages) {
   const Outcome outcome = Capture("--refreshes 40");
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.standard_error, "");
-  // The music's tag names the intro.
+  // The music's tag names the intro, and the program that made it by its installed name.
   const formats::VgmStream vgm = formats::ReadVgmFile(dir_ / "opl.vgm");
   ASSERT_TRUE(vgm.tag.has_value());
   EXPECT_EQ(vgm.tag->title, "KyRN '96 loader intro");
+  EXPECT_EQ(vgm.tag->converter.rfind("kyrn-intro-capture (", 0), 0u) << vgm.tag->converter;
   EXPECT_EQ(Images(), 40u);
   for (const char* name : {"text.txt", "audio.wav", "opl.vgm"}) {
     EXPECT_TRUE(fs::exists(dir_ / name)) << name;

@@ -68,6 +68,11 @@ TEST(IntroOptions, RefusesWithAOneLineReason) {
       {{"--", "--mute"}, "extra operand '--mute'"},
       {{"--mute", "--", "tune.rad"}, "extra operand 'tune.rad'"},
       {{"--", "--"}, "extra operand '--'"},
+      // What the user typed is shown with its control characters escaped, never sent raw.
+      {{"--x\x1b[2J"}, "unknown option '--x\\033[2J'"},
+      {{"a\x1b]2;T\x07"}, "extra operand 'a\\033]2;T\\007'"},
+      {{"--", "\x1b[31m"}, "extra operand '\\033[31m'"},
+      {{"--scale", "2\x1b[31m"}, "--scale takes a whole number from 1 to 16, not '2\\033[31m'"},
   };
   for (const auto& [arguments, reason] : cases) {
     IntroOptions options;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -138,6 +139,37 @@ TEST_F(OplRender, WavDownAPipeIsReadBySox) {
   sf_close(file);
   EXPECT_EQ(info.frames,
             static_cast<sf_count_t>(formats::RenderVgm(formats::ParseVgm(Tune())).size()));
+}
+
+// A WAV or raw samples on standard output are refused when that is a terminal, as gzip refuses
+// to write compressed data there: nothing reaches the screen, one line says why, exit 1.
+TEST_F(OplRender, BinaryOutputIsNotWrittenToATerminal) {
+  const fs::path in = Write("tune.vgm", Tune());
+  for (const std::string& option : {std::string(), std::string("--raw ")}) {
+    SCOPED_TRACE(option);
+    const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(controller, 0);
+    ASSERT_EQ(::grantpt(controller), 0);
+    ASSERT_EQ(::unlockpt(controller), 0);
+    const std::string terminal = ::ptsname(controller);
+    // Held open until the run is over, so that the reader sees the end only then.
+    const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    std::string screen;
+    std::thread reader([&] {
+      char chunk[4096];
+      for (ssize_t got; (got = ::read(controller, chunk, sizeof chunk)) > 0;) {
+        screen.append(chunk, static_cast<size_t>(got));
+      }
+    });
+    std::string error;
+    const int code = Run(option + in.string() + " - >" + terminal, &error);
+    ::close(held);
+    reader.join();
+    ::close(controller);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(screen, "");
+    EXPECT_EQ(error, "oplrender: -: will not write binary data to a terminal\n");
+  }
 }
 
 TEST_F(OplRender, HelpAndVersionGoToStandardOutput) {

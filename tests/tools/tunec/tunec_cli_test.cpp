@@ -1,7 +1,11 @@
 // tunec the program: a fault leaves the output as it was (the score is read and compiled before
 // the output is opened), what it quotes from outside reaches the terminal with its control
 // characters escaped, and "--" ends the options.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -49,14 +53,18 @@ TEST_F(TunecProgram, ATuneThePlayerCannotReadWholeIsNotWritten) {
 TEST_F(TunecProgram, AFaultLeavesTheOutputAsItWas) {
   WriteText("old.rad", "the tune before");
   WriteText("bad.score", std::string(kScore) + "  bass a1:1\n");
+  std::filesystem::create_directory(dir_ / "folder.score");
   const struct {
     const char* arguments;
     const char* error;
   } cases[] = {
       {"bad.score old.rad", "bad.score:10: "},
-      {"missing.score old.rad", "tunec: cannot read missing.score\n"},
+      {"missing.score old.rad", "tunec: missing.score: No such file or directory\n"},
       {"bad.score new.rad", "bad.score:10: "},
-      {"missing.score new.rad", "tunec: cannot read missing.score\n"},
+      {"missing.score new.rad", "tunec: missing.score: No such file or directory\n"},
+      // A folder is no empty score.
+      {"folder.score old.rad", "tunec: folder.score: Is a directory\n"},
+      {"--stats folder.score", "tunec: folder.score: Is a directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -84,7 +92,7 @@ TEST_F(TunecProgram, QuotedScoreTextAndFileNamesHaveTheirControlsEscaped) {
   const test_support::ToolRun name = Tunec("'tab\tname.score' out.rad");
   EXPECT_EQ(name.err, "tab\\011name.score:2: unknown directive 'tempo'\n");
   const test_support::ToolRun missing = Tunec("'no\x1bsuch.score' out.rad");
-  EXPECT_EQ(missing.err, "tunec: cannot read no\\033such.score\n");
+  EXPECT_EQ(missing.err, "tunec: no\\033such.score: No such file or directory\n");
   for (const test_support::ToolRun& run : {quoted, name, missing}) {
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
   }
@@ -114,6 +122,45 @@ TEST_F(TunecProgram, DoubleDashEndsTheOptions) {
     }
   }
   EXPECT_EQ(Tunec("--stats -- -score").out.rfind("description", 0), 0u);
+}
+
+// A tune on standard output is refused when that is a terminal, as gzip refuses to write
+// compressed data there; the statistics are text and go there.
+TEST_F(TunecProgram, ATuneIsNotWrittenToATerminal) {
+  WriteText("score", kScore);
+  const int controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(controller, 0);
+  ASSERT_EQ(::grantpt(controller), 0);
+  ASSERT_EQ(::unlockpt(controller), 0);
+  const std::string terminal = ::ptsname(controller);
+  // Held open, so that what the run wrote stays to be read after it has ended.
+  const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  // What reached the terminal: the pseudo-terminal passes it on a moment later, so read until
+  // nothing more comes for half a second.
+  const auto screen = [controller] {
+    std::string text;
+    char chunk[4096];
+    pollfd ready{controller, POLLIN, 0};
+    while (::poll(&ready, 1, 500) > 0) {
+      const ssize_t got = ::read(controller, chunk, sizeof chunk);
+      if (got <= 0) break;
+      text.append(chunk, static_cast<size_t>(got));
+    }
+    return text;
+  };
+  // In a subshell, so that its own redirection of standard output comes after ours.
+  const auto on_terminal = [&](const std::string& arguments) {
+    return RunCommand("(cd '" + dir_.string() + "' && " + TUNEC_PATH + " " + arguments + " >" +
+                      terminal + ")");
+  };
+  const test_support::ToolRun run = on_terminal("score -");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "tunec: -: will not write binary data to a terminal\n");
+  EXPECT_EQ(screen(), "");
+  EXPECT_EQ(on_terminal("--stats score").code, 0);
+  EXPECT_NE(screen().find("description"), std::string::npos);
+  ::close(held);
+  ::close(controller);
 }
 
 }  // namespace
