@@ -491,6 +491,43 @@ bool ReplacesWholeFile(const fs::path& path) {
   return kind != Kind::kInPlace && kind != Kind::kRefused;
 }
 
+namespace {
+
+// What an output path names: standard output's file for "-", else its target with every
+// symlink followed.
+struct OutputNode {
+  bool exists = false;
+  struct stat info {};
+  fs::path path;
+};
+
+OutputNode NodeOf(const fs::path& path) {
+  OutputNode node;
+  if (path == "-") {
+    node.exists = ::fstat(STDOUT_FILENO, &node.info) == 0;
+    node.path = "/dev/stdout";
+    return node;
+  }
+  const Resolved resolved = Resolve(path);
+  node.exists = resolved.kind != Kind::kMissing && resolved.kind != Kind::kFailed &&
+                ::stat(resolved.path.c_str(), &node.info) == 0;
+  std::error_code code;
+  node.path = fs::weakly_canonical(fs::absolute(resolved.path, code), code);
+  if (code) node.path = resolved.path;
+  return node;
+}
+
+}  // namespace
+
+bool SameOutput(const fs::path& a, const fs::path& b) {
+  const OutputNode first = NodeOf(a);
+  const OutputNode second = NodeOf(b);
+  if (first.exists && second.exists) {
+    return first.info.st_dev == second.info.st_dev && first.info.st_ino == second.info.st_ino;
+  }
+  return !first.exists && !second.exists && first.path == second.path;
+}
+
 std::string FileOfTemporary(std::string_view name) {
   const size_t mark = name.rfind(kTemporaryMark);
   if (mark == std::string_view::npos || mark == 0 ||

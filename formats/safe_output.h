@@ -125,4 +125,10 @@ std::string FileOfTemporary(std::string_view name);
 // before it begins, as when the output is written only at the end of a long run.
 bool ReplacesWholeFile(const std::filesystem::path& path);
 
+// Whether outputs at `a` and `b` would be written to one file, so that one would lose the other:
+// "-" is standard output's own file (a file, a pipe, a terminal); any other path is taken with
+// every symlink followed, as Open follows them (a dangling link names its target); then the same
+// device and inode where both exist, the same absolute path where neither does yet.
+bool SameOutput(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace formats

@@ -1,7 +1,5 @@
 #include "tools/tuneplay/tuneplay_options.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "formats/printable_text.h"
+#include "formats/safe_output.h"
 
 namespace tuneplay {
 
@@ -37,22 +36,6 @@ bool ParseSeconds(const std::string& text, uint64_t& ms) {
   return true;
 }
 
-// Whether two output paths name one file: the same device and inode where both exist (a hard
-// link, a symbolic link, another spelling), the same absolute path where either does not yet.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat info_a {
-  }, info_b{};
-  const bool a_exists = ::stat(a.c_str(), &info_a) == 0;
-  const bool b_exists = ::stat(b.c_str(), &info_b) == 0;
-  if (a_exists && b_exists) return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
-  if (a_exists != b_exists) return false;
-  std::error_code ec_a, ec_b;
-  const auto path_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec_a);
-  const auto path_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec_b);
-  if (ec_a || ec_b) return a == b;
-  return path_a == path_b;
-}
-
 // Two outputs on one file would leave only the one committed last: refused before anything runs.
 bool DistinctOutputs(const Options& options, std::string& error) {
   const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
@@ -61,8 +44,8 @@ bool DistinctOutputs(const Options& options, std::string& error) {
     for (size_t j = i + 1; j < std::size(outputs); ++j) {
       const auto& a = *outputs[i].second;
       const auto& b = *outputs[j].second;
-      if (!a || !b || *a == "-" || *b == "-") continue;  // two on standard output: refused above
-      if (SameFile(*a, *b)) {
+      if (!a || !b || (*a == "-" && *b == "-")) continue;  // two on standard output: refused above
+      if (formats::SameOutput(*a, *b)) {
         error = std::string(outputs[i].first) + " and " + outputs[j].first +
                 " name the same file '" + formats::Printable(*b) + "'";
         return false;

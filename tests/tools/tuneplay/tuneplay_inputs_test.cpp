@@ -193,30 +193,37 @@ TEST_F(TuneplayInputsTest, ControlCharactersInNamesAndDescriptionsAreEscaped) {
 }
 
 // Two outputs on one file would leave only the last one written: a usage error, also when the
-// two names differ (another spelling, a hard link, a symbolic link); nothing is written.
+// two names differ (another spelling, a hard link, a symbolic link, a dangling one to the other,
+// "-" and /dev/stdout); nothing is written.
 TEST_F(TuneplayInputsTest, TwoOutputsOnOneFileAreRefused) {
   const std::string tune = Write("tiny.rad", ThreePatternTune());
   const std::string out = (dir_ / "out").string();
   Write("existing", Bytes{});
   ASSERT_EQ(::link((dir_ / "existing").c_str(), (dir_ / "hard").c_str()), 0);
   fs::create_symlink(dir_ / "existing", dir_ / "soft");
+  fs::create_symlink(dir_ / "later", dir_ / "dangling");  // the output creates its target
   const std::string cases[] = {
       "--wav " + out + " --vgm " + out,
       "--log-writes " + out + " --wav " + (dir_ / "." / "out").string(),
       "--vgm " + (dir_ / "existing").string() + " --wav " + (dir_ / "hard").string(),
       "--log-writes " + (dir_ / "soft").string() + " --vgm " + (dir_ / "existing").string(),
+      "--wav " + (dir_ / "later").string() + " --vgm " + (dir_ / "dangling").string(),
+      // Standard output by its two names.
+      "--log-writes - --wav /dev/stdout",
   };
   for (const std::string& args : cases) {
     SCOPED_TRACE(args);
     const ToolRun run = Run("--seconds 1 " + args + " " + tune);
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find("name the same file"), std::string::npos) << run.err;
-    EXPECT_EQ(Names(), (std::vector<std::string>{"existing", "hard", "soft", "tiny.rad"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"dangling", "existing", "hard", "soft", "tiny.rad"}));
   }
   const ToolRun relative = RunCommand("cd " + dir_.string() + " && " + TUNEPLAY_PATH +
                                       " --seconds 1 --wav out --vgm ./out tiny.rad");
   EXPECT_EQ(relative.code, 2) << relative.err;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"existing", "hard", "soft", "tiny.rad"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"dangling", "existing", "hard", "soft", "tiny.rad"}));
   // Different files, and standard output beside a file, are fine.
   EXPECT_EQ(Run("--seconds 1 --wav " + out + " --vgm - " + tune + " >/dev/null").code, 0);
 }
