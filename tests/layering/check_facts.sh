@@ -45,6 +45,7 @@ code_lines() {
         } elsif ($line =~ s{^\x27(?:[^\x27\\]|\\.)+\x27}{}) { $code .= "\x27\x27"
         } elsif ($line =~ s{^(\w+|.)}{}) { $code .= $1 }
       }
+      $code =~ s/\s+$//;
       print "$ARGV:$.:$code\n" if $code =~ /\S/;
       close ARGV if eof;'
 }
