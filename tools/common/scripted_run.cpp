@@ -1,6 +1,7 @@
 #include "tools/common/scripted_run.h"
 
 #include <limits>
+#include <utility>
 
 namespace tools_common {
 
@@ -18,6 +19,18 @@ bool ScriptedRunOptions::Take(OptionReader& reader, bool& taken, std::string& er
     has_chip = false;
   } else {
     taken = false;
+  }
+  return true;
+}
+
+bool ScriptedRunOptions::KeysWithinTheLimit(std::string& error) const {
+  const uint64_t limit = RefreshLimit();
+  for (const auto& [option, refresh] : {std::pair{"--key-at", key_at}, {"--break-at", break_at}}) {
+    if (refresh && *refresh > limit) {
+      error = std::string(option) + " " + std::to_string(*refresh) + " is past the last refresh (" +
+              std::to_string(limit) + "; --refreshes N sets the limit)";
+      return false;
+    }
   }
   return true;
 }

@@ -21,11 +21,9 @@ struct ScriptedRunOptions {
 
   // Refreshes after which the run is switched off, always: --refreshes when given, else 2,000.
   uint64_t RefreshLimit() const { return refreshes.value_or(kDefaultRefreshLimit); }
-  // The same, except that a run a key or a break ends has no limit unless --refreshes gives one.
-  std::optional<uint64_t> RefreshLimitUnlessKeyed() const {
-    if (!refreshes && (key_at || break_at)) return std::nullopt;
-    return RefreshLimit();
-  }
+  // A key or a break after the last refresh would never go in: the run would end at the limit
+  // before it. False, with the usage line's reason, for such a run.
+  bool KeysWithinTheLimit(std::string& error) const;
 
   // Takes the option at `reader` when it is one of the script's (--key-at, --break-at,
   // --refreshes, --heap, --no-chip): true in `taken`. False with a reason for a bad value.

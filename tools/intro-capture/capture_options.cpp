@@ -4,20 +4,6 @@
 
 namespace intro_capture {
 
-namespace {
-
-// A key or a break after the last refresh would never go in: the run would end at the limit
-// before it, so it is refused rather than silently dropped.
-bool WithinTheLimit(const char* option, const std::optional<uint64_t>& refresh, uint64_t limit,
-                    std::string& error) {
-  if (!refresh || *refresh <= limit) return true;
-  error = std::string(option) + " " + std::to_string(*refresh) + " is past the last refresh (" +
-          std::to_string(limit) + "; --refreshes N sets the limit)";
-  return false;
-}
-
-}  // namespace
-
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
                          std::string& error) {
   options = CaptureOptions{};
@@ -54,8 +40,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
     error = "OUTDIR is missing";
     return false;
   }
-  return WithinTheLimit("--key-at", options.key_at, options.RefreshLimit(), error) &&
-         WithinTheLimit("--break-at", options.break_at, options.RefreshLimit(), error);
+  return options.KeysWithinTheLimit(error);
 }
 
 }  // namespace intro_capture

@@ -74,9 +74,8 @@ static int ToolMain(int argc, char** argv) {
   platform::Machine machine(host::OnThisHost(config));
 
   tools_common::ProgressBar progress(stderr, options.ExpectedRefreshes());
-  host::VideoFrontEnd recorder(
-      writer, {options.key_at, options.break_at, options.RefreshLimitUnlessKeyed()},
-      [&progress](uint64_t refresh) { progress.Update(refresh); });
+  host::VideoFrontEnd recorder(writer, {options.key_at, options.break_at, options.RefreshLimit()},
+                               [&progress](uint64_t refresh) { progress.Update(refresh); });
   recorder.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
   running.store(&machine);
@@ -99,7 +98,7 @@ static int ToolMain(int argc, char** argv) {
     // Without a key or a break the limit is the run's normal end, as in the capture; with one,
     // the limit came before the intro ended.
     if (!options.key_at && !options.break_at) return tools_common::kSuccessExitCode;
-    const uint64_t limit = *options.RefreshLimitUnlessKeyed();
+    const uint64_t limit = options.RefreshLimit();
     std::fprintf(stderr, "%s: switched off after %llu %s (--refreshes); the video is %s\n",
                  kProgram, static_cast<unsigned long long>(limit),
                  limit == 1 ? "refresh" : "refreshes", formats::Printable(options.file).c_str());

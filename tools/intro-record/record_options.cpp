@@ -23,7 +23,7 @@ std::optional<uint64_t> RecordOptions::ExpectedRefreshes() const {
   for (const std::optional<uint64_t>& at : {key_at, break_at}) {
     if (at && (!key || *at < *key)) key = at;
   }
-  std::optional<uint64_t> end = RefreshLimitUnlessKeyed();
+  std::optional<uint64_t> end = RefreshLimit();
   if (key) {
     // A key before the start is seen at the first refresh. No sum past 64 bits.
     const uint64_t first = std::max<uint64_t>(*key, 1);
@@ -118,10 +118,12 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
     options.file = arg;
     have_file = true;
   }
-  if (!have_file && !options.help && !options.version) {
+  if (options.help || options.version) return true;
+  if (!have_file) {
     error = "FILE is missing";
     return false;
   }
+  if (!options.KeysWithinTheLimit(error)) return false;
   if (have_file) {
     formats::VideoContainer container;
     if (!formats::VideoContainerFor(options.file, container)) {

@@ -32,8 +32,8 @@ inline constexpr char kHelp[] =
     "  --break-at R    Ctrl-Break at refresh R\n"
     "  --no-chip       a PC without the OPL2 chip (the sound is silence)\n"
     "  --heap BYTES    the heap the program gets\n"
-    "  --refreshes N   switch off after N refreshes (default 2,000 unless a key or break is\n"
-    "                  given)\n"
+    "  --refreshes N   switch off after N refreshes (default 2,000; --key-at and --break-at\n"
+    "                  at most that)\n"
     "  --scale N       .mkv: enlarge by N (1 to 16), nearest neighbour\n"
     "  --crf Q         .mp4, .webm: quality, 0 (best) to 51 (default 18: looks lossless)\n"
     "  --fps F         F frames per second (1 to 1,000: 30, 29.97 or 30000/1001), each showing\n"
@@ -61,8 +61,8 @@ inline constexpr uint32_t kMaxFps = 1'000;
 // The largest numerator or denominator --fps takes (30000/1001 and its like).
 inline constexpr uint32_t kMaxFpsTerm = 1'000'000;
 
-// The script's options; the run is switched off at RefreshLimitUnlessKeyed(): --refreshes when
-// given, else 2,000 unless a key or a break ends the run.
+// The script's options; the run is switched off at RefreshLimit() always (--refreshes when given,
+// else 2,000), and a key or a break past it is refused.
 struct RecordOptions : tools_common::ScriptedRunOptions {
   formats::VideoOptions video;
   std::string file;

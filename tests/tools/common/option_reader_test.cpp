@@ -93,26 +93,33 @@ TEST(OptionReader, EachBadValueHasOneMessageWithItsRangeAndTheValueEscaped) {
   EXPECT_EQ(reader.Unknown(), "unknown option '--x\\033]2;y\\007=1'");
 }
 
-TEST(ScriptedRunOptions, TheLimitIsTheGivenOneElseTwoThousandUnlessAKeyEndsTheRun) {
+// The limit always applies, --refreshes or 2,000, and a key or a break must come within it.
+TEST(ScriptedRunOptions, TheLimitIsTheGivenOneElseTwoThousandAndKeysComeWithinIt) {
   struct Case {
     std::optional<uint64_t> key_at, break_at, refreshes;
-    uint64_t always;
-    std::optional<uint64_t> unless_keyed;
+    uint64_t limit;
+    bool within;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, std::nullopt, 2'000, 2'000},
-      {5, std::nullopt, std::nullopt, 2'000, std::nullopt},
-      {std::nullopt, 0, std::nullopt, 2'000, std::nullopt},
-      {5, std::nullopt, 40, 40, 40},
-      {std::nullopt, std::nullopt, 0, 0, 0},
+      {std::nullopt, std::nullopt, std::nullopt, 2'000, true},
+      {5, std::nullopt, std::nullopt, 2'000, true},
+      {2'000, std::nullopt, std::nullopt, 2'000, true},
+      {2'001, std::nullopt, std::nullopt, 2'000, false},
+      {uint64_t{99'999'999'999}, std::nullopt, std::nullopt, 2'000, false},
+      {std::nullopt, 0, std::nullopt, 2'000, true},
+      {5, std::nullopt, 40, 40, true},
+      {std::nullopt, 41, 40, 40, false},
+      {std::nullopt, std::nullopt, 0, 0, true},
   };
   for (const Case& c : cases) {
     ScriptedRunOptions options;
     options.key_at = c.key_at;
     options.break_at = c.break_at;
     options.refreshes = c.refreshes;
-    EXPECT_EQ(options.RefreshLimit(), c.always);
-    EXPECT_EQ(options.RefreshLimitUnlessKeyed(), c.unless_keyed);
+    EXPECT_EQ(options.RefreshLimit(), c.limit);
+    std::string error;
+    EXPECT_EQ(options.KeysWithinTheLimit(error), c.within) << error;
+    EXPECT_EQ(error.find("is past the last refresh") != std::string::npos, !c.within) << error;
   }
 }
 

@@ -78,6 +78,11 @@ TEST(RecordOptionsTest, EveryBadValueSaysWhatTheOptionTakes) {
        "bad value for --fps: '3\\033[2J' (1 to 1,000 frames a second: a whole number, a decimal "
        "as 29.97 or a fraction as 30000/1001)"},
       {{"a\x07.avi"}, "FILE must end in .mkv, .mp4 or .webm ('a\\007.avi')"},
+      // A key the limit makes unreachable: the limit always applies, as in the capture.
+      {{"--key-at", "99999999999", "a.mkv"},
+       "--key-at 99999999999 is past the last refresh (2000; --refreshes N sets the limit)"},
+      {{"--refreshes", "100", "--break-at", "101", "a.mkv"},
+       "--break-at 101 is past the last refresh (100; --refreshes N sets the limit)"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -131,7 +136,7 @@ TEST(RecordOptionsTest, ExpectedLengthIsTheLimitOrTheFirstKeyAndTheFade) {
       {"the first of a key and a break", {"--key-at", "300", "--break-at", "100"}, 227},
       {"a limit before the fade ends", {"--key-at", "250", "--refreshes", "300"}, 300},
       {"a limit after it", {"--key-at", "250", "--refreshes", "3000"}, 377},
-      {"a key at the end of time", {"--key-at", "18446744073709551615"}, UINT64_MAX},
+      {"a key at the last refresh", {"--key-at", "2000"}, 2'000},
   };
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c.name);
