@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/common/cli.h"
@@ -43,6 +44,18 @@ inline std::optional<int> AnswerOptions(std::string_view program, std::string_vi
     if (option == "--version") return PrintVersion(program);
     return UsageError(program, "unknown option '" + option + "'");
   }
+  return std::nullopt;
+}
+
+// A generator's whole command line: the exit code when its options end the run (AnswerOptions),
+// else nothing, with the operands in `operands`.
+inline std::optional<int> ReadOperands(std::string_view program, std::string_view help, int argc,
+                                       char** argv, std::vector<std::string>& operands) {
+  SplitArguments split = SplitOptionsFromOperands({argv + 1, argv + argc});
+  if (const std::optional<int> answered = AnswerOptions(program, help, split.options)) {
+    return answered;
+  }
+  operands = std::move(split.operands);
   return std::nullopt;
 }
 

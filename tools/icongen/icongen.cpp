@@ -35,13 +35,11 @@ constexpr char kHelp[] =
 }  // namespace
 
 static int ToolMain(int argc, char** argv) {
-  const tools_common::SplitArguments split =
-      tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
+  std::vector<std::string> args;
   if (const std::optional<int> answered =
-          tools_common::AnswerOptions(kProgram, kHelp, split.options)) {
+          tools_common::ReadOperands(kProgram, kHelp, argc, argv, args)) {
     return *answered;
   }
-  const std::vector<std::string>& args = split.operands;
   if (args.size() != 3) return tools_common::UsageError(kProgram, "needs LOGO.png SIZE OUTPUT.png");
   int size = 0;
   const std::string& text = args[1];

@@ -104,13 +104,11 @@ constexpr char kHelp[] =
 }  // namespace
 
 static int ToolMain(int argc, char** argv) {
-  const tools_common::SplitArguments split =
-      tools_common::SplitOptionsFromOperands({argv + 1, argv + argc});
+  std::vector<std::string> operands;
   if (const std::optional<int> answered =
-          tools_common::AnswerOptions(kProgram, kHelp, split.options)) {
+          tools_common::ReadOperands(kProgram, kHelp, argc, argv, operands)) {
     return *answered;
   }
-  const std::vector<std::string>& operands = split.operands;
   if (operands.size() != 2)
     return tools_common::UsageError(kProgram, "needs LOGO.png and OUTPUT.cpp");
   return Embed(operands[0], operands[1]) ? 0 : 1;
