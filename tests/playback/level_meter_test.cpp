@@ -1,0 +1,41 @@
+// The level meter: a louder peak shows at once, a quieter one only as fast as the fall allows, a
+// silence sinks to the floor and no further; peaks of 16-bit samples and their dB.
+#include "playback/level_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace playback {
+namespace {
+
+TEST(LevelMeterTest, PeaksAndTheirDecibels) {
+  EXPECT_EQ(PeakOf(std::vector<int16_t>{}), 0.0);
+  EXPECT_EQ(PeakOf(std::vector<int16_t>{3, -32768, 100}), 1.0);
+  EXPECT_EQ(PeakOf(std::vector<int16_t>{-16384, 8192}), 0.5);
+  EXPECT_NEAR(PeakDb(0.5, -48), -6.02, 0.01);
+  EXPECT_EQ(PeakDb(1.0, -48), 0.0);
+  EXPECT_EQ(PeakDb(0.0, -48), -48.0);
+  EXPECT_EQ(PeakDb(1e-6, -48), -48.0);  // -120 dB
+}
+
+TEST(LevelMeterTest, RisesAtOnceAndFallsAtItsRate) {
+  LevelMeter meter;
+  EXPECT_EQ(meter.Db(), LevelMeter::kFloorDb);
+  EXPECT_EQ(meter.Fraction(), 0.0);
+  meter.Take(1.0, 1 / 30.0);
+  EXPECT_EQ(meter.Db(), 0.0);
+  EXPECT_EQ(meter.Fraction(), 1.0);
+  meter.Take(0.0, 0.25);  // silence: down by a quarter second's fall
+  EXPECT_NEAR(meter.Db(), -LevelMeter::kFallDbPerSecond / 4, 1e-9);
+  meter.Take(0.5, 0.25);  // -6 dB is above where the fall got to: shown at once
+  EXPECT_NEAR(meter.Db(), -6.02, 0.01);
+  meter.Take(0.25, 0.1);  // -12 dB, below the fall of 2.4 dB: falls only that far
+  EXPECT_NEAR(meter.Db(), -6.02 - LevelMeter::kFallDbPerSecond * 0.1, 0.01);
+  meter.Take(0.0, 60);
+  EXPECT_EQ(meter.Db(), LevelMeter::kFloorDb);
+  EXPECT_EQ(meter.Fraction(), 0.0);
+}
+
+}  // namespace
+}  // namespace playback
