@@ -23,6 +23,7 @@
 #include "host/program_thread.h"
 #include "host/realtime_runner.h"
 #include "host/terminal_input.h"
+#include "host/terminal_sequences.h"
 #include "host/terminal_session.h"
 #include "platform/machine.h"
 #include "playback/fade_out.h"
@@ -30,6 +31,7 @@
 #include "playback/seeker.h"
 #include "playback/tick_rate.h"
 #include "player/player.h"
+#include "tools/tuneplay/live_views.h"
 #include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/status_board.h"
 #include "tools/tuneplay/status_line.h"
@@ -49,9 +51,6 @@ using playback::TickRate;
 // program's thread it has anyway) and looks at its keys, the loop count and its bounds then;
 // at the latest after this long, longer than the slowest timer's 55 ms between ticks.
 constexpr uint16_t kMostIdleMs = 100;
-// The status line is redrawn this often (at most: only when it changed).
-constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
-
 constexpr int kTerminalGoneExitCode = 1;
 
 // BIOS key words' low byte: the character.
@@ -158,11 +157,15 @@ TuneEnd PlayStartedTune(platform::Machine& machine, player::Player& player, Loop
   // --seconds counts the music played from the tune's start: a pause stops the count, a seek
   // moves it to the tick sought.
   platform::EmuTime played_ns = 0;
+  const std::span<const uint8_t> tune_base = player.Replay().TuneBase;
+  const auto tune =
+      std::make_shared<const std::vector<uint8_t>>(tune_base.begin(), tune_base.end());
   const auto played_from_ticks = [&] {
     played_ns = static_cast<platform::EmuTime>(watch.TicksPlayed() * 1e9 / TickRate(machine));
   };
   for (;;) {
     Status status = ReadStatus(player, watch, TickRate(machine), options.loops, fade.Fading());
+    status.tune = tune;
     if (options.files.size() > 1) {
       status.file_number = static_cast<uint16_t>(file_index + 1);
       status.file_count = static_cast<uint16_t>(options.files.size());
@@ -332,28 +335,41 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
 
  private:
   void ShowStatus(platform::Machine& machine, const host::ProgramThread& program) {
-    StatusScreen screen(*session_, "tuneplay  " + formats::Printable(options_.file));
+    StatusScreen screen(*session_, "tuneplay  " + formats::Printable(options_.file),
+                        host::ColoursOffered());
     const bool utf8 = TerminalSpeaksUtf8();
+    LiveViews views(options_.view, mix_, utf8);
     std::vector<host::TerminalKey> keys;
     std::string file;
+    Clock::time_point next_draw = Clock::now();
+    Clock::time_point last_draw = next_draw;
     while (!program.Finished()) {
-      // As heard: the line, a pause and the next FILE show when their sound comes.
-      if (const std::optional<Status> status = board_.TakeHeard(file)) {
-        screen.SetTitle("tuneplay  " + formats::Printable(file));
-        if (!screen.Show(StatusFields(*status, utf8))) {
-          stop_.Request(kTerminalGoneExitCode);
-          return;
+      const Clock::time_point now = Clock::now();
+      if (now >= next_draw) {
+        const double seconds = std::chrono::duration<double>(now - last_draw).count();
+        last_draw = now;
+        next_draw = now + views.DrawPeriod();
+        // As heard: the line, the views, a pause and the next FILE show when their sound comes.
+        if (const std::optional<Status> status = board_.TakeHeard(file)) {
+          screen.SetTitle("tuneplay  " + formats::Printable(file));
+          const auto paint = [&](host::TerminalCells& cells) {
+            views.Paint(cells, *status, seconds);
+          };
+          if (!screen.Show(StatusFields(*status, utf8), paint)) {
+            stop_.Request(kTerminalGoneExitCode);
+            return;
+          }
         }
       }
       keys.clear();
-      if (!input_->Wait(Clock::now() + kDrawPeriod, keys)) {
+      if (!input_->Wait(next_draw, keys)) {
         stop_.Request(kTerminalGoneExitCode);  // the terminal has hung up
         return;
       }
       for (const host::TerminalKey& key : keys) {
         if (key.kind == host::TerminalKey::Kind::kCtrlBreak) {
           stop_.Request(kSignalExitBase + SIGINT);  // raw mode: Ctrl-C comes in as a key
-        } else {
+        } else if (!views.Key(static_cast<uint8_t>(key.key_word & 0xFF))) {
           machine.PostKey(key.key_word);  // the program reads it through the BIOS
         }
       }
@@ -365,6 +381,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
   StatusBoard& board_;
   StartResult& started_;
   const bool have_audio_;
+  ChannelMix* mix_ = nullptr;
   std::mutex wake_mutex_;
   std::condition_variable woken_;
   std::unique_ptr<host::TerminalSession> session_;

@@ -17,13 +17,15 @@ std::string MoveTo(int row) {
 }  // namespace
 
 const std::vector<std::string>& KeyFields() {
-  static const std::vector<std::string> fields = {"q or Esc: quit",          "Space: pause",
-                                                  "n/p: next/previous file", "+/-: volume",
-                                                  "Left/Right: 10 s",        "Up/Down: order"};
+  static const std::vector<std::string> fields = {
+      "q or Esc: quit", "Space: pause",     "n/p: next/previous file",
+      "+/-: volume",    "Left/Right: 10 s", "Up/Down: order",
+      "v: view",        "1-9/0: mute"};
   return fields;
 }
 
-bool StatusScreen::Show(const std::vector<std::string>& status_fields) {
+bool StatusScreen::Show(const std::vector<std::string>& status_fields,
+                        const ViewPainter& paint_view) {
   const host::TerminalSize size = session_.Size();
   const std::vector<std::string> rows = WrapFields(status_fields, kStatusSeparator, size.columns);
   std::string out;
@@ -37,12 +39,18 @@ bool StatusScreen::Show(const std::vector<std::string>& status_fields) {
       out += MoveTo(row++) + keys;
     }
     shown_.assign(rows.size(), std::string());
+    view_top_ = row + 1;
+    view_.Place(view_top_ - 1, 0, columns_, rows_ - view_top_ + 1);
+    view_.ScreenCleared();
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i] == shown_[i] && !shown_[i].empty()) continue;
     out += MoveTo(kStatusRow + static_cast<int>(i)) + rows[i] + kClearToLineEnd;
     shown_[i] = rows[i];
   }
+  view_.Clear();
+  if (paint_view) paint_view(view_);
+  out += view_.Flush();
   return out.empty() || session_.Write(out);
 }
 

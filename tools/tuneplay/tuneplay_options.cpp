@@ -142,6 +142,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
       }
       options.rate_hz = rate;
+    } else if (arg == "--view") {
+      if (!value(text)) return false;
+      const std::optional<View> view = ViewNamed(text);
+      if (!view) {
+        error =
+            "--view wants status, meters, pattern or all, not '" + formats::Printable(text) + "'";
+        return false;
+      }
+      options.view = *view;
+      options.view_given = true;
     } else if (arg == "--no-chip") {
       options.has_chip = false;
     } else if (arg == "--info") {
@@ -171,6 +181,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return false;
   }
   if (!DistinctOutputs(options, error)) return false;
+  if (options.view_given && !PlaysInRealTime(options)) {
+    error = "--view goes with playing in real time, not with an output or --offline";
+    return false;
+  }
   if (options.rate_hz && !options.wav) {
     error = "--rate goes with --wav";
     return false;

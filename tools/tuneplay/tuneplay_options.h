@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tools/tuneplay/view_mode.h"
 
 namespace tuneplay {
 
@@ -37,6 +38,8 @@ inline constexpr char kHelp[] =
     "  Right, Left   forward / back 10 s\n"
     "  Up, Down      next / previous order entry (the emulated PC fast-forwarded on its virtual\n"
     "                clock, exact to the tick)\n"
+    "  v             the next view: status line alone, meters, pattern, both\n"
+    "  1 to 9, 0     mute / unmute that channel of the sound heard; 0 unmutes all\n"
     "\n"
     "An output option or --offline plays offline instead: on a virtual clock, as fast as the\n"
     "host can, with no audio device. --ticks, --seconds and --loops bound both modes.\n"
@@ -53,6 +56,9 @@ inline constexpr char kHelp[] =
     "  --loops N          stop after the order list has looped N times, with a 2 s fade-out\n"
     "                     (a loop: playback moves on to the same or an earlier order entry,\n"
     "                     by a jump marker or past the last entry)\n"
+    "  --view V           real time: the view shown beside the status line, status (default),\n"
+    "                     meters (each channel's output level in dB and its note), pattern\n"
+    "                     (the pattern's lines past a cursor line) or all\n"
     "  --offline          play offline without writing anything (a check that the tune plays)\n"
     "  --log-writes PATH  offline: every OPL register write as TICK REG VALUE\n"
     "  --wav PATH         offline: the music as a 16-bit mono WAV file\n"
@@ -104,6 +110,8 @@ struct Options {
   std::optional<uint32_t> rate_hz;        // the WAV's rate; unset: native
   std::optional<std::string> vgm;         // the chip writes as VGM 1.51; .vgz compressed
   bool offline = false;
+  View view = View::kStatus;  // real time: the views shown first beside the status line
+  bool view_given = false;
   bool has_chip = true;
   bool info = false;
   bool help = false;

@@ -1,0 +1,17 @@
+// The heard mix's channels as the mute keys see them: which channels are left out of the mix
+// that is heard. Muting acts on the sound alone: the player's writes, the write log and the VGM
+// stay whole.
+#pragma once
+
+#include <cstdint>
+
+namespace tuneplay {
+
+class ChannelMix {
+ public:
+  virtual ~ChannelMix() = default;
+  // Channel k is left out of the heard mix from now on while bit k of `mask` is set (any thread).
+  virtual void SetMuted(uint16_t mask) = 0;
+};
+
+}  // namespace tuneplay

@@ -1,0 +1,50 @@
+// The views beside the real-time status line and the keys that belong to them: `v` steps through
+// the views (status alone, meters, pattern, both), `1` to `9` mute and unmute a channel of the
+// heard mix, `0` unmutes them all. These keys stay on the host: the program on the PC never sees
+// them, and the player's writes are the same whatever is muted.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "host/terminal_cells.h"
+#include "tools/tuneplay/channel_mix.h"
+#include "tools/tuneplay/meter_panel.h"
+#include "tools/tuneplay/pattern_panel.h"
+#include "tools/tuneplay/status_line.h"
+#include "tools/tuneplay/view_mode.h"
+
+namespace tuneplay {
+
+class LiveViews {
+ public:
+  // The status line alone is redrawn at most 20 times a second, a view at most 30.
+  static constexpr auto kStatusDrawPeriod = std::chrono::milliseconds(50);
+  static constexpr auto kViewDrawPeriod = std::chrono::microseconds(33'334);
+
+  // `mix` may be null: then the mute keys only show what they would mute.
+  LiveViews(View view, ChannelMix* mix, bool utf8) : view_(view), mix_(mix), utf8_(utf8) {}
+
+  // A key's character as the BIOS gives it: true when it was one of the views' own.
+  bool Key(uint8_t character);
+
+  View CurrentView() const { return view_; }
+  uint16_t Muted() const { return muted_; }
+  std::chrono::microseconds DrawPeriod() const {
+    return view_ == View::kStatus ? kStatusDrawPeriod : kViewDrawPeriod;
+  }
+
+  // Draws the views chosen for `status`, the one heard now, `seconds` after the draw before it,
+  // into `cells`.
+  void Paint(host::TerminalCells& cells, const Status& status, double seconds);
+
+ private:
+  View view_;
+  ChannelMix* mix_;
+  bool utf8_;
+  uint16_t muted_ = 0;
+  MeterPanel meters_;
+  PatternPanel pattern_;
+};
+
+}  // namespace tuneplay
