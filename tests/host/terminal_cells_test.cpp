@@ -1,0 +1,105 @@
+// The views' cells on the terminal: only what changed is written, each style in the colours the
+// terminal offers (24-bit, 256, 16, none), text cut at the block's edge one cell per character;
+// and which colours the environment offers.
+#include "host/terminal_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace host {
+namespace {
+
+TEST(TerminalCellsTest, WritesOnlyTheCellsThatChanged) {
+  TerminalCells cells(TerminalColours::kNone);
+  cells.Place(4, 0, 10, 2);
+  cells.ScreenCleared();
+  EXPECT_EQ(cells.Flush(), "");  // blank on a cleared screen: nothing to write
+  cells.Put(0, 2, "abc");
+  EXPECT_EQ(cells.Flush(), "\x1b[5;3H\x1b[0mabc\x1b[0m");
+  EXPECT_EQ(cells.Flush(), "");
+  cells.Clear();
+  cells.Put(0, 2, "abd");
+  cells.Put(1, 0, "x");
+  EXPECT_EQ(cells.Flush(), "\x1b[5;5H\x1b[0md\x1b[6Hx\x1b[0m");
+  cells.Invalidate();  // the screen under it is unknown: every cell again
+  const std::string all = cells.Flush();
+  EXPECT_NE(all.find("abd"), std::string::npos);
+  EXPECT_EQ(all.find("abd"), all.rfind("abd"));
+}
+
+TEST(TerminalCellsTest, TextIsCutAtTheEdgeOneCellACharacter) {
+  TerminalCells cells(TerminalColours::kNone);
+  cells.Place(0, 0, 6, 1);
+  EXPECT_EQ(cells.Put(0, 1, "█▌·abcdef"), 6);
+  EXPECT_EQ(cells.Text(0), " █▌·ab");
+  EXPECT_EQ(cells.Put(0, -2, "xyz"), 1);  // the cells left of the block are dropped
+  EXPECT_EQ(cells.Text(0), "z█▌·ab");
+  EXPECT_EQ(cells.Put(1, 0, "off the block"), 0);
+}
+
+TEST(TerminalCellsTest, StylesInTheTerminalsColours) {
+  struct Case {
+    TerminalColours colours;
+    CellStyle style;
+    const char* sequence;
+  };
+  const CellStyle red_on_blue{0xFF0000, 0x0000EE};
+  const CellStyle odd{0x123456};
+  const Case cases[] = {
+      {TerminalColours::kTrueColour, odd, "\x1b[0m\x1b[38;2;18;52;86m"},
+      {TerminalColours::kTrueColour, red_on_blue, "\x1b[0m\x1b[38;5;196;48;2;0;0;238m"},
+      {TerminalColours::k256, odd, "\x1b[0m\x1b[38;5;23m"},
+      {TerminalColours::k16, red_on_blue, "\x1b[0m\x1b[91;44m"},
+      {TerminalColours::k16, CellStyle{0x808080}, "\x1b[0m\x1b[90m"},
+      {TerminalColours::kNone, red_on_blue, "\x1b[0;7m"},  // a highlight shows reversed
+      {TerminalColours::kNone, odd, "\x1b[0m"},
+      {TerminalColours::kNone, CellStyle{CellStyle::kDefault, CellStyle::kDefault, true},
+       "\x1b[0;1m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequence + 1);
+    TerminalCells cells(c.colours);
+    cells.Place(0, 0, 1, 1);
+    cells.ScreenCleared();
+    cells.Put(0, 0, "x", c.style);
+    EXPECT_EQ(cells.Flush(), "\x1b[1H" + std::string(c.sequence) + "x\x1b[0m");
+  }
+}
+
+TEST(TerminalCellsTest, TheColoursTheEnvironmentOffers) {
+  struct Case {
+    const char* term;
+    const char* colour_term;
+    const char* no_color;
+    TerminalColours colours;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "truecolor", nullptr, TerminalColours::kTrueColour},
+      {"xterm-direct", nullptr, nullptr, TerminalColours::kTrueColour},
+      {"tmux-256color", nullptr, nullptr, TerminalColours::k256},
+      {"screen", nullptr, nullptr, TerminalColours::k16},
+      {"linux", "", nullptr, TerminalColours::k16},
+      {"vt100", nullptr, nullptr, TerminalColours::kNone},
+      {"xterm-256color", nullptr, "1", TerminalColours::kNone},
+      {"xterm-256color", "24bit", "1", TerminalColours::kTrueColour},  // asked for by name
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + (c.colour_term ? c.colour_term : "-"));
+    set("TERM", c.term);
+    set("COLORTERM", c.colour_term);
+    set("NO_COLOR", c.no_color);
+    EXPECT_EQ(ColoursOffered(), c.colours);
+  }
+}
+
+}  // namespace
+}  // namespace host
