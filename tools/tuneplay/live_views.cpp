@@ -17,7 +17,7 @@ bool LiveViews::Key(uint8_t character) {
   return true;
 }
 
-void LiveViews::Paint(host::TerminalCells& cells, const Status& status, double seconds) {
+void LiveViews::Paint(host::TerminalCells& cells, const playback::Status& status, double seconds) {
   meters_.Take(status, seconds);
   int top = 0;
   if (ShowsMeters(view_)) {

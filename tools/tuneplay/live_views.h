@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "host/terminal_cells.h"
+#include "playback/status_line.h"
 #include "tools/tuneplay/channel_mix.h"
 #include "tools/tuneplay/meter_panel.h"
 #include "tools/tuneplay/pattern_panel.h"
-#include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/view_mode.h"
 
 namespace tuneplay {
@@ -36,7 +36,7 @@ class LiveViews {
 
   // Draws the views chosen for `status`, the one heard now, `seconds` after the draw before it,
   // into `cells`.
-  void Paint(host::TerminalCells& cells, const Status& status, double seconds);
+  void Paint(host::TerminalCells& cells, const playback::Status& status, double seconds);
 
  private:
   View view_;

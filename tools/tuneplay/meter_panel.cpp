@@ -35,19 +35,19 @@ host::CellStyle BarStyle(int cell, int width) {
 
 }  // namespace
 
-void MeterPanel::Take(const Status& status, double seconds) {
+void MeterPanel::Take(const playback::Status& status, double seconds) {
   for (size_t channel = 0; channel < meters_.size(); ++channel) {
     meters_[channel].Take(status.channels[channel].peak, seconds);
   }
 }
 
-void MeterPanel::Draw(host::TerminalCells& cells, int top, const Status& status, uint16_t muted,
-                      bool utf8) const {
+void MeterPanel::Draw(host::TerminalCells& cells, int top, const playback::Status& status,
+                      uint16_t muted, bool utf8) const {
   const int bar_width = std::max(1, cells.Columns() - kBeforeBar - kAfterBar);
   for (int channel = 0; channel < kRows; ++channel) {
     const int row = top + channel;
     if (row >= cells.Rows()) return;
-    const ChannelActivity& activity = status.channels[static_cast<size_t>(channel)];
+    const playback::ChannelActivity& activity = status.channels[static_cast<size_t>(channel)];
     int column = cells.Put(row, 0, std::to_string(channel + 1) + " ", vs::kHeading);
     column = cells.Put(row, column, playback::NoteText(activity.note, activity.octave),
                        activity.key_on ? vs::kNote : vs::kDim);

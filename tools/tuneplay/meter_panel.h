@@ -12,7 +12,7 @@
 
 #include "host/terminal_cells.h"
 #include "playback/level_meter.h"
-#include "tools/tuneplay/status_line.h"
+#include "playback/status_line.h"
 
 namespace tuneplay {
 
@@ -21,9 +21,9 @@ class MeterPanel {
   static constexpr int kRows = player::kChannelCount;
 
   // Takes the channels' peaks of the status heard now, `seconds` after the one before.
-  void Take(const Status& status, double seconds);
+  void Take(const playback::Status& status, double seconds);
   // Draws the rows into `cells` from row `top` on, as many as fit; `muted` bit k: channel k.
-  void Draw(host::TerminalCells& cells, int top, const Status& status, uint16_t muted,
+  void Draw(host::TerminalCells& cells, int top, const playback::Status& status, uint16_t muted,
             bool utf8) const;
 
  private:

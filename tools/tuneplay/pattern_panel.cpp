@@ -31,7 +31,8 @@ void PutEntry(host::TerminalCells& cells, int row, int column, const std::string
 
 }  // namespace
 
-const std::vector<std::vector<playback::LineEntry>>& PatternPanel::Lines(const Status& status) {
+const std::vector<std::vector<playback::LineEntry>>& PatternPanel::Lines(
+    const playback::Status& status) {
   if (status.tune == tune_ && status.order_entry == order_entry_) return lines_;
   tune_ = status.tune;
   order_entry_ = status.order_entry;
@@ -45,8 +46,8 @@ const std::vector<std::vector<playback::LineEntry>>& PatternPanel::Lines(const S
   return lines_;
 }
 
-void PatternPanel::Draw(host::TerminalCells& cells, int top, int rows, const Status& status,
-                        uint16_t muted) {
+void PatternPanel::Draw(host::TerminalCells& cells, int top, int rows,
+                        const playback::Status& status, uint16_t muted) {
   if (rows <= 0) return;
   std::string heading = "order entry " + std::to_string(status.order_entry) + "  pattern ";
   heading += status.pattern ? std::to_string(*status.pattern) : "--";

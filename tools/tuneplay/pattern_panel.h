@@ -10,19 +10,20 @@
 
 #include "host/terminal_cells.h"
 #include "playback/pattern_view.h"
-#include "tools/tuneplay/status_line.h"
+#include "playback/status_line.h"
 
 namespace tuneplay {
 
 class PatternPanel {
  public:
   // Draws into `cells` rows `top` to `top + rows - 1`.
-  void Draw(host::TerminalCells& cells, int top, int rows, const Status& status, uint16_t muted);
+  void Draw(host::TerminalCells& cells, int top, int rows, const playback::Status& status,
+            uint16_t muted);
 
  private:
   // The 64 lines of the order entry that plays, read once each time the entry (or the tune)
   // changes.
-  const std::vector<std::vector<playback::LineEntry>>& Lines(const Status& status);
+  const std::vector<std::vector<playback::LineEntry>>& Lines(const playback::Status& status);
 
   std::shared_ptr<const std::vector<uint8_t>> tune_;
   int order_entry_ = -1;

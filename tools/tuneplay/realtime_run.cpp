@@ -19,6 +19,7 @@
 #include <string>
 
 #include "formats/printable_text.h"
+#include "host/failure_reason.h"
 #include "host/live_front_end.h"
 #include "host/program_thread.h"
 #include "host/realtime_runner.h"
@@ -28,13 +29,14 @@
 #include "platform/machine.h"
 #include "playback/fade_out.h"
 #include "playback/loop_watch.h"
+#include "playback/messages.h"
 #include "playback/seeker.h"
+#include "playback/status_line.h"
 #include "playback/tick_rate.h"
 #include "player/player.h"
+#include "tools/common/tool_main.h"
 #include "tools/tuneplay/live_views.h"
-#include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/status_board.h"
-#include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/status_screen.h"
 
 namespace tuneplay {
@@ -42,10 +44,18 @@ namespace tuneplay {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using host::FailureText;
 using playback::FadeOutAfterLoops;
+using playback::Fail;
+using playback::kExitNotStarted;
+using playback::kExitPlayed;
 using playback::LoopWatch;
+using playback::ReadStatus;
 using playback::Seeker;
+using playback::Status;
+using playback::StatusFields;
 using playback::TickRate;
+using tools_common::kSignalExitBase;
 
 // The program's main line idles until the timer's next tick or a key (each a wake of the
 // program's thread it has anyway) and looks at its keys, the loop count and its bounds then;

@@ -46,7 +46,7 @@ TEST(LiveViewsTest, ViewAndMuteKeysStayOnTheHost) {
     EXPECT_FALSE(views.Key(static_cast<uint8_t>(other)));
 }
 
-Status PlayingAt(uint16_t order_entry, uint8_t line) {
+playback::Status PlayingAt(uint16_t order_entry, uint8_t line) {
   const player_test::Record record = {0x01, 0x02, 0x10, 0x3F, 0xF4, 0xF4, 0x77, 0x77, 0, 0, 0};
   const player_test::Bytes tune =
       TuneBuilder()
@@ -58,7 +58,7 @@ Status PlayingAt(uint16_t order_entry, uint8_t line) {
                           .Line(10, {NoteOn(0, 4, 1, 1, 0xA, 0x05), NoteOn(8, 5, 15)})
                           .Line(11, {NoteOn(1, 2, 12)}))
           .Build();
-  Status status;
+  playback::Status status;
   status.order_entry = order_entry;
   status.pattern = 1;
   status.line = line;
@@ -107,7 +107,7 @@ TEST(LiveViewsTest, TheMetersShowEachChannelsPeakInDecibels) {
   FakeMix mix;
   LiveViews views(View::kMeters, &mix, false);
   views.Key('3');
-  Status status;
+  playback::Status status;
   status.channels[0] = {true, 63, 1, 4, 1.0f};
   status.channels[1] = {true, 40, 12, 3, 0.5f};  // -6 dB
   status.channels[2] = {true, 63, 5, 2, 1.0f};   // muted

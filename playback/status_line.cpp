@@ -1,11 +1,11 @@
-#include "tools/tuneplay/status_line.h"
+#include "playback/status_line.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "playback/channel_state.h"
 
-namespace tuneplay {
+namespace playback {
 
 namespace {
 
@@ -18,8 +18,8 @@ constexpr char kAsciiKeyOff = '.';
 
 }  // namespace
 
-Status ReadStatus(const player::Player& player, const playback::LoopWatch& watch,
-                  double tick_rate_hz, std::optional<uint32_t> loops_wanted, bool fading) {
+Status ReadStatus(const player::Player& player, const LoopWatch& watch, double tick_rate_hz,
+                  std::optional<uint32_t> loops_wanted, bool fading) {
   const player::ReplayState& replay = player.Replay();
   Status status;
   const uint16_t played = watch.PlayedOrderPos();
@@ -137,4 +137,4 @@ std::string FitToColumns(const std::string& line, int columns) {
   return line;
 }
 
-}  // namespace tuneplay
+}  // namespace playback
