@@ -12,6 +12,7 @@ _kyrn_programs() {
         --wav) _filedir wav; return ;;
         --vgm) _filedir '@(vgm|vgz)'; return ;;
         --log-writes) _filedir; return ;;
+        --view) COMPREPLY=($(compgen -W "status meters pattern all" -- "$cur")); return ;;
       esac
       ;;
     oplrender)

@@ -4,13 +4,22 @@
 // video all show the same meter.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+
+#include "platform/opl2/opl2_chip.h"
 
 namespace playback {
 
 // The peak of `samples` as a fraction of full scale (32,768), 0 to 1.
 double PeakOf(std::span<const int16_t> samples);
+
+// Each channel's peak in the chip's channel outputs (Opl2Chip::Generate's), as a fraction of one
+// carrier at full level (opl2::kCarrierFullScale), at most 1: two operators added, or a drum,
+// can reach beyond it.
+std::array<float, platform::opl2::kChannelCount> ChannelPeaksOf(
+    std::span<const platform::Opl2ChannelSamples> samples);
 
 // `peak` (0 to 1 of full scale) in dB below full scale, never below `floor_db`.
 double PeakDb(double peak, double floor_db);

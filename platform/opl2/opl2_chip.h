@@ -59,6 +59,9 @@ namespace platform {
 namespace opl2 {
 // Channels of two operators each; in rhythm mode 6 to 8 play the five drums.
 inline constexpr int kChannelCount = 9;
+// One carrier at full level in a channel's output: an operator's output (at most 4 x 2042 in
+// magnitude) halved into the sum. A channel's meter reads full scale there.
+inline constexpr int kCarrierFullScale = 4084;
 }  // namespace opl2
 
 // One native sample's output of each channel before the mix, channel 0 first. In melodic mode a

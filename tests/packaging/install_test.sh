@@ -121,6 +121,8 @@ if [ -r "$loader" ]; then
   check "tuneplay --offset " ""
   check "tuneplay --wav " "run take.wav "
   check "tuneplay --vgm " "chip.vgm chip.vgz run "
+  check "tuneplay --view " "all meters pattern status "
+  check "tuneplay --view p" "pattern "
   check "oplrender " "chip.vgm chip.vgz run "
   check "oplrender chip.vgm " "chip.vgm chip.vgz intro.mkv notes.txt run song.RAD song.rad take.wav "
   check "kyrn-intro-capture " "run "

@@ -19,6 +19,18 @@ TEST(LevelMeterTest, PeaksAndTheirDecibels) {
   EXPECT_EQ(PeakDb(1e-6, -48), -48.0);  // -120 dB
 }
 
+TEST(LevelMeterTest, EachChannelsPeakAgainstACarrierAtFullLevel) {
+  std::vector<platform::Opl2ChannelSamples> samples(3);
+  samples[0][0] = 2042;
+  samples[2][0] = -4084;  // the larger, either sign
+  samples[1][3] = 1021;
+  samples[1][8] = -8168;  // beyond one carrier: at most full scale
+  const std::array<float, 9> peaks = ChannelPeaksOf(samples);
+  const std::array<float, 9> expected = {1.0f, 0, 0, 0.25f, 0, 0, 0, 0, 1.0f};
+  EXPECT_EQ(peaks, expected);
+  EXPECT_EQ(ChannelPeaksOf({}), (std::array<float, 9>{}));
+}
+
 TEST(LevelMeterTest, RisesAtOnceAndFallsAtItsRate) {
   LevelMeter meter;
   EXPECT_EQ(meter.Db(), LevelMeter::kFloorDb);
