@@ -3,37 +3,20 @@
 # kyrnplay_pattern_line), the cursor row in the middle on the line that the status line names;
 # the views fit panes of 40, 80 and 200 columns without a row wrapped or cut, with as many
 # channels as fit and the mark for the rest; v steps through the views; 1 to 9 mute a channel and
-# say so in both views, 0 unmutes all.
+# say so in both views, 0 unmutes all; without UTF-8 the bars are ASCII.
 # Exit code 77 (skipped) without tmux.
 set -euo pipefail
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "skipped: no tmux"; exit 77; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tuneplay-views.XXXXXX")
-socket="tuneplay-views-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # SDL keeps some to exit
+source "$(dirname "$0")/tmux_panes.sh"
 
 # start SESSION COLUMNS ROWS ARGS...: tuneplay on the intro's tune in a pane that size.
 start() {
   local session=$1 columns=$2 rows=$3
   shift 3
   tmux -L "$socket" new-session -d -s "$session" -x "$columns" -y "$rows" \
-    "LANG=C.UTF-8 SDL_AUDIODRIVER=dummy '$TUNEPLAY' $* '$TUNE'; echo \"exit=\$?\"; sleep 60"
+    "LANG=${VIEW_LANG:-C.UTF-8} SDL_AUDIODRIVER=dummy '$TUNEPLAY' $* '$TUNE'; echo \"exit=\$?\"; sleep 60"
 }
 pane() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//'; }
-wait_for() {  # wait_for SESSION REGEX SECONDS
-  for _ in $(seq $(($3 * 10))); do
-    pane "$1" | grep -qE -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed /$2/: $(pane "$1")"
-}
 quit() {  # quit SESSION: q ends the run with exit status 0
   tmux -L "$socket" send-keys -t "$1" q
   wait_for "$1" '^exit=0$' 10
@@ -107,6 +90,16 @@ for case in "40 3 +6" "80 6 +3" "200 9 "; do
   grep -qE '^order +[0-9]+/23' "$work/pane" || fail "$columns columns: no status: $(cat "$work/pane")"
   quit "$session"
 done
+
+# Without UTF-8 the meters' bars and the status line's marks are ASCII.
+VIEW_LANG=C start ascii 80 30 --view meters
+wait_for ascii '^9 --- ' 10
+sleep 0.3
+pane ascii >"$work/pane"
+! LC_ALL=C grep -q $'[\x80-\xff]' "$work/pane" || fail "not ASCII: $(cat "$work/pane")"
+[ "$(grep -cE '^[1-9] ([A-G][-#][0-7]|---|===) [#.]+ +-?[0-9]+ dB$' "$work/pane")" = 9 ] ||
+  fail "ASCII meters: $(cat "$work/pane")"
+quit ascii
 
 # v steps on from the meters to the pattern, to both, to the status line alone; 3 mutes channel
 # 3 in both views, 0 unmutes it.
