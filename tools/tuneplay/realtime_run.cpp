@@ -45,22 +45,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using host::FailureText;
-using playback::FadeOutAfterLoops;
 using playback::Fail;
+using playback::FadeOutAfterLoops;
 using playback::kExitNotStarted;
 using playback::kExitPlayed;
-using playback::LoopWatch;
 using playback::ReadStatus;
-using playback::Seeker;
 using playback::Status;
 using playback::StatusFields;
-using playback::TickRate;
 using tools_common::kSignalExitBase;
+using playback::LoopWatch;
+using playback::Seeker;
+using playback::TickRate;
 
 // The program's main line idles until the timer's next tick or a key (each a wake of the
 // program's thread it has anyway) and looks at its keys, the loop count and its bounds then;
 // at the latest after this long, longer than the slowest timer's 55 ms between ticks.
 constexpr uint16_t kMostIdleMs = 100;
+
 constexpr int kTerminalGoneExitCode = 1;
 
 // BIOS key words' low byte: the character.
