@@ -73,10 +73,13 @@ TerminalColours ColoursOffered() {
   if (colour_term == "truecolor" || colour_term == "24bit" || term.ends_with("-direct")) {
     return TerminalColours::kTrueColour;
   }
-  if (!Environment("NO_COLOR").empty()) return TerminalColours::kNone;
   if (term.starts_with("vt1") || term.starts_with("vt2")) return TerminalColours::kNone;
   if (term.find("256col") != std::string_view::npos) return TerminalColours::k256;
   return TerminalColours::k16;
+}
+
+TerminalColours ColoursForText() {
+  return Environment("NO_COLOR").empty() ? ColoursOffered() : TerminalColours::kNone;
 }
 
 uint8_t Nearest16Colour(uint32_t rgb) {

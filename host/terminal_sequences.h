@@ -14,10 +14,12 @@ namespace host {
 enum class TerminalColours { kTrueColour, k256, k16, kNone };
 
 // The colours the user's terminal offers, from the environment: 24-bit where COLORTERM says
-// "truecolor" or "24bit" or the terminfo name ends in "-direct"; none where NO_COLOR is set
-// (no-color.org) or the terminal is a VT100-like one without colour; 256 where the name says
-// "256color"; else the 16 ANSI colours, which every colour terminal has.
+// "truecolor" or "24bit" or the terminfo name ends in "-direct"; none for a VT100-like terminal;
+// 256 where the name says "256color"; else the 16 ANSI colours, which every colour terminal has.
 TerminalColours ColoursOffered();
+// The colours for text (tuneplay's views): those offered, or none where the user has set NO_COLOR
+// (no-color.org). A picture needs its colours and takes ColoursOffered.
+TerminalColours ColoursForText();
 
 // The 16 ANSI colours' nearest (0 to 7 the normal ones, 8 to 15 the bright ones, as xterm shows
 // them) to 0xRRGGBB.

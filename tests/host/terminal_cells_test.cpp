@@ -73,17 +73,20 @@ TEST(TerminalCellsTest, TheColoursTheEnvironmentOffers) {
     const char* term;
     const char* colour_term;
     const char* no_color;
-    TerminalColours colours;
+    TerminalColours offered;
+    TerminalColours for_text;
   };
+  using enum TerminalColours;
   const Case cases[] = {
-      {"xterm-256color", "truecolor", nullptr, TerminalColours::kTrueColour},
-      {"xterm-direct", nullptr, nullptr, TerminalColours::kTrueColour},
-      {"tmux-256color", nullptr, nullptr, TerminalColours::k256},
-      {"screen", nullptr, nullptr, TerminalColours::k16},
-      {"linux", "", nullptr, TerminalColours::k16},
-      {"vt100", nullptr, nullptr, TerminalColours::kNone},
-      {"xterm-256color", nullptr, "1", TerminalColours::kNone},
-      {"xterm-256color", "24bit", "1", TerminalColours::kTrueColour},  // asked for by name
+      {"xterm-256color", "truecolor", nullptr, kTrueColour, kTrueColour},
+      {"xterm-direct", nullptr, nullptr, kTrueColour, kTrueColour},
+      {"tmux-256color", nullptr, nullptr, k256, k256},
+      {"screen", nullptr, nullptr, k16, k16},
+      {"linux", "", nullptr, k16, k16},
+      {"vt100", nullptr, nullptr, kNone, kNone},
+      {"xterm-256color", nullptr, "1", k256, kNone},
+      {"xterm-256color", "24bit", "1", kTrueColour, kNone},  // the user's wish comes first
+      {"xterm", nullptr, "", k16, k16},                      // NO_COLOR empty: not set
   };
   const auto set = [](const char* name, const char* value) {
     if (value == nullptr) {
@@ -93,11 +96,13 @@ TEST(TerminalCellsTest, TheColoursTheEnvironmentOffers) {
     }
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + " " + (c.colour_term ? c.colour_term : "-"));
+    SCOPED_TRACE(std::string(c.term) + " " + (c.colour_term ? c.colour_term : "-") + " " +
+                 (c.no_color ? c.no_color : "-"));
     set("TERM", c.term);
     set("COLORTERM", c.colour_term);
     set("NO_COLOR", c.no_color);
-    EXPECT_EQ(ColoursOffered(), c.colours);
+    EXPECT_EQ(ColoursOffered(), c.offered);
+    EXPECT_EQ(ColoursForText(), c.for_text);
   }
 }
 

@@ -347,7 +347,7 @@ class StatusFrontEnd final : public host::LiveFrontEnd {
  private:
   void ShowStatus(platform::Machine& machine, const host::ProgramThread& program) {
     StatusScreen screen(*session_, "tuneplay  " + formats::Printable(options_.file),
-                        host::ColoursOffered());
+                        host::ColoursForText());
     const bool utf8 = TerminalSpeaksUtf8();
     LiveViews views(options_.view, mix_, utf8);
     std::vector<host::TerminalKey> keys;
