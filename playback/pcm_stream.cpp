@@ -21,6 +21,8 @@ PcmStream::PcmStream(Session& session, uint32_t rate_hz)
 }
 
 void PcmStream::Restart() {
+  channel_resamplers_.clear();  // copied from the mix's again at the next Render
+  for (std::vector<float>& channel : channel_out_) channel.clear();
   native_taken_ = session_.Position().samples;
   made_ = OutputsFor(native_taken_);
   session_ended_ = false;
@@ -36,7 +38,48 @@ uint64_t PcmStream::OutputsFor(uint64_t native_samples) const {
 }
 
 size_t PcmStream::Render(std::span<float> out) {
+  if (session_.ChannelTap() != tapping_) {
+    tapping_ = session_.ChannelTap();
+    channel_resamplers_.clear();
+    if (!tapping_) channel_out_ = {};
+  }
+  if (tapping_ && rate_hz_ != 0 && channel_resamplers_.empty()) {
+    // From here on in step with the mix's filter; before, the channels were silent to it.
+    channel_resamplers_.assign(kChannels, resampler_);
+    for (PolyphaseResampler& resampler : channel_resamplers_) resampler.SilenceInput();
+  }
+  for (std::vector<float>& channel : channel_out_) channel.clear();
   return rate_hz_ == 0 ? RenderNative(out) : RenderResampled(out);
+}
+
+std::span<const float> PcmStream::ChannelSamples(int channel) const {
+  return channel_out_[static_cast<size_t>(channel)];
+}
+
+void PcmStream::TakeChannels(size_t count, size_t pushed) {
+  const std::span<const platform::Opl2ChannelSamples> samples =
+      session_.ChannelSamples().first(count);
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (rate_hz_ == 0) {
+      for (const platform::Opl2ChannelSamples& s : samples) {
+        channel_out_[ch].push_back(static_cast<float>(s[ch]));
+      }
+      continue;
+    }
+    channel_input_.assign(pushed, 0.0f);  // past the end: silence, as the mix's
+    for (size_t i = 0; i < count; ++i) channel_input_[i] = static_cast<float>(samples[i][ch]);
+    channel_resamplers_[ch].Push(channel_input_);
+  }
+}
+
+void PcmStream::ReadChannels(size_t count) {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    std::vector<float>& to = channel_out_[ch];
+    const size_t first = to.size();
+    to.resize(first + count);
+    // The same input and position as the mix's resampler: as many outputs as it gave.
+    channel_resamplers_[ch].Read(std::span(to).subspan(first));
+  }
 }
 
 size_t PcmStream::RenderNative(std::span<float> out) {
@@ -48,6 +91,7 @@ size_t PcmStream::RenderNative(std::span<float> out) {
     std::transform(native_.begin(), native_.begin() + static_cast<std::ptrdiff_t>(made),
                    out.begin() + static_cast<std::ptrdiff_t>(done),
                    [](int16_t s) { return static_cast<float>(s); });
+    if (tapping_) TakeChannels(made, made);
     done += made;
     native_taken_ += made;
     made_ += made;
@@ -71,18 +115,21 @@ size_t PcmStream::RenderResampled(std::span<float> out) {
     const size_t needed = resampler_.InputWanted(want);
     if (needed > 0) {
       input_.assign(needed, 0.0f);  // past the end: silence, for the filter's tail
+      size_t made = 0;
       if (!session_ended_) {
         native_.resize(needed);
-        const size_t made = session_.Render(native_);
+        made = session_.Render(native_);
         std::transform(native_.begin(), native_.begin() + static_cast<std::ptrdiff_t>(made),
                        input_.begin(), [](int16_t s) { return static_cast<float>(s); });
         native_taken_ += made;
         if (made < needed) session_ended_ = true;
       }
       resampler_.Push(input_);
+      if (tapping_) TakeChannels(made, needed);
       if (session_ended_) continue;  // the end is known now: the count of outputs left
     }
     const size_t read = resampler_.Read(out.subspan(done, want));
+    if (tapping_) ReadChannels(read);
     done += read;
     made_ += read;
   }

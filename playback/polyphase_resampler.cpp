@@ -83,6 +83,10 @@ void PolyphaseResampler::Reset() {
   fraction_ = 0;
 }
 
+void PolyphaseResampler::SilenceInput() {
+  std::fill(input_.begin(), input_.end(), 0.0f);
+}
+
 size_t PolyphaseResampler::InputWanted(size_t frames) const {
   if (frames == 0) return 0;
   const uint64_t last = window_ + ((fraction_ + (frames - 1) * step_) >> 32);

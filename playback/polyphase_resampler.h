@@ -48,6 +48,9 @@ class PolyphaseResampler {
   size_t Read(std::span<float> out);
   // Forgets all input: the next outputs start from silence.
   void Reset();
+  // Turns the input held into silence and keeps the position: a copy of a resampler, so
+  // silenced, runs in step with it on another signal from here (outputs at the same times).
+  void SilenceInput();
 
   // Input samples between an input sample and the output centred on it.
   int DelaySamples() const { return taps_ / 2; }
