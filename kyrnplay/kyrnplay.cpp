@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/code_page_437.h"
+#include "platform/opl2/opl2_chip.h"
 #include "platform/opl2/opl2_timing.h"
 #include "playback/pattern_view.h"
 #include "playback/pcm_stream.h"
@@ -63,6 +64,8 @@ kyrnplay_tune* Handle(TuneState* tune) {
 constexpr uint8_t kLoudest = 64;
 constexpr float kFullScale = 32'768.0f;  // a 16-bit sample's, 1 in the float render
 constexpr int32_t kAllChannels = (1 << KYRNPLAY_CHANNELS) - 1;
+static_assert(KYRNPLAY_CHANNELS == platform::opl2::kChannelCount,
+              "the API's channels are the chip's, one by one");
 constexpr char kMemoryName[] = "tune";
 
 void SetError(int* error, int code) {
