@@ -57,9 +57,9 @@ kyrnplay_tune* Handle(TuneState* tune) {
 // "MAJOR.MINOR.PATCH" from the header's numbers.
 #define KYRNPLAY_TEXT_OF(number) #number
 #define KYRNPLAY_TEXT(number) KYRNPLAY_TEXT_OF(number)
-#define KYRNPLAY_VERSION_TEXT                                                   \
-  KYRNPLAY_TEXT(KYRNPLAY_VERSION_MAJOR) "." KYRNPLAY_TEXT(KYRNPLAY_VERSION_MINOR) "." \
-      KYRNPLAY_TEXT(KYRNPLAY_VERSION_PATCH)
+#define KYRNPLAY_VERSION_TEXT           \
+  KYRNPLAY_TEXT(KYRNPLAY_VERSION_MAJOR) \
+  "." KYRNPLAY_TEXT(KYRNPLAY_VERSION_MINOR) "." KYRNPLAY_TEXT(KYRNPLAY_VERSION_PATCH)
 
 constexpr uint8_t kLoudest = 64;
 constexpr float kFullScale = 32'768.0f;  // a 16-bit sample's, 1 in the float render

@@ -405,8 +405,8 @@ static void the_tune_and_its_controls(const Bytes* tune) {
     CHECK(kyrnplay_pattern_line(t, 0, 64, text, sizeof text) == KYRNPLAY_ERROR_ARGUMENT);
     CHECK(kyrnplay_pattern_line(t, 0, 0, NULL, 10) == KYRNPLAY_ERROR_ARGUMENT);
   }
-  CHECK(kyrnplay_version_number() == KYRNPLAY_VERSION_MAJOR * 10000 + KYRNPLAY_VERSION_MINOR * 100 +
-                                         KYRNPLAY_VERSION_PATCH);
+  CHECK(kyrnplay_version_number() ==
+        KYRNPLAY_VERSION_MAJOR * 10000 + KYRNPLAY_VERSION_MINOR * 100 + KYRNPLAY_VERSION_PATCH);
   {
     char text[32];
     snprintf(text, sizeof text, "%d.%d.%d", KYRNPLAY_VERSION_MAJOR, KYRNPLAY_VERSION_MINOR,
