@@ -21,7 +21,7 @@ PcmStream::PcmStream(Session& session, uint32_t rate_hz)
 }
 
 void PcmStream::Restart() {
-  channel_resamplers_.clear();  // copied from the mix's again at the next Render
+  channel_resampler_.reset();  // in step with the mix's again from the next Render
   for (std::vector<float>& channel : channel_out_) channel.clear();
   native_taken_ = session_.Position().samples;
   made_ = OutputsFor(native_taken_);
@@ -40,14 +40,10 @@ uint64_t PcmStream::OutputsFor(uint64_t native_samples) const {
 size_t PcmStream::Render(std::span<float> out) {
   if (session_.ChannelTap() != tapping_) {
     tapping_ = session_.ChannelTap();
-    channel_resamplers_.clear();
+    channel_resampler_.reset();
     if (!tapping_) channel_out_ = {};
   }
-  if (tapping_ && rate_hz_ != 0 && channel_resamplers_.empty()) {
-    // From here on in step with the mix's filter; before, the channels were silent to it.
-    channel_resamplers_.assign(kChannels, resampler_);
-    for (PolyphaseResampler& resampler : channel_resamplers_) resampler.SilenceInput();
-  }
+  if (tapping_ && rate_hz_ != 0 && !channel_resampler_) channel_resampler_.emplace(resampler_);
   for (std::vector<float>& channel : channel_out_) channel.clear();
   return rate_hz_ == 0 ? RenderNative(out) : RenderResampled(out);
 }
@@ -59,27 +55,16 @@ std::span<const float> PcmStream::ChannelSamples(int channel) const {
 void PcmStream::TakeChannels(size_t count, size_t pushed) {
   const std::span<const platform::Opl2ChannelSamples> samples =
       session_.ChannelSamples().first(count);
+  if (rate_hz_ != 0) return channel_resampler_->Push(samples, pushed - count);
   for (int ch = 0; ch < kChannels; ++ch) {
-    if (rate_hz_ == 0) {
-      for (const platform::Opl2ChannelSamples& s : samples) {
-        channel_out_[ch].push_back(static_cast<float>(s[ch]));
-      }
-      continue;
+    for (const platform::Opl2ChannelSamples& s : samples) {
+      channel_out_[ch].push_back(static_cast<float>(s[ch]));
     }
-    channel_input_.assign(pushed, 0.0f);  // past the end: silence, as the mix's
-    for (size_t i = 0; i < count; ++i) channel_input_[i] = static_cast<float>(samples[i][ch]);
-    channel_resamplers_[ch].Push(channel_input_);
   }
 }
 
 void PcmStream::ReadChannels(size_t count) {
-  for (int ch = 0; ch < kChannels; ++ch) {
-    std::vector<float>& to = channel_out_[ch];
-    const size_t first = to.size();
-    to.resize(first + count);
-    // The same input and position as the mix's resampler: as many outputs as it gave.
-    channel_resamplers_[ch].Read(std::span(to).subspan(first));
-  }
+  channel_resampler_->Read(count, channel_out_);
 }
 
 size_t PcmStream::RenderNative(std::span<float> out) {

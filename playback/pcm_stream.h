@@ -4,18 +4,19 @@
 // length x rate) outputs, as tuneplay's resampled WAV, the filter's tail included.
 //
 // With the session's channel tap on (Session::SetChannelTap), each Render also gives the nine
-// channels' outputs at the same rate: at the chip's rate the chip's own values, else each
-// channel through a resampler of its own in step with the mix's (the same filter, the same
-// output times), so that the channels' outputs summed are the mix resampled before its DAC.
+// channels' outputs at the same rate: at the chip's rate the chip's own values, else through
+// the mix's filter in step with it (ChannelResampler: the same output times), so that the
+// channels' outputs summed are the mix resampled before its DAC.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/opl2/opl2_chip.h"
-
+#include "playback/channel_resampler.h"
 #include "playback/polyphase_resampler.h"
 #include "playback/session.h"
 
@@ -56,8 +57,7 @@ class PcmStream {
   static constexpr int kChannels = platform::opl2::kChannelCount;
   bool tapping_ = false;  // the channels' state below follows the mix's
   std::array<std::vector<float>, kChannels> channel_out_;
-  std::vector<PolyphaseResampler> channel_resamplers_;  // copies of resampler_, in step
-  std::vector<float> channel_input_;
+  std::optional<ChannelResampler> channel_resampler_;  // in step with resampler_
 };
 
 }  // namespace playback

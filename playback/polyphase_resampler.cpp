@@ -83,8 +83,17 @@ void PolyphaseResampler::Reset() {
   fraction_ = 0;
 }
 
-void PolyphaseResampler::SilenceInput() {
-  std::fill(input_.begin(), input_.end(), 0.0f);
+PolyphaseResampler::Position PolyphaseResampler::Where() const {
+  return {input_.size() - window_, fraction_, step_};
+}
+
+void PolyphaseResampler::Coefficients(uint32_t fraction, std::span<float> out) const {
+  const uint32_t row = fraction >> (32 - phase_bits_);
+  const float between =
+      static_cast<float>(static_cast<uint32_t>(fraction << phase_bits_) / kFractionScale);
+  const float* before = &table_[static_cast<size_t>(row) * taps_];
+  const float* after = before + taps_;
+  for (int k = 0; k < taps_; ++k) out[k] = before[k] + between * (after[k] - before[k]);
 }
 
 size_t PolyphaseResampler::InputWanted(size_t frames) const {
