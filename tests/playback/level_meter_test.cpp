@@ -1,9 +1,13 @@
 // The level meter: a louder peak shows at once, a quieter one only as fast as the fall allows, a
-// silence sinks to the floor and no further; peaks of 16-bit samples and their dB.
+// silence sinks to the floor and no further; peaks of 16-bit samples and their dB; a channel's
+// peak against one carrier at full level, as the chip makes it.
 #include "playback/level_meter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace playback {
@@ -29,6 +33,31 @@ TEST(LevelMeterTest, EachChannelsPeakAgainstACarrierAtFullLevel) {
   const std::array<float, 9> expected = {1.0f, 0, 0, 0.25f, 0, 0, 0, 0, 1.0f};
   EXPECT_EQ(peaks, expected);
   EXPECT_EQ(ChannelPeaksOf({}), (std::array<float, 9>{}));
+}
+
+// The meter's full scale is a carrier at full level, as the chip makes one: a sine at total level
+// 0 reaches it and no more; with connection 1 both operators go past it and read full scale.
+TEST(LevelMeterTest, ACarrierAtFullLevelReadsFullScale) {
+  for (const bool additive : {false, true}) {
+    SCOPED_TRACE(additive);
+    platform::Opl2Chip chip;
+    const std::pair<uint8_t, uint8_t> writes[] = {
+        {0x20, 0x01}, {0x23, 0x01}, {0x40, additive ? 0x00 : 0x3F},
+        {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
+        {0x80, 0x00}, {0x83, 0x00}, {0xC0, additive ? 0x01 : 0x00},
+        {0xA0, 0x44}, {0xB0, 0x32}};  // key on, block 4
+    for (const auto& [reg, value] : writes) chip.WriteRegister(reg, value);
+    std::vector<int16_t> mix(4'000);
+    std::vector<platform::Opl2ChannelSamples> channels(mix.size());
+    chip.Generate(mix, channels);
+    int largest = 0;
+    for (const platform::Opl2ChannelSamples& sample : channels) {
+      largest = std::max(largest, std::abs(int{sample[0]}));
+    }
+    EXPECT_EQ(largest,
+              additive ? 2 * platform::opl2::kCarrierFullScale : platform::opl2::kCarrierFullScale);
+    EXPECT_EQ(ChannelPeaksOf(channels)[0], 1.0f);
+  }
 }
 
 TEST(LevelMeterTest, RisesAtOnceAndFallsAtItsRate) {
