@@ -2,9 +2,14 @@
 
 namespace tuneplay {
 
+LiveViews::LiveViews(View view, ChannelMix* mix, bool utf8) : view_(view), mix_(mix), utf8_(utf8) {
+  if (mix_ != nullptr) mix_->MeasureChannels(ShowsMeters(view_));
+}
+
 bool LiveViews::Key(uint8_t character) {
   if (character == 'v' || character == 'V') {
     view_ = NextView(view_);
+    if (mix_ != nullptr) mix_->MeasureChannels(ShowsMeters(view_));
     return true;
   }
   if (character < '0' || character > '9') return false;

@@ -22,8 +22,9 @@ class LiveViews {
   static constexpr auto kStatusDrawPeriod = std::chrono::milliseconds(50);
   static constexpr auto kViewDrawPeriod = std::chrono::microseconds(33'334);
 
-  // `mix` may be null: then the mute keys only show what they would mute.
-  LiveViews(View view, ChannelMix* mix, bool utf8) : view_(view), mix_(mix), utf8_(utf8) {}
+  // `mix` may be null: then the mute keys only show what they would mute. The mix measures its
+  // channels while the meters are shown.
+  LiveViews(View view, ChannelMix* mix, bool utf8);
 
   // A key's character as the BIOS gives it: true when it was one of the views' own.
   bool Key(uint8_t character);

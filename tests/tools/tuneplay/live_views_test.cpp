@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "tests/player/tune_builder.h"
 
@@ -21,16 +23,22 @@ using player_test::TuneBuilder;
 class FakeMix final : public ChannelMix {
  public:
   void SetMuted(uint16_t mask) override { muted = mask; }
+  void MeasureChannels(bool on) override { measured = on; }
   uint16_t muted = 0xFFFF;
+  std::optional<bool> measured;
 };
 
 TEST(LiveViewsTest, ViewAndMuteKeysStayOnTheHost) {
   FakeMix mix;
   LiveViews views(View::kStatus, &mix, true);
-  const View order[] = {View::kMeters, View::kPattern, View::kAll, View::kStatus};
-  for (const View next : order) {
+  EXPECT_EQ(mix.measured, false);
+  // The channels are measured while the meters show.
+  const std::pair<View, bool> order[] = {
+      {View::kMeters, true}, {View::kPattern, false}, {View::kAll, true}, {View::kStatus, false}};
+  for (const auto& [next, measured] : order) {
     EXPECT_TRUE(views.Key('v'));
     EXPECT_EQ(views.CurrentView(), next);
+    EXPECT_EQ(mix.measured, measured);
   }
   EXPECT_TRUE(views.Key('3'));
   EXPECT_EQ(mix.muted, 0b100);
