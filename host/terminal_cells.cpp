@@ -17,6 +17,12 @@ size_t CharacterLength(std::string_view text, size_t i) {
 
 }  // namespace
 
+bool TerminalCells::LooksTheSame(const Cell& cell, const CellStyle& style) {
+  // A space shows no foreground: in any style with the same background it looks the same.
+  return cell.glyph == " " && !cell.style.reverse && !style.reverse &&
+         cell.style.background == style.background;
+}
+
 void TerminalCells::Place(int top, int left, int columns, int rows) {
   columns = std::max(columns, 0);
   rows = std::max(rows, 0);
@@ -105,7 +111,7 @@ std::string TerminalCells::Flush() {
       const Cell& cell = cells_[at];
       if (!all && drawn_[at] == cell) continue;
       AppendCursorMove(out, cursor, top_ + row, left_ + column);
-      if (style == nullptr || !(*style == cell.style)) {
+      if (style == nullptr || !(*style == cell.style || LooksTheSame(cell, *style))) {
         AppendStyle(out, cell.style);
         style = &cell.style;
       }

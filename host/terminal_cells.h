@@ -60,6 +60,8 @@ class TerminalCells {
     bool operator==(const Cell&) const = default;
   };
   void AppendStyle(std::string& out, const CellStyle& style) const;
+  // Whether `cell` drawn in `style` looks as in its own style (so that no style need be set).
+  static bool LooksTheSame(const Cell& cell, const CellStyle& style);
 
   TerminalColours colours_;
   int top_ = 0;

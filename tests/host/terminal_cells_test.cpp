@@ -29,6 +29,21 @@ TEST(TerminalCellsTest, WritesOnlyTheCellsThatChanged) {
   EXPECT_EQ(all.find("abd"), all.rfind("abd"));
 }
 
+// A space shows no foreground colour, so it takes whatever style is set when its background is
+// the same: no sequence for it.
+TEST(TerminalCellsTest, SpacesKeepTheStyleThatIsSet) {
+  TerminalCells cells(TerminalColours::kTrueColour);
+  cells.Place(0, 0, 5, 1);
+  cells.ScreenCleared();
+  const CellStyle red{0xFF0000};
+  const CellStyle green{0x00FF00};
+  cells.Put(0, 0, "a", red);
+  cells.Put(0, 1, " ", green);
+  cells.Put(0, 2, "b", red);
+  cells.Put(0, 3, " ", CellStyle{0x00FF00, 0x0000FF});  // another background: set
+  EXPECT_EQ(cells.Flush(), "\x1b[1H\x1b[0m\x1b[38;5;196ma b\x1b[0m\x1b[38;5;46;48;5;21m \x1b[0m");
+}
+
 TEST(TerminalCellsTest, TextIsCutAtTheEdgeOneCellACharacter) {
   TerminalCells cells(TerminalColours::kNone);
   cells.Place(0, 0, 6, 1);

@@ -21,7 +21,7 @@ void PutEntry(host::TerminalCells& cells, int row, int column, const std::string
   const std::string note = text.substr(0, 3);
   const std::string instrument = text.substr(4, 2);
   const std::string effect = text.substr(7, 3);
-  const host::CellStyle gap = cursor ? vs::OnCursor(vs::kPlain) : vs::kPlain;
+  const host::CellStyle gap = cursor ? vs::OnCursor(vs::kPlain) : vs::kDim;
   column = cells.Put(row, column, note, style(vs::kNote, note == "---"));
   column = cells.Put(row, column, " ", gap);
   column = cells.Put(row, column, instrument, style(vs::kInstrument, instrument == "--"));
