@@ -74,12 +74,17 @@ std::string TerminalCells::Text(int row) const {
 }
 
 void TerminalCells::AppendStyle(std::string& out, const CellStyle& style) const {
+  // One sequence: the reset, the attributes, the colours.
   out += "\x1b[0";
   if (style.bold) out += ";1";
   const bool coloured = colours_ != TerminalColours::kNone;
   if (style.reverse || (!coloured && style.background != CellStyle::kDefault)) out += ";7";
-  out += 'm';
-  if (!coloured) return;
+  const bool has_foreground = coloured && style.foreground != CellStyle::kDefault;
+  const bool has_background = coloured && style.background != CellStyle::kDefault;
+  if (!has_foreground && !has_background) {
+    out += 'm';
+    return;
+  }
   auto colour = [&](uint32_t rgb) {
     switch (colours_) {
       case TerminalColours::k256:
@@ -92,12 +97,11 @@ void TerminalCells::AppendStyle(std::string& out, const CellStyle& style) const 
   };
   const uint32_t foreground = colour(style.foreground);
   const uint32_t background = colour(style.background);
-  const bool has_foreground = style.foreground != CellStyle::kDefault;
-  const bool has_background = style.background != CellStyle::kDefault;
-  if (has_foreground || has_background) {
-    AppendColours(out, colours_, has_foreground ? &foreground : nullptr,
-                  has_background ? &background : nullptr);
-  }
+  std::string colours;
+  AppendColours(colours, colours_, has_foreground ? &foreground : nullptr,
+                has_background ? &background : nullptr);
+  out += ';';
+  out.append(colours, 2);  // without its own "ESC ["
 }
 
 std::string TerminalCells::Flush() {
@@ -105,11 +109,26 @@ std::string TerminalCells::Flush() {
   const bool all = drawn_.size() != cells_.size();
   CursorPlace cursor;
   const CellStyle* style = nullptr;
+  const auto changed = [&](size_t at) { return all || !(drawn_[at] == cells_[at]); };
   for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < columns_; ++column) {
       const size_t at = static_cast<size_t>(row * columns_ + column);
+      if (!changed(at)) continue;
+      // A short stretch of unchanged cells in the style that is set is written again, which is
+      // shorter than the cursor move over it.
+      if (cursor.known && cursor.row == top_ + row && style != nullptr) {
+        const int from = cursor.column - left_;
+        bool rewrite = column > from && column - from <= kMostRewritten;
+        for (int c = from; rewrite && c < column; ++c) {
+          const Cell& skipped = cells_[static_cast<size_t>(row * columns_ + c)];
+          rewrite = skipped.style == *style || LooksTheSame(skipped, *style);
+        }
+        for (int c = from; rewrite && c < column; ++c) {
+          out += cells_[static_cast<size_t>(row * columns_ + c)].glyph;
+        }
+        if (rewrite) cursor.column = left_ + column;
+      }
       const Cell& cell = cells_[at];
-      if (!all && drawn_[at] == cell) continue;
       AppendCursorMove(out, cursor, top_ + row, left_ + column);
       if (style == nullptr || !(*style == cell.style || LooksTheSame(cell, *style))) {
         AppendStyle(out, cell.style);
@@ -117,7 +136,7 @@ std::string TerminalCells::Flush() {
       }
       out += cell.glyph;
       // After the last column a terminal may hold the cursor there, waiting to wrap.
-      const bool last_column = left_ + column + 1 >= left_ + columns_;
+      const bool last_column = column + 1 >= columns_;
       cursor = {!last_column, top_ + row, left_ + column + 1};
     }
   }

@@ -59,6 +59,9 @@ class TerminalCells {
     CellStyle style;
     bool operator==(const Cell&) const = default;
   };
+  // Unchanged cells between two changed ones on a row that are written again instead of moved
+  // over (a move is 3 to 8 bytes).
+  static constexpr int kMostRewritten = 3;
   void AppendStyle(std::string& out, const CellStyle& style) const;
   // Whether `cell` drawn in `style` looks as in its own style (so that no style need be set).
   static bool LooksTheSame(const Cell& cell, const CellStyle& style);

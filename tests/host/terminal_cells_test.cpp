@@ -23,10 +23,18 @@ TEST(TerminalCellsTest, WritesOnlyTheCellsThatChanged) {
   cells.Put(0, 2, "abd");
   cells.Put(1, 0, "x");
   EXPECT_EQ(cells.Flush(), "\x1b[5;5H\x1b[0md\x1b[6Hx\x1b[0m");
+  // Two cells changed with a short unchanged stretch between them in the same style: the
+  // stretch is written again in place of a move; a long one is moved over.
+  cells.Put(0, 2, "Xbd");
+  cells.Put(0, 5, "Y");
+  EXPECT_EQ(cells.Flush(), "\x1b[5;3H\x1b[0mXbdY\x1b[0m");
+  cells.Put(0, 0, "1");
+  cells.Put(0, 9, "2");
+  EXPECT_EQ(cells.Flush(), "\x1b[5H\x1b[0m1\x1b[8C2\x1b[0m");
   cells.Invalidate();  // the screen under it is unknown: every cell again
   const std::string all = cells.Flush();
-  EXPECT_NE(all.find("abd"), std::string::npos);
-  EXPECT_EQ(all.find("abd"), all.rfind("abd"));
+  EXPECT_NE(all.find("1 Xbd"), std::string::npos);
+  EXPECT_EQ(all.find("Xbd"), all.rfind("Xbd"));
 }
 
 // A space shows no foreground colour, so it takes whatever style is set when its background is
@@ -41,7 +49,7 @@ TEST(TerminalCellsTest, SpacesKeepTheStyleThatIsSet) {
   cells.Put(0, 1, " ", green);
   cells.Put(0, 2, "b", red);
   cells.Put(0, 3, " ", CellStyle{0x00FF00, 0x0000FF});  // another background: set
-  EXPECT_EQ(cells.Flush(), "\x1b[1H\x1b[0m\x1b[38;5;196ma b\x1b[0m\x1b[38;5;46;48;5;21m \x1b[0m");
+  EXPECT_EQ(cells.Flush(), "\x1b[1H\x1b[0;38;5;196ma b\x1b[0;38;5;46;48;5;21m \x1b[0m");
 }
 
 TEST(TerminalCellsTest, TextIsCutAtTheEdgeOneCellACharacter) {
@@ -63,11 +71,11 @@ TEST(TerminalCellsTest, StylesInTheTerminalsColours) {
   const CellStyle red_on_blue{0xFF0000, 0x0000EE};
   const CellStyle odd{0x123456};
   const Case cases[] = {
-      {TerminalColours::kTrueColour, odd, "\x1b[0m\x1b[38;2;18;52;86m"},
-      {TerminalColours::kTrueColour, red_on_blue, "\x1b[0m\x1b[38;5;196;48;2;0;0;238m"},
-      {TerminalColours::k256, odd, "\x1b[0m\x1b[38;5;23m"},
-      {TerminalColours::k16, red_on_blue, "\x1b[0m\x1b[91;44m"},
-      {TerminalColours::k16, CellStyle{0x808080}, "\x1b[0m\x1b[90m"},
+      {TerminalColours::kTrueColour, odd, "\x1b[0;38;2;18;52;86m"},
+      {TerminalColours::kTrueColour, red_on_blue, "\x1b[0;38;5;196;48;2;0;0;238m"},
+      {TerminalColours::k256, odd, "\x1b[0;38;5;23m"},
+      {TerminalColours::k16, red_on_blue, "\x1b[0;91;44m"},
+      {TerminalColours::k16, CellStyle{0x808080}, "\x1b[0;90m"},
       {TerminalColours::kNone, red_on_blue, "\x1b[0;7m"},  // a highlight shows reversed
       {TerminalColours::kNone, odd, "\x1b[0m"},
       {TerminalColours::kNone, CellStyle{CellStyle::kDefault, CellStyle::kDefault, true},
