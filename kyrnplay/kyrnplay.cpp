@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 
 namespace {
 
+constexpr uint8_t kLoudest = 64;  // MasterVolume: the tune as written
+
 // What a kyrnplay_tune handle points to. The handle's own struct is never defined, so that the
 // API's types stay opaque to an ABI check (its debug information shows none of these).
 struct TuneState {
@@ -32,7 +35,9 @@ struct TuneState {
   int32_t channels = 1;
   int32_t repeat = -1;
   bool fade = true;
+  int32_t volume = kLoudest;       // the MasterVolume last set
   std::optional<double> duration;  // found once
+  std::optional<double> length;    // found once for the bounds and volume
   std::string description;
   std::vector<float> mono;
   kyrnplay_write_fn write_callback = nullptr;
@@ -49,8 +54,8 @@ kyrnplay_tune* Handle(TuneState* tune) {
   return reinterpret_cast<kyrnplay_tune*>(tune);
 }
 
-constexpr uint8_t kLoudest = 64;
 constexpr char kMemoryName[] = "tune";
+static_assert(KYRNPLAY_PROBE_SIZE == player::kVersionOffset + 1, "the signature and the version");
 
 void SetError(int* error, int code) {
   if (error) *error = code;
@@ -218,6 +223,22 @@ const char* kyrnplay_error_text(int error) {
   }
 }
 
+int kyrnplay_probe(const void* data, size_t size) {
+  if (!data) return size == 0 ? KYRNPLAY_NOT_A_TUNE : KYRNPLAY_ERROR_ARGUMENT;
+  if (size < KYRNPLAY_PROBE_SIZE) return KYRNPLAY_NOT_A_TUNE;
+  const std::span start(static_cast<const uint8_t*>(data), KYRNPLAY_PROBE_SIZE);
+  switch (player::WalkTune(start).status) {
+    case player::WalkStatus::kNotRadTune:
+      return KYRNPLAY_NOT_A_TUNE;
+    case player::WalkStatus::kWrongVersion:
+      return KYRNPLAY_WRONG_VERSION;
+    case player::WalkStatus::kOk:
+    case player::WalkStatus::kCutShort:  // the flags and the rest lie past the probe's bytes
+      break;
+  }
+  return KYRNPLAY_OK;
+}
+
 const char* kyrnplay_version(void) {
   return "1.0.0";
 }
@@ -243,6 +264,7 @@ int kyrnplay_set_repeat(kyrnplay_tune* handle, int32_t count) {
   TuneState* tune = State(handle);
   if (!tune || count < -1) return KYRNPLAY_ERROR_ARGUMENT;
   tune->repeat = count;
+  tune->length.reset();
   tune->session->SetBounds(BoundsOf(*tune));
   return KYRNPLAY_OK;
 }
@@ -256,6 +278,7 @@ int kyrnplay_set_fade(kyrnplay_tune* handle, int fade) {
   TuneState* tune = State(handle);
   if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
   tune->fade = fade != 0;
+  tune->length.reset();
   tune->session->SetBounds(BoundsOf(*tune));
   return KYRNPLAY_OK;
 }
@@ -266,6 +289,21 @@ double kyrnplay_duration(kyrnplay_tune* handle) {
   try {
     if (!tune->duration) tune->duration = playback::PassSeconds(tune->source).value_or(-1);
     return *tune->duration;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+double kyrnplay_length(kyrnplay_tune* handle) {
+  TuneState* tune = State(handle);
+  if (!tune || tune->repeat < 0) return -1;
+  try {
+    if (!tune->length) {
+      playback::Session probe(tune->source, BoundsOf(*tune));
+      probe.SetVolume(static_cast<uint8_t>(tune->volume));
+      tune->length = static_cast<double>(probe.PlayToEnd()) / platform::kNsPerSecond;
+    }
+    return *tune->length;
   } catch (const std::exception&) {
     return -1;
   }
@@ -327,6 +365,8 @@ int kyrnplay_set_volume(kyrnplay_tune* handle, int32_t volume) {
   if (!tune || volume < 0 || volume > kLoudest) return KYRNPLAY_ERROR_ARGUMENT;
   return Guarded([&] {
     tune->session->SetVolume(static_cast<uint8_t>(volume));
+    tune->volume = volume;
+    tune->length.reset();
     return KYRNPLAY_OK;
   });
 }
