@@ -64,7 +64,7 @@ void gst_kyrnplay_dec_refuse(GstKyrnplayDec* self, int error) {
 static GstFlowReturn sink_chain(GstPad* pad, GstObject* parent, GstBuffer* buffer) {
   GstKyrnplayDec* self = GST_KYRNPLAY_DEC(parent);
   (void)pad;
-  if (self->file) {  /* upstream goes on after its EOS: nothing more is read */
+  if (self->file) { /* upstream goes on after its EOS: nothing more is read */
     gst_buffer_unref(buffer);
     return GST_FLOW_EOS;
   }
@@ -95,15 +95,16 @@ static GstFlowReturn sink_chain(GstPad* pad, GstObject* parent, GstBuffer* buffe
 static gboolean sink_event(GstPad* pad, GstObject* parent, GstEvent* event) {
   GstKyrnplayDec* self = GST_KYRNPLAY_DEC(parent);
   switch (GST_EVENT_TYPE(event)) {
-    case GST_EVENT_CAPS:     /* audio/x-rad: the tune itself says the rest */
-    case GST_EVENT_SEGMENT:  /* bytes of the file; the source pad's segments are the tune's time */
+    case GST_EVENT_CAPS:    /* audio/x-rad: the tune itself says the rest */
+    case GST_EVENT_SEGMENT: /* bytes of the file; the source pad's segments are the tune's time */
       gst_event_unref(event);
       return TRUE;
     case GST_EVENT_EOS: {
       gst_event_unref(event);
       if (self->file) return TRUE;
       const gsize size = gst_adapter_available(self->adapter);
-      GBytes* file = g_bytes_new_take(size > 0 ? gst_adapter_take(self->adapter, size) : NULL, size);
+      GBytes* file =
+          g_bytes_new_take(size > 0 ? gst_adapter_take(self->adapter, size) : NULL, size);
       g_mutex_lock(&self->lock);
       self->file = file;
       g_mutex_unlock(&self->lock);
@@ -113,7 +114,7 @@ static gboolean sink_event(GstPad* pad, GstObject* parent, GstEvent* event) {
     }
     case GST_EVENT_FLUSH_START:
     case GST_EVENT_FLUSH_STOP:
-      if (self->file) {  /* the tune is read: what plays is the source pad's own */
+      if (self->file) { /* the tune is read: what plays is the source pad's own */
         gst_event_unref(event);
         return TRUE;
       }
@@ -156,8 +157,7 @@ static void set_bounds(GstKyrnplayDec* self, const GValue* value, guint prop_id)
   const gboolean playing = self->tune != NULL;
   g_mutex_unlock(&self->lock);
   if (playing) {
-    gst_element_post_message(GST_ELEMENT(self),
-                             gst_message_new_duration_changed(GST_OBJECT(self)));
+    gst_element_post_message(GST_ELEMENT(self), gst_message_new_duration_changed(GST_OBJECT(self)));
   }
 }
 
@@ -172,7 +172,7 @@ static void set_property(GObject* object, guint prop_id, const GValue* value, GP
       g_mutex_lock(&self->lock);
       self->chip_rate = g_value_get_boolean(value);
       g_mutex_unlock(&self->lock);
-      gst_pad_mark_reconfigure(self->srcpad);  /* the task negotiates again */
+      gst_pad_mark_reconfigure(self->srcpad); /* the task negotiates again */
       break;
     default:
       G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);

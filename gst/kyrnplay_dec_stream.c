@@ -105,7 +105,7 @@ static gboolean negotiate(GstKyrnplayDec* self) {
     }
     error = open_tune(self, &info, seconds);
   } else {
-    self->info = info;  /* the format alone: the next render takes it */
+    self->info = info; /* the format alone: the next render takes it */
   }
   g_mutex_unlock(&self->lock);
   if (error != KYRNPLAY_OK) {
@@ -143,9 +143,9 @@ static gchar* title_of(const char* description) {
 }
 
 static void push_tags(GstKyrnplayDec* self) {
-  GstTagList* tags = gst_tag_list_new(GST_TAG_CONTAINER_FORMAT, CONTAINER_FORMAT,
-                                      GST_TAG_AUDIO_CODEC, AUDIO_CODEC, GST_TAG_ENCODER, ENCODER,
-                                      NULL);
+  GstTagList* tags =
+      gst_tag_list_new(GST_TAG_CONTAINER_FORMAT, CONTAINER_FORMAT, GST_TAG_AUDIO_CODEC, AUDIO_CODEC,
+                       GST_TAG_ENCODER, ENCODER, NULL);
   g_mutex_lock(&self->lock);
   gchar* title = title_of(kyrnplay_description(self->tune));
   g_mutex_unlock(&self->lock);
@@ -169,7 +169,7 @@ static void push_end(GstKyrnplayDec* self) {
   GST_OBJECT_LOCK(self);
   const gboolean segment_seek = (self->segment.flags & GST_SEGMENT_FLAG_SEGMENT) != 0;
   const gint64 end = GST_CLOCK_TIME_IS_VALID(self->segment.stop) ? (gint64)self->segment.stop
-                                                                  : (gint64)self->segment.position;
+                                                                 : (gint64)self->segment.position;
   GST_OBJECT_UNLOCK(self);
   GstEvent* event;
   if (segment_seek) {
@@ -217,16 +217,17 @@ static void render_loop(gpointer data) {
 
   const gint rate = GST_AUDIO_INFO_RATE(&self->info);
   const gint bpf = GST_AUDIO_INFO_BPF(&self->info);
-  const GstClockTime pts = self->seek_time + gst_util_uint64_scale_int(self->frames, GST_SECOND, rate);
+  const GstClockTime pts =
+      self->seek_time + gst_util_uint64_scale_int(self->frames, GST_SECOND, rate);
   guint64 want = CHUNK_FRAMES;
   GST_OBJECT_LOCK(self);
   const GstClockTime stop = self->segment.stop;
   GST_OBJECT_UNLOCK(self);
   if (GST_CLOCK_TIME_IS_VALID(stop)) {
     const guint64 before_stop =
-        stop > self->seek_time ? gst_util_uint64_scale_int_ceil(stop - self->seek_time, rate,
-                                                                GST_SECOND)
-                               : 0;
+        stop > self->seek_time
+            ? gst_util_uint64_scale_int_ceil(stop - self->seek_time, rate, GST_SECOND)
+            : 0;
     want = before_stop > self->frames ? MIN(want, before_stop - self->frames) : 0;
   }
 
@@ -268,7 +269,7 @@ static void render_loop(gpointer data) {
 
   const GstFlowReturn flow = gst_pad_push(pad, buffer);
   if (flow == GST_FLOW_OK) return;
-  if (flow == GST_FLOW_NOT_NEGOTIATED && gst_pad_needs_reconfigure(pad)) return;  /* again */
+  if (flow == GST_FLOW_NOT_NEGOTIATED && gst_pad_needs_reconfigure(pad)) return; /* again */
   GST_DEBUG_OBJECT(self, "pausing: %s", gst_flow_get_name(flow));
   gst_pad_pause_task(pad);
   if (flow == GST_FLOW_EOS) {
@@ -362,8 +363,8 @@ static gboolean seek(GstKyrnplayDec* self, GstEvent* event) {
     gst_pad_push_event(self->srcpad, flush_stop);
   }
   if (flags & GST_SEEK_FLAG_SEGMENT) {
-    GstMessage* message = gst_message_new_segment_start(GST_OBJECT(self), GST_FORMAT_TIME,
-                                                        (gint64)segment.position);
+    GstMessage* message =
+        gst_message_new_segment_start(GST_OBJECT(self), GST_FORMAT_TIME, (gint64)segment.position);
     gst_message_set_seqnum(message, seqnum);
     gst_element_post_message(GST_ELEMENT(self), message);
   }
@@ -417,10 +418,9 @@ gboolean gst_kyrnplay_dec_src_query(GstPad* pad, GstObject* parent, GstQuery* qu
     }
     case GST_QUERY_SEGMENT: {
       GST_OBJECT_LOCK(self);
-      gst_query_set_segment(query, self->segment.rate, GST_FORMAT_TIME,
-                            (gint64)self->segment.start,
-                            GST_CLOCK_TIME_IS_VALID(self->segment.stop) ? (gint64)self->segment.stop
-                                                                        : -1);
+      gst_query_set_segment(
+          query, self->segment.rate, GST_FORMAT_TIME, (gint64)self->segment.start,
+          GST_CLOCK_TIME_IS_VALID(self->segment.stop) ? (gint64)self->segment.stop : -1);
       GST_OBJECT_UNLOCK(self);
       return TRUE;
     }

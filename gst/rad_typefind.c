@@ -19,9 +19,8 @@ static void find_rad(GstTypeFind* find, gpointer data) {
 
 gboolean gst_kyrnplay_register_rad_typefind(GstPlugin* plugin) {
   GstCaps* caps = gst_caps_new_empty_simple(KYRNPLAY_DEC_MEDIA_TYPE);
-  const gboolean registered = gst_type_find_register(plugin, KYRNPLAY_DEC_MEDIA_TYPE,
-                                                     GST_RANK_PRIMARY, find_rad, "rad", caps,
-                                                     NULL, NULL);
+  const gboolean registered = gst_type_find_register(
+      plugin, KYRNPLAY_DEC_MEDIA_TYPE, GST_RANK_PRIMARY, find_rad, "rad", caps, NULL, NULL);
   gst_caps_unref(caps);
   return registered;
 }
