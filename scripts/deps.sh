@@ -14,9 +14,9 @@ if [ "${1:-build}" = test ]; then
   packages+=(python3)  # examples/play.py, run by libkyrnplay's installed test
   packages+=(abigail-tools)  # abidiff: libkyrnplay's ABI against its baseline
   # The GStreamer element's tests: gst-inspect and gst-launch (tools), gst-discoverer and
-  # gst-play (base-apps), wavenc (good), update-mime-database for the MIME entry
+  # gst-play (base-apps), wavenc (good), update-mime-database and gio for the MIME entry
   packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-base-apps
-    gstreamer1.0-plugins-good shared-mime-info)
+    gstreamer1.0-plugins-good shared-mime-info libglib2.0-bin)
 fi
 # The web pages (scripts/build-web) and their tests in a headless browser; test builds them too.
 if [ "${1:-build}" = web ] || [ "${1:-build}" = test ]; then
