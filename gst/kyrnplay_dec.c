@@ -44,6 +44,7 @@ static void reset(GstKyrnplayDec* self) {
   g_clear_pointer(&self->file, g_bytes_unref);
   g_clear_pointer(&self->tune, kyrnplay_close);
   gst_audio_info_init(&self->info);
+  self->length = GST_CLOCK_TIME_NONE;
   g_mutex_unlock(&self->lock);
   GST_OBJECT_LOCK(self);
   gst_segment_init(&self->segment, GST_FORMAT_TIME);

@@ -38,6 +38,10 @@ struct _GstKyrnplayDec {
   gboolean fade;
   gboolean chip_rate;
   GstAudioInfo info; /* what the tune renders, once negotiated */
+  /* The playing's length found last, and for which repeat count and fade. */
+  GstClockTime length;
+  gint length_repeat;
+  gboolean length_fade;
 
   /* The output, on the source pad's stream lock; `segment` is read under the object lock. */
   GstSegment segment;

@@ -285,12 +285,19 @@ void gst_kyrnplay_dec_start_stream(GstKyrnplayDec* self) {
 }
 
 /* The length of the whole playing as the repeat count and fade bound it, found on a tune of its
- * own (it plays the tune through without rendering), so that the task renders on meanwhile.
- * GST_CLOCK_TIME_NONE before the file is read and when the tune plays for ever. */
+ * own (it plays the tune through without rendering, which takes a while for many repeats) so that
+ * the task renders on meanwhile, and kept for the next query. GST_CLOCK_TIME_NONE before the file
+ * is read and when the tune plays for ever. */
 static GstClockTime playing_length(GstKyrnplayDec* self) {
   g_mutex_lock(&self->lock);
   const gint repeat = self->repeat;
   const gboolean fade = self->fade;
+  if (GST_CLOCK_TIME_IS_VALID(self->length) && self->length_repeat == repeat &&
+      self->length_fade == fade) {
+    const GstClockTime known = self->length;
+    g_mutex_unlock(&self->lock);
+    return known;
+  }
   GBytes* file = self->tune && repeat >= 0 ? g_bytes_ref(self->file) : NULL;
   g_mutex_unlock(&self->lock);
   if (!file) return GST_CLOCK_TIME_NONE;
@@ -302,7 +309,14 @@ static GstClockTime playing_length(GstKyrnplayDec* self) {
   const double seconds = kyrnplay_length(probe);
   kyrnplay_close(probe);
   g_bytes_unref(file);
-  return seconds >= 0 ? (GstClockTime)llround(seconds * GST_SECOND) : GST_CLOCK_TIME_NONE;
+  if (seconds < 0) return GST_CLOCK_TIME_NONE;
+  const GstClockTime length = (GstClockTime)llround(seconds * GST_SECOND);
+  g_mutex_lock(&self->lock);
+  self->length = length;
+  self->length_repeat = repeat;
+  self->length_fade = fade;
+  g_mutex_unlock(&self->lock);
+  return length;
 }
 
 static gboolean seek(GstKyrnplayDec* self, GstEvent* event) {

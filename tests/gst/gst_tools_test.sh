@@ -32,7 +32,8 @@ for expected in 'Klass +Codec/Decoder/Audio' 'audio/x-rad' 'format: \{ \(string\
   '^  repeat +:' '^  fade +:' '^  chip-rate +:'; do
   grep -qE "$expected" "$work/inspect.txt" || fail "gst-inspect-1.0 kyrnplaydec lacks /$expected/"
 done
-gst-inspect-1.0 kyrnplay | grep -qE '^  audio/x-rad: rad$' || fail "no audio/x-rad typefinder"
+gst-inspect-1.0 kyrnplay >"$work/plugin.txt"
+grep -qE '^  audio/x-rad: rad$' "$work/plugin.txt" || fail "no audio/x-rad typefinder"
 
 for tune in "$@"; do
   name=$(basename "$tune" .rad)

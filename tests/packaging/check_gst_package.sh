@@ -50,10 +50,12 @@ cmp -s "$unpacked/usr/share/mime/packages/kyrnplay-rad.xml" "$root/gst/kyrnplay-
 export GST_PLUGIN_PATH=$(dirname "$plugin") GST_REGISTRY=$work/registry.bin HOME=$work
 export LD_LIBRARY_PATH=$(dirname "$(find "$unpacked" -name 'libkyrnplay.so.1')")
 export XDG_CACHE_HOME=$work/cache
-gst-inspect-1.0 kyrnplay | grep -q 'kyrnplaydec: RAD 1.0 tune decoder' || fail "no kyrnplaydec"
-gst-inspect-1.0 kyrnplay | grep -q 'audio/x-rad: rad' || fail "no audio/x-rad typefinder"
+gst-inspect-1.0 kyrnplay >"$work/plugin.txt"
+grep -q 'kyrnplaydec: RAD 1.0 tune decoder' "$work/plugin.txt" || fail "no kyrnplaydec"
+grep -q 'audio/x-rad: rad' "$work/plugin.txt" || fail "no audio/x-rad typefinder"
 tune=$root/assets/tune.rad
-gst-discoverer-1.0 "$tune" | grep -q 'audio/x-rad' || fail "gst-discoverer-1.0 finds no audio/x-rad"
+gst-discoverer-1.0 "$tune" >"$work/discover.txt"
+grep -q 'audio/x-rad' "$work/discover.txt" || fail "gst-discoverer-1.0 finds no audio/x-rad"
 gst-launch-1.0 -q filesrc location="$tune" ! decodebin ! audioconvert ! wavenc ! \
   filesink location="$work/gst.wav" || fail "gst-launch-1.0"
 "$tuneplay" --loops 1 --wav "$work/tuneplay.wav" "$tune"
