@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,24 +31,36 @@ inline Bytes ReadFile(const std::string& path) {
 
 // Sets GStreamer up before the first test: the plugin from the build folder, the registry in a
 // folder of the process's own (removed at the end), so nothing is written to the home folder.
+// The plugins are loaded in this process, not in GStreamer's scanner, so that a sanitizer build's
+// plugin finds its runtime. A plugin that does not load ends the run: every test would fail.
 class GstEnvironment : public testing::Environment {
  public:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "kyrnplaydec.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    if (!mkdtemp(pattern.data())) Abort("no temporary folder");
     dir_ = pattern;
     setenv("GST_REGISTRY", (dir_ / "registry.bin").c_str(), 1);
+    setenv("GST_REGISTRY_FORK", "no", 1);
     setenv("GST_PLUGIN_PATH", KYRN_GST_PLUGIN_DIR, 1);
     setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
     gst_init(nullptr, nullptr);
-    ASSERT_NE(gst_element_factory_find("kyrnplaydec"), nullptr) << "the plugin did not load";
+    GstElementFactory* factory = gst_element_factory_find("kyrnplaydec");
+    if (!factory) Abort("the plugin did not load from " KYRN_GST_PLUGIN_DIR);
+    gst_object_unref(factory);
   }
   void TearDown() override {
+    gst_deinit();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
 
  private:
+  void Abort(const char* why) {
+    std::fprintf(stderr, "kyrnplay_dec_test: %s\n", why);
+    TearDown();
+    std::exit(1);
+  }
+
   std::filesystem::path dir_;
 };
 

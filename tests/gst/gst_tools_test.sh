@@ -13,6 +13,10 @@ for tool in gst-inspect-1.0 gst-discoverer-1.0 gst-launch-1.0 gst-play-1.0 sox g
   update-mime-database; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh test)"; exit 77; }
 done
+if readelf -d "$plugin_dir/libgstkyrnplay.so" | grep -q 'NEEDED.*lib[atu]san'; then
+  echo "a sanitizer build: GStreamer's tools cannot load its plugin; checked in the Release build"
+  exit 77
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/gst-tools.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # This build's plugin, and nothing written outside the scratch folder (the registry above all).
