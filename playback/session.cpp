@@ -207,6 +207,10 @@ const player::Player& Session::Player() const {
   return program_->player;
 }
 
+const LoopWatch& Session::Watch() const {
+  return program_->watch;
+}
+
 void Session::TakeWrites(bool to_chip) {
   Program& p = *program_;
   if (p.made.empty()) return;
