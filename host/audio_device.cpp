@@ -87,8 +87,8 @@ void AudioDevice::OnDeviceNeedsData(void* self, Uint8* stream, int bytes) {
 void AudioDevice::Fill(std::span<float> mono) {
   // A callback more than two buffers after the last: the device ran dry in between.
   const auto called = std::chrono::steady_clock::now();
-  const auto buffer =
-      std::chrono::nanoseconds(1'000'000'000LL * static_cast<int64_t>(mono.size()) / std::max(1, rate_));
+  const auto buffer = std::chrono::nanoseconds(1'000'000'000LL * static_cast<int64_t>(mono.size()) /
+                                               std::max(1, rate_));
   if (started_ && called - last_callback_ > 2 * buffer) {
     underruns_.fetch_add(1, std::memory_order_relaxed);
   }

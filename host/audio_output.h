@@ -5,12 +5,12 @@
 // device's own thread runs the chip through an AudioRender (audio_render.h): it renders native
 // samples (49,715.9 Hz) for the stretch of emulated time that ends the render delay before
 // "now", applies each write exactly at the sample where it belongs, and resamples to the device
-// rate with a short polyphase filter (polyphase_resampler.h).
+// rate with the playback layer's polyphase filter (polyphase_resampler.h).
 //
 // Latency, by construction: a write made at time t is rendered when the render position reaches
 // t, which trails the real clock by the render delay, and is heard one device buffer after that
 // render: delay + buffer, about 13 + 11 = 24 ms at 48 kHz with 512-frame buffers (the resampler
-// adds 0.3 ms; the device's own buffering adds what the driver keeps). The render position is
+// adds 0.6 ms; the device's own buffering adds what the driver keeps). The render position is
 // locked to the real clock by a small adjustment of the resampling ratio (at most 0.2 % for a
 // real device's clock), so the music's tempo follows the emulated clock and never drifts with
 // the device's clock, the window or the display; far behind, the render catches up instead.

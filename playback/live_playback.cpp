@@ -191,15 +191,16 @@ void LivePlayback::Advance(const std::function<bool()>& done,
                            std::optional<uint64_t> ticks_wanted) {
   const double samples_per_tick = platform::opl2::kNativeRateHz / session_->TickRate();
   const auto most = static_cast<uint64_t>(
-      (kMostSeekSeconds + (ticks_wanted ? static_cast<double>(*ticks_wanted) / session_->TickRate()
-                                        : 0.0)) *
+      (kMostSeekSeconds +
+       (ticks_wanted ? static_cast<double>(*ticks_wanted) / session_->TickRate() : 0.0)) *
       platform::opl2::kNativeRateHz);
   uint64_t rendered = 0;
   while (!done() && !session_->Ended() && rendered < most) {
     size_t step = kLookSamples;
     if (ticks_wanted && *ticks_wanted > TicksPlayed() + 1) {
       // Up to just before the tick before the one wanted: a tick is seen on its own.
-      const double ahead = static_cast<double>(*ticks_wanted - TicksPlayed() - 1) * samples_per_tick;
+      const double ahead =
+          static_cast<double>(*ticks_wanted - TicksPlayed() - 1) * samples_per_tick;
       step = std::clamp<size_t>(static_cast<size_t>(ahead), kLookSamples, kLongestStep);
     }
     const size_t made = session_->Render(std::span(scratch_).first(step));
@@ -211,8 +212,8 @@ void LivePlayback::Advance(const std::function<bool()>& done,
 
 void LivePlayback::Resync() {
   stream_->Restart();
-  played_frames_ = static_cast<uint64_t>(static_cast<double>(TicksPlayed()) * rate_hz_ /
-                                         session_->TickRate());
+  played_frames_ =
+      static_cast<uint64_t>(static_cast<double>(TicksPlayed()) * rate_hz_ / session_->TickRate());
 }
 
 void LivePlayback::NoteEntry() {

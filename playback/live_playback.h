@@ -36,16 +36,16 @@
 namespace playback {
 
 enum class LiveCommand : uint8_t {
-  kPause,           // pauses or resumes (PlayerPaused: the notes sounding go on sounding)
-  kVolumeUp,        // MasterVolume up by kVolumeStep, at most 64; kept for the next tune
-  kVolumeDown,      // down by kVolumeStep, at least 0
-  kSeekForward,     // kSeekSeconds of ticks on
-  kSeekBack,        // kSeekSeconds of ticks back (the tune from its start, played forward)
-  kNextEntry,       // on to the start of the next order entry as played
-  kPreviousEntry,   // back to the start of the entry before the one that plays
-  kNextTune,        // the next tune; past the last, the end
-  kPreviousTune,    // the tune before (the first again from its start)
-  kQuit,            // the end
+  kPause,          // pauses or resumes (PlayerPaused: the notes sounding go on sounding)
+  kVolumeUp,       // MasterVolume up by kVolumeStep, at most 64; kept for the next tune
+  kVolumeDown,     // down by kVolumeStep, at least 0
+  kSeekForward,    // kSeekSeconds of ticks on
+  kSeekBack,       // kSeekSeconds of ticks back (the tune from its start, played forward)
+  kNextEntry,      // on to the start of the next order entry as played
+  kPreviousEntry,  // back to the start of the entry before the one that plays
+  kNextTune,       // the next tune; past the last, the end
+  kPreviousTune,   // the tune before (the first again from its start)
+  kQuit,           // the end
 };
 
 inline constexpr uint8_t kVolumeStep = 4;

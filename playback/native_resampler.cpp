@@ -68,8 +68,8 @@ void NativeResampler::Drain() {
     if (want == 0) return;
     const size_t made = resampler_.Read(std::span(out_).first(want));
     if (made == 0) return;
-    std::transform(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(made),
-                   shorts_.begin(), ToSample16);
+    std::transform(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(made), shorts_.begin(),
+                   ToSample16);
     sink_(std::span(shorts_).first(made));
     emitted_ += made;
   }

@@ -46,7 +46,8 @@ PolyphaseResampler::Design PolyphaseResampler::DesignFor(double input_rate, doub
   Design design;
   design.taps = static_cast<int>(std::ceil(taps / kLanes)) * kLanes;
   design.phases = static_cast<int>(std::min<size_t>(
-      kPhases, std::max<size_t>(2, std::bit_floor(kMostTableFloats / static_cast<size_t>(design.taps)))));
+      kPhases,
+      std::max<size_t>(2, std::bit_floor(kMostTableFloats / static_cast<size_t>(design.taps)))));
   design.cutoff = (pass + stop) / 2 / input_rate;
   design.kaiser_beta = 0.1102 * (kStopDb - 8.7);
   return design;

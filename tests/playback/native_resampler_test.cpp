@@ -44,9 +44,9 @@ TEST(NativeResampler, BlocksOfAnySizeGiveTheSameSamples) {
     for (const size_t block : {size_t{1}, size_t{313}, size_t{16'384}}) {
       std::vector<int16_t> streamed;
       playback::NativeResampler resampler(native.size(), rate,
-                                         [&streamed](std::span<const int16_t> out) {
-                                           streamed.insert(streamed.end(), out.begin(), out.end());
-                                         });
+                                          [&streamed](std::span<const int16_t> out) {
+                                            streamed.insert(streamed.end(), out.begin(), out.end());
+                                          });
       for (size_t at = 0; at < native.size(); at += block) {
         resampler.Push(std::span(native).subspan(at, std::min(block, native.size() - at)));
       }

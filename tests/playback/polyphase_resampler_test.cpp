@@ -44,7 +44,8 @@ TEST(PolyphaseResampler, SweepToTheChipsNyquistIsFlatAndCleanInTheAudibleBand) {
   constexpr double kRippleDb = 0.01;
   constexpr double kSpurDb = -130;
   const Case cases[] = {{48'000, 20'000}, {44'100, 20'000}, {96'000, 20'000}};
-  constexpr size_t kSettle = 128;  // outputs before the measurement: the filter's start from silence
+  constexpr size_t kSettle =
+      128;  // outputs before the measurement: the filter's start from silence
   constexpr size_t kMeasured = 16'384;
   // The sweep, finer where images of the tones above 21 kHz enter the band at 48 kHz.
   std::vector<double> tones;

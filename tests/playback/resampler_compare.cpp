@@ -29,8 +29,8 @@ constexpr double kChipRate = platform::opl2::kNativeRateHz;
 constexpr size_t kBlock = 16'384;
 
 // A converter: all of `in` at `out_rate`, the first `frames` outputs.
-using Converter = std::function<std::vector<float>(const std::vector<float>& in, double out_rate,
-                                                   size_t frames)>;
+using Converter =
+    std::function<std::vector<float>(const std::vector<float>& in, double out_rate, size_t frames)>;
 
 std::vector<float> Libsamplerate(const std::vector<float>& in, double out_rate, size_t frames) {
   int error = 0;
@@ -83,11 +83,10 @@ struct Named {
 
 std::vector<Named> Converters() {
   return {
-      {"libsamplerate SRC_SINC_BEST_QUALITY",
-       [](const std::vector<float>& in, double rate, size_t n) { return Libsamplerate(in, rate, n); }},
-      {"polyphase, DesignFor", Polyphase([](double rate) {
-         return PolyphaseResampler::DesignFor(kChipRate, rate);
-       })},
+      {"libsamplerate SRC_SINC_BEST_QUALITY", [](const std::vector<float>& in, double rate,
+                                                 size_t n) { return Libsamplerate(in, rate, n); }},
+      {"polyphase, DesignFor",
+       Polyphase([](double rate) { return PolyphaseResampler::DesignFor(kChipRate, rate); })},
       // The live path's design before DesignFor was worked out from the rates, for the record.
       {"polyphase, 32 taps 128 phases", Polyphase([](double rate) {
          PolyphaseResampler::Design design;
@@ -110,8 +109,8 @@ void Quality() {
       double spur_hz = 0;
       for (const double hz : tones) {
         const size_t in_count = static_cast<size_t>((kSettle + kMeasured) * kChipRate / rate) + 256;
-        std::vector<float> out =
-            converter.convert(test_support::Sine(hz, kChipRate, in_count), rate, kSettle + kMeasured);
+        std::vector<float> out = converter.convert(test_support::Sine(hz, kChipRate, in_count),
+                                                   rate, kSettle + kMeasured);
         out.erase(out.begin(), out.begin() + kSettle);
         const test_support::Spectrum s = test_support::Measure(out, rate, hz, 20'000);
         if (hz <= 20'000) ripple_20k = std::max(ripple_20k, std::fabs(s.tone_db));
@@ -121,9 +120,10 @@ void Quality() {
           spur_hz = hz;
         }
       }
-      std::printf("%6.0f Hz  %-36s passband within %.3f dB to 20 kHz (%.3f dB to 18 kHz), "
-                  "images and aliases below 20 kHz %.1f dB (worst from a tone at %.0f Hz)\n",
-                  rate, converter.name.c_str(), ripple_20k, ripple_18k, spur, spur_hz);
+      std::printf(
+          "%6.0f Hz  %-36s passband within %.3f dB to 20 kHz (%.3f dB to 18 kHz), "
+          "images and aliases below 20 kHz %.1f dB (worst from a tone at %.0f Hz)\n",
+          rate, converter.name.c_str(), ripple_20k, ripple_18k, spur, spur_hz);
     }
   }
 }
@@ -138,12 +138,15 @@ void Speed() {
   }
   for (const double rate : {48'000.0, 44'100.0}) {
     const auto frames = static_cast<size_t>((kSeconds - 1) * rate);
+    double reference = 0;  // the first converter's, libsamplerate's
     for (const Named& converter : Converters()) {
       const std::clock_t start = std::clock();
       const std::vector<float> out = converter.convert(chord, rate, frames);
       const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-      std::printf("%6.0f Hz  %-36s %.0fx real time\n", rate, converter.name.c_str(),
-                  (kSeconds - 1) / cpu);
+      const double speed = (kSeconds - 1) / cpu;
+      if (reference == 0) reference = speed;
+      std::printf("%6.0f Hz  %-36s %.0fx real time (%.1f x libsamplerate's)\n", rate,
+                  converter.name.c_str(), speed, speed / reference);
     }
   }
 }

@@ -63,7 +63,8 @@ struct Spectrum {
   double spur_db;  // the strongest other component inside the band, against the input's tone
 };
 
-inline Spectrum Measure(const std::vector<float>& out, double rate, double tone_hz, double band_hz) {
+inline Spectrum Measure(const std::vector<float>& out, double rate, double tone_hz,
+                        double band_hz) {
   const std::vector<double> window = Window(out.size());
   double window_sum = 0;
   std::complex<double> tone = 0;

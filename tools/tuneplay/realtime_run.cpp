@@ -122,7 +122,8 @@ class Waker {
 std::vector<playback::SessionTune> TunesOf(const Options& options) {
   std::vector<playback::SessionTune> tunes;
   for (const std::string& file : options.files) {
-    tunes.push_back({options.inputs, {file, options.OffsetOf(file), options.size}, options.has_chip});
+    tunes.push_back(
+        {options.inputs, {file, options.OffsetOf(file), options.size}, options.has_chip});
   }
   return tunes;
 }
@@ -133,9 +134,8 @@ playback::LiveBounds LiveBoundsOf(const Options& options) {
 
 // The status line, the keys and the title on the terminal's alternate screen until the playing
 // ends or a stop is asked for.
-void ShowStatus(const Options& options, host::TerminalSession& session,
-                host::TerminalInput& input, StatusBoard& board, playback::LivePlayback& live,
-                StopRequest& stop) {
+void ShowStatus(const Options& options, host::TerminalSession& session, host::TerminalInput& input,
+                StatusBoard& board, playback::LivePlayback& live, StopRequest& stop) {
   StatusScreen screen(session, "tuneplay  " + formats::Printable(options.file));
   const bool utf8 = TerminalSpeaksUtf8();
   std::vector<host::TerminalKey> keys;

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/opl2/opl2_chip.h"
 #include "formats/opl_render.h"
 #include "formats/vgm.h"
+#include "platform/opl2/opl2_chip.h"
 
 namespace {
 
