@@ -20,14 +20,16 @@
 
 #include "formats/printable_text.h"
 #include "host/audio_device.h"
+#include "host/failure_reason.h"
 #include "host/signal_watcher.h"
 #include "host/terminal_input.h"
 #include "host/terminal_session.h"
 #include "playback/live_playback.h"
+#include "playback/messages.h"
+#include "playback/status_line.h"
+#include "tools/common/tool_main.h"
 #include "tools/tuneplay/live_keys.h"
-#include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/status_board.h"
-#include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/status_screen.h"
 
 namespace tuneplay {
@@ -35,6 +37,14 @@ namespace tuneplay {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using host::FailureText;
+using playback::Fail;
+using playback::kExitNotStarted;
+using playback::kExitPlayed;
+using playback::ReadStatus;
+using playback::Status;
+using playback::StatusFields;
+using tools_common::kSignalExitBase;
 
 // The status line is redrawn this often (at most: only when it changed).
 constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
