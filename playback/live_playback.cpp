@@ -10,9 +10,11 @@ namespace playback {
 
 namespace {
 
-// Output frames rendered between two looks at the bounds and two statuses: about 5 ms at 48 kHz,
-// a quarter of a 50 Hz tick.
-constexpr size_t kSliceFrames = 256;
+// A device's buffer is rendered in one slice, one status for the listener (a status screen shows
+// one for each buffer heard) and one turn of the session's program. Near a bound by ticks the
+// slices are this short instead, about 5 ms at 48 kHz: the bound is looked at a quarter of a
+// 50 Hz tick after its tick at the latest, before the next tick plays.
+constexpr size_t kFineSliceFrames = 256;
 // A seek renders the chip this many native samples at a time while it looks for an order entry,
 // and at most this many (80 ms) while it runs on to a known tick.
 constexpr size_t kLookSamples = 256;
@@ -88,7 +90,8 @@ void LivePlayback::Render(std::span<float> out, Clock::time_point now) {
   }
   size_t done = 0;
   while (done < out.size() && session_ != nullptr) {
-    size_t slice = std::min(kSliceFrames, out.size() - done);
+    size_t slice = out.size() - done;
+    if (TicksBoundNear(slice)) slice = std::min(slice, kFineSliceFrames);
     if (bounds_.play_ms && !session_->Paused()) {
       const uint64_t bound_frames = *bounds_.play_ms * rate_hz_ / 1'000;
       slice = static_cast<size_t>(
@@ -108,6 +111,13 @@ void LivePlayback::Render(std::span<float> out, Clock::time_point now) {
     if (made < slice || BoundReached()) OpenFrom(index_ + 1);
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), 0.0f);
+}
+
+bool LivePlayback::TicksBoundNear(size_t frames) const {
+  if (!bounds_.ticks) return false;
+  const double ticks_in_frames = static_cast<double>(frames) * session_->TickRate() / rate_hz_;
+  return static_cast<double>(TicksPlayed()) + ticks_in_frames + 1 >=
+         static_cast<double>(*bounds_.ticks);
 }
 
 bool LivePlayback::BoundReached() const {

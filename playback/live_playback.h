@@ -8,10 +8,11 @@
 // are applied on the rendering thread before the next block, between two renders of the session.
 // The session itself is only ever touched under the render's lock.
 //
-// What is heard comes a device's latency after it is rendered. Each slice of a block is handed to
-// the listener of `rendered` with the time at which its end is heard: the time of the render, plus
-// the latency, plus the slice's place in the block. A status display shows the newest slice whose
-// time has come, so that a line, a pause or the next tune shows with its sound.
+// What is heard comes a device's latency after it is rendered. Each block (or each slice of it,
+// near a bound) is handed to the listener of `rendered` with the time at which its end is heard:
+// the time of the render, plus the latency, plus its place in the block. A status display shows
+// the newest whose time has come: the block now leaving the device, so that a line, a pause or
+// the next tune shows with its sound.
 //
 // Bounds, per tune: `loops` (then the fade-out) is the session's own; `ticks` counts the ticks of
 // the tune that plays and `play_ms` the music played from its start, a pause not counted (after a
@@ -112,6 +113,8 @@ class LivePlayback {
   // After a seek: the stream, the music played and the entry starts go on from there.
   void Resync();
   void NoteEntry();
+  // The bound by ticks may be reached within the next `frames`.
+  bool TicksBoundNear(size_t frames) const;
   bool BoundReached() const;
   uint64_t TicksPlayed() const;
 

@@ -201,21 +201,36 @@ TEST(LivePlaybackTest, TunesPlayInARow) {
   EXPECT_EQ(none.failed.size(), 1u);
 }
 
-// Each slice is heard the latency after the render began, plus its place in the block: the last
-// one when the whole block has been heard.
-TEST(LivePlaybackTest, EachSliceIsHeardALatencyAfterItsRender) {
-  Seen seen;
+// A block is heard the latency after its render, its end the block's length later; near a bound
+// by ticks it is rendered in short slices, each heard in its turn, and the bound's tick is the
+// last one played.
+TEST(LivePlaybackTest, EachBlockIsHeardALatencyAfterItsRender) {
   const auto latency = std::chrono::milliseconds(40);
-  LivePlayback live({IntroTune()}, {}, kRate, latency, Watching(seen));
-  ASSERT_TRUE(live.Begin());
   const Clock::time_point now{std::chrono::seconds(100)};
   std::vector<float> block(2'400);  // 50 ms
+  const auto micros = [&](Clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(at - now).count();
+  };
+
+  Seen seen;
+  LivePlayback live({IntroTune()}, {}, kRate, latency, Watching(seen));
+  ASSERT_TRUE(live.Begin());
   live.Render(block, now);
-  ASSERT_GE(seen.heard.size(), 2u);
-  EXPECT_TRUE(std::is_sorted(seen.heard.begin(), seen.heard.end()));
-  EXPECT_GT(seen.heard.front(), now + latency);
-  const auto last = std::chrono::duration_cast<std::chrono::microseconds>(seen.heard.back() - now);
-  EXPECT_EQ(last.count(), 90'000);
+  ASSERT_EQ(seen.heard.size(), 1u);
+  EXPECT_EQ(micros(seen.heard.back()), 90'000);
+
+  Seen near;
+  LivePlayback bounded({MemoryTune(tuneplay_live_test::FadingTune(0x01))}, Ticks(2), kRate,
+                       latency, Watching(near));
+  ASSERT_TRUE(bounded.Begin());
+  bounded.Render(block, now);
+  EXPECT_TRUE(bounded.Finished());
+  EXPECT_EQ(near.ticks, 2u);
+  ASSERT_GE(near.heard.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(near.heard.begin(), near.heard.end()));
+  EXPECT_EQ(micros(near.heard.front()), 40'000 + 256'000'000 / kRate);
+  // Two ticks at 50 Hz, then at most one slice.
+  EXPECT_LE(micros(near.heard.back()), 40'000 + 40'000 + 256'000'000 / kRate);
 }
 
 }  // namespace

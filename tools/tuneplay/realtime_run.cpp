@@ -51,8 +51,9 @@ constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
 // After the end, the last sound rendered is still on its way to the ear: it is let out (the
 // block rendered last, and the one before it in the device) before the device closes.
 constexpr auto kDrainMargin = std::chrono::milliseconds(20);
-// The plain lines' loop looks at the end at least this often, whatever wakes it.
-constexpr auto kPlainWait = std::chrono::milliseconds(100);
+// The plain lines' loop is woken by every change it shows (a FILE, the end, a signal); it looks
+// on its own this seldom, should a wake ever be missed.
+constexpr auto kPlainWait = std::chrono::milliseconds(1'000);
 
 constexpr int kTerminalGoneExitCode = 1;
 
