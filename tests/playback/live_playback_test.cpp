@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "playback/tune_files.h"
@@ -169,6 +170,25 @@ TEST(LivePlaybackTest, CommandsActBetweenRenders) {
   for (int i = 0; i < 20; ++i) live.Post(LiveCommand::kVolumeDown);
   Nudge(live);
   EXPECT_EQ(seen.volume, 0);
+}
+
+// Commands posted from another thread while the device's thread renders: none is lost, each
+// applied between two renders.
+TEST(LivePlaybackTest, CommandsFromAnotherThreadAreAllApplied) {
+  Seen seen;
+  LivePlayback live({IntroTune()}, {}, kRate, {}, Watching(seen));
+  ASSERT_TRUE(live.Begin());
+  std::thread poster([&live] {
+    for (int i = 0; i < 8; ++i) {
+      live.Post(LiveCommand::kVolumeDown);
+      std::this_thread::yield();
+    }
+  });
+  std::vector<float> block(480);
+  for (int i = 0; i < 20; ++i) live.Render(block);
+  poster.join();
+  Nudge(live);
+  EXPECT_EQ(seen.volume, 64 - 8 * kVolumeStep);
 }
 
 // A tune that does not start is reported and passed over; the tunes play in a row, back to the
