@@ -1,7 +1,6 @@
 #include "playback/native_resampler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -28,10 +27,6 @@ uint64_t ResampledLength(uint64_t native_samples, uint32_t rate_hz) {
   // native x rate / (clock / 72), to the nearest whole sample.
   constexpr uint64_t kClock = platform::opl2::kClockHz;
   return (native_samples * rate_hz * platform::opl2::kClocksPerSample + kClock / 2) / kClock;
-}
-
-int16_t ToSample16(float sample) {
-  return static_cast<int16_t>(std::clamp(std::lround(sample), -32'768L, 32'767L));
 }
 
 NativeResampler::NativeResampler(uint64_t native_samples, uint32_t rate_hz, Sink sink)

@@ -18,9 +18,6 @@ namespace playback {
 // years.
 uint64_t ResampledLength(uint64_t native_samples, uint32_t rate_hz);
 
-// A resampled sample on the 16-bit scale, rounded and held within 16 bits.
-int16_t ToSample16(float sample);
-
 class NativeResampler {
  public:
   using Sink = std::function<void(std::span<const int16_t>)>;

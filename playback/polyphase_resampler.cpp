@@ -28,6 +28,10 @@ double BesselI0(double x) {
 
 }  // namespace
 
+int16_t ToSample16(float sample) {
+  return static_cast<int16_t>(std::clamp(std::lround(sample), -32'768L, 32'767L));
+}
+
 PolyphaseResampler::Design PolyphaseResampler::DesignFor(double input_rate, double output_rate) {
   constexpr double kPassHz = 20'000;
   constexpr double kPassOfOutput = 0.454;  // 20 kHz of 44.1 kHz

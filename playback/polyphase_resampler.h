@@ -17,6 +17,10 @@
 
 namespace playback {
 
+// A resampled sample on the 16-bit scale (the filter may overshoot it) as a 16-bit sample:
+// rounded, and held within 16 bits.
+int16_t ToSample16(float sample);
+
 class PolyphaseResampler {
  public:
   // A filter's shape. The plain default (32 taps, 128 phases) is a short generic filter; every
