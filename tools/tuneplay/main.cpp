@@ -6,6 +6,7 @@
 // bad arguments, 128 + N after signal N in real time.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -17,13 +18,16 @@
 #include "formats/safe_output.h"
 #include "formats/vgm.h"
 #include "formats/wav.h"
+#include "host/failure_reason.h"
 #include "host/opl_recorder.h"
+#include "playback/messages.h"
+#include "playback/native_resampler.h"
+#include "playback/pcm_stream.h"
 #include "playback/session.h"
 #include "player/tune_format.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
 #include "tools/tuneplay/input_files.h"
-#include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/realtime_run.h"
 #include "tools/tuneplay/tune_check.h"
 #include "tools/tuneplay/tune_info.h"
@@ -32,9 +36,9 @@
 
 namespace {
 
-using tuneplay::Fail;
-using tuneplay::kExitNotStarted;
-using tuneplay::kExitPlayed;
+using playback::Fail;
+using playback::kExitNotStarted;
+using playback::kExitPlayed;
 
 // Reads and walks the tune of `file` as PlayTuneFile would, before anything plays or is written:
 // the one-line failure when it would not start, and a note for patterns that the file cuts off.
@@ -43,8 +47,8 @@ std::optional<tuneplay::CheckedTune> CheckInput(const tuneplay::Options& options
   const int32_t offset = options.OffsetOf(file);
   tuneplay::CheckedTune checked = tuneplay::CheckTune(*options.inputs, file, offset, options.size);
   if (checked.result != player::kTunePlays) {
-    exit_code =
-        tuneplay::ResultFailure(*options.inputs, file, checked.result, offset, options.size);
+    exit_code = Fail(kExitNotStarted, host::FailureText(*options.inputs, file, checked.result,
+                                                        offset, options.size));
     return std::nullopt;
   }
   const std::vector<int> cut = tuneplay::PatternsPastTheEnd(checked.bytes, checked.layout);
@@ -111,8 +115,8 @@ playback::SessionBounds BoundsOf(const tuneplay::Options& options) {
 
 // The WAV streamed as it is rendered: its header first, from the span's length, then the samples
 // a block at a time (memory stays the same for any length). At the native rate the session's
-// samples as they are; at --rate the span and a margin past its end through the converter, cut to
-// round(length x rate) samples.
+// samples as they are; at --rate the session's stream through the polyphase resampler
+// (playback/pcm_stream.h), round(length x rate) samples, the filter's tail included.
 void StreamWav(playback::Session& session, uint64_t length_ns, uint32_t rate,
                formats::SafeOutput& out) {
   constexpr size_t kBlock = 16'384;
@@ -126,41 +130,14 @@ void StreamWav(playback::Session& session, uint64_t length_ns, uint32_t rate,
     }
     return;
   }
-  const uint64_t wanted = playback::CountAtRate(length_ns, rate);
-  out.Write(formats::WavHeader(wanted, rate));
-  // The converter's own delay is taken from the end: a little more than the span goes in.
-  constexpr uint64_t kResamplerMargin = 256;
-  const uint64_t native_count =
-      playback::CountAtRate(length_ns, formats::kNativeRateHeaderHz) + kResamplerMargin;
-  uint64_t written = 0;
-  int16_t last = 0;
-  formats::NativeResampler resampler(native_count, rate, [&](std::span<const int16_t> samples) {
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(samples.size(), wanted - written));
-    if (take == 0) return;
-    out.Write(formats::RawImage(samples.first(take)));
-    written += take;
-    last = samples[take - 1];
-  });
-  uint64_t pushed = 0;
+  out.Write(formats::WavHeader(playback::CountAtRate(length_ns, rate), rate));
+  playback::PcmStream stream(session, rate);
+  std::vector<float> resampled(kBlock);
   size_t made = 0;
-  while ((made = session.Render(block)) > 0) {
-    resampler.Push(std::span(block).first(made));
-    pushed += made;
-  }
-  while (pushed < native_count) {
-    const size_t tail = static_cast<size_t>(std::min<uint64_t>(kBlock, native_count - pushed));
-    session.RenderPastTheEnd(std::span(block).first(tail));
-    resampler.Push(std::span(block).first(tail));
-    pushed += tail;
-  }
-  resampler.Finish();
-  // As the whole render did: a converter that gave fewer holds its last sample.
-  const std::vector<int16_t> hold(static_cast<size_t>(std::min<uint64_t>(kBlock, wanted - written)),
-                                  last);
-  while (written < wanted) {
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(hold.size(), wanted - written));
-    out.Write(formats::RawImage(std::span(hold).first(take)));
-    written += take;
+  while ((made = stream.Render(resampled)) > 0) {
+    std::transform(resampled.begin(), resampled.begin() + static_cast<std::ptrdiff_t>(made),
+                   block.begin(), playback::ToSample16);
+    out.Write(formats::RawImage(std::span(block).first(made)));
   }
 }
 
@@ -200,8 +177,8 @@ int PlayOffline(const tuneplay::Options& options) {
   }
   playback::Session session(tune, bounds, taps);
   if (session.Result() != player::kTunePlays) {
-    return tuneplay::ResultFailure(*options.inputs, options.file, session.Result(),
-                                   options.OffsetOf(options.file), options.size);
+    return Fail(kExitNotStarted, host::FailureText(*options.inputs, options.file, session.Result(),
+                                                   options.OffsetOf(options.file), options.size));
   }
   if (options.log_writes) log.StreamTo(log_out.stream());
   host::OplRecorder recorder;  // the VGM's writes, from the span's first sample
