@@ -1,6 +1,9 @@
 # Shared by the scripts that build Debian packages by hand from a `cmake --install` stage
 # (libkyrnplay-debs.sh, gstreamer-kyrnplay-deb.sh); sourced, it defines:
 #   deb_maintainer, deb_arch, deb_multiarch
+#   deb_setup NAME BUILD_DIR OUT_DIR             sets build and out (absolute, OUT_DIR made) and
+#                                                work (a scratch folder removed at exit)
+#   deb_library_version                          libkyrnplay's version, from kyrnplay.h
 #   deb_strip FILE                               a shared object stripped as Debian ships one
 #   deb_docs ROOT PACKAGE CHANGELOG_IN VERSION   the copyright and the changelog in ROOT/PACKAGE
 #   deb_depends WORK SHLIBS_LOCAL FILE...        dpkg-shlibdeps' Depends of FILEs ("" for no local
@@ -13,6 +16,19 @@ deb_packaging_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 deb_maintainer="KyRN '96 intro authors <kyrn-intro@users.noreply.github.com>"
 deb_arch=$(dpkg --print-architecture)
 deb_multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo "$(uname -m)-linux-gnu")
+
+deb_setup() {
+  build=$(cd "${2:?usage: $1 BUILD_DIR OUT_DIR}" && pwd)
+  mkdir -p "${3:?usage: $1 BUILD_DIR OUT_DIR}"
+  out=$(cd "$3" && pwd)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+}
+
+deb_library_version() {
+  sed -n 's/^#define KYRNPLAY_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
+    "$deb_packaging_dir/../kyrnplay/kyrnplay.h" | paste -sd.
+}
 
 deb_strip() {
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$1"

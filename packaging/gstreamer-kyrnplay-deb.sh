@@ -8,18 +8,13 @@
 # Usage: packaging/gstreamer-kyrnplay-deb.sh BUILD_DIR OUT_DIR   (prints the package's path)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:?usage: gstreamer-kyrnplay-deb.sh BUILD_DIR OUT_DIR}" && pwd)
-mkdir -p "${2:?usage: gstreamer-kyrnplay-deb.sh BUILD_DIR OUT_DIR}"
-out=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/gstreamer-kyrnplay-deb.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 # shellcheck source=packaging/deb-common.sh
 source "$root/packaging/deb-common.sh"
+deb_setup gstreamer-kyrnplay-deb.sh "$@"
 
 package=gstreamer1.0-kyrnplay
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-library_version=$(sed -n 's/^#define KYRNPLAY_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
-  "$root/kyrnplay/kyrnplay.h" | paste -sd.)
+library_version=$(deb_library_version)
 
 stage=$work/stage
 cmake --install "$build" --prefix "$stage" --component gstreamer >/dev/null

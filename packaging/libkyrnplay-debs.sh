@@ -6,16 +6,11 @@
 # Usage: packaging/libkyrnplay-debs.sh BUILD_DIR OUT_DIR   (prints the two packages' paths)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:?usage: libkyrnplay-debs.sh BUILD_DIR OUT_DIR}" && pwd)
-mkdir -p "${2:?usage: libkyrnplay-debs.sh BUILD_DIR OUT_DIR}"
-out=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/libkyrnplay-debs.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 # shellcheck source=packaging/deb-common.sh
 source "$root/packaging/deb-common.sh"
+deb_setup libkyrnplay-debs.sh "$@"
 
-version=$(sed -n 's/^#define KYRNPLAY_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
-  "$root/kyrnplay/kyrnplay.h" | paste -sd.)
+version=$(deb_library_version)
 multiarch=$deb_multiarch
 changelog=$root/packaging/libkyrnplay-changelog.in
 
