@@ -2,7 +2,8 @@
 # kyrnplaydec through GStreamer's own tools, as a desktop's players reach it: gst-inspect-1.0
 # lists the element, its properties and the typefinder; gst-discoverer-1.0 finds the type, the
 # duration of one pass and the title; gst-launch-1.0 with decodebin and wavenc writes the samples
-# of tuneplay --loops N (up to the fade without `fade`, all of them with it); a text file named
+# of tuneplay --loops N (up to the fade without `fade`, all of them with it; with chip-rate off,
+# those of tuneplay --rate 48000); a text file named
 # x.rad and a cut tune are refused with an error, the cut one in tuneplay's words; gst-play-1.0
 # plays to the end with fakesink; the MIME entry names a tune's type by its magic.
 # Usage: gst_tools_test.sh PLUGIN_DIR TUNEPLAY MIME_XML TUNE...
@@ -42,35 +43,37 @@ grep -qE '^  audio/x-rad: rad$' "$work/plugin.txt" || fail "no audio/x-rad typef
 for tune in "$@"; do
   name=$(basename "$tune" .rad)
   echo "-- $name: gst-launch-1.0 filesrc ! decodebin ! audioconvert ! wavenc"
-  # properties of the decoder inside decodebin | tuneplay --loops | the whole file or its start
-  while IFS='|' read -r properties loops part; do
+  # properties of the decoder inside decodebin | tuneplay's options | the whole file or its start
+  while IFS='|' read -r properties options part; do
     out=$work/$name-gst.wav
     # shellcheck disable=SC2086
     gst-launch-1.0 -q filesrc location="$tune" ! decodebin $properties ! audioconvert ! \
       wavenc ! filesink location="$out" || fail "$name: gst-launch-1.0 with '$properties'"
-    "$tuneplay" --loops "$loops" --wav "$work/$name-tuneplay.wav" "$tune"
+    # shellcheck disable=SC2086
+    "$tuneplay" $options --wav "$work/$name-tuneplay.wav" "$tune"
     raw "$out" "$work/gst.raw"
     raw "$work/$name-tuneplay.wav" "$work/tuneplay.raw"
-    [ "$(soxi -r "$out")" = "$chip_rate" ] || fail "$name: not at the chip's rate"
+    [ "$(soxi -r "$out")" = "$(soxi -r "$work/$name-tuneplay.wav")" ] || fail "$name: another rate"
     gst_bytes=$(stat -c %s "$work/gst.raw") tuneplay_bytes=$(stat -c %s "$work/tuneplay.raw")
     if [ "$part" = whole ]; then
       cmp -s "$work/gst.raw" "$work/tuneplay.raw" ||
-        fail "$name with '$properties': not tuneplay --loops $loops's samples"
+        fail "$name with '$properties': not tuneplay $options's samples"
     else
       cmp -s -n "$gst_bytes" "$work/gst.raw" "$work/tuneplay.raw" ||
-        fail "$name with '$properties': not the start of tuneplay --loops $loops's samples"
+        fail "$name with '$properties': not the start of tuneplay $options's samples"
       # what is left out is the fade, about 2 s
       fade=$(((tuneplay_bytes - gst_bytes) / 2))
       [ "$fade" -gt $((chip_rate * 18 / 10)) ] && [ "$fade" -lt $((chip_rate * 22 / 10)) ] ||
         fail "$name with '$properties': $fade samples short of tuneplay's, not its fade"
-      [ "$loops" = 1 ] && one_pass=$(frames "$out")
+      [ "$options" = "--loops 1" ] && one_pass=$(frames "$out")
     fi
-    echo "$name with '${properties:-no properties}': $((gst_bytes / 2)) samples, as tuneplay --loops $loops"
+    echo "$name with '${properties:-no properties}': $((gst_bytes / 2)) samples, as tuneplay $options"
   done <<'EOF'
-|1|start
-kyrnplaydec0::fade=true|1|whole
-kyrnplaydec0::repeat=1|2|start
-kyrnplaydec0::repeat=1 kyrnplaydec0::fade=true|2|whole
+|--loops 1|start
+kyrnplaydec0::fade=true|--loops 1|whole
+kyrnplaydec0::repeat=1|--loops 2|start
+kyrnplaydec0::repeat=1 kyrnplaydec0::fade=true|--loops 2|whole
+kyrnplaydec0::fade=true kyrnplaydec0::chip-rate=false|--loops 1 --rate 48000|whole
 EOF
 
   echo "-- $name: gst-discoverer-1.0"
