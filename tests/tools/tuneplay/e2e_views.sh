@@ -3,7 +3,8 @@
 # kyrnplay_pattern_line), the cursor row in the middle on the line that the status line names;
 # the views fit panes of 40, 80 and 200 columns without a row wrapped or cut, with as many
 # channels as fit and the mark for the rest; v steps through the views; 1 to 9 mute a channel and
-# say so in both views, 0 unmutes all; without UTF-8 the bars are ASCII.
+# say so in both views and leave the channels out of the sound heard, 0 unmutes all; without
+# UTF-8 the bars are ASCII.
 # Exit code 77 (skipped) without tmux.
 set -euo pipefail
 
@@ -14,7 +15,7 @@ start() {
   local session=$1 columns=$2 rows=$3
   shift 3
   tmux -L "$socket" new-session -d -s "$session" -x "$columns" -y "$rows" \
-    "LANG=${VIEW_LANG:-C.UTF-8} SDL_AUDIODRIVER=dummy '$TUNEPLAY' $* '$TUNE'; echo \"exit=\$?\"; sleep 60"
+    "LANG=${VIEW_LANG:-C.UTF-8} SDL_AUDIODRIVER=${VIEW_AUDIO:-dummy} SDL_DISKAUDIOFILE='$work/heard.raw' '$TUNEPLAY' $* '$TUNE'; echo \"exit=\$?\"; sleep 60"
 }
 pane() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//'; }
 quit() {  # quit SESSION: q ends the run with exit status 0
@@ -123,5 +124,27 @@ sleep 0.5
 ! pane keys | grep -qE '^(order entry|9 )' || fail "the status view shows views: $(pane keys)"
 pane keys | grep -qE '^order +[0-9]+/23' || fail "no status line: $(pane keys)"
 quit keys
+
+# The mute keys act on the sound heard (SDL's disk driver writes it to a file, as the device
+# would play it): all nine muted, what comes is silence; 0, and the music is back.
+# silent_since BYTES: whether every byte written after the first BYTES is zero.
+silent_since() { [ -z "$(tail -c +$(($1 + 1)) "$work/heard.raw" | tr -d '\0' | head -c 1)" ]; }
+VIEW_AUDIO=disk start heard 80 45 --view meters
+wait_for heard '^9 --- ' 10
+sleep 1
+! silent_since 0 || fail "the disk driver heard nothing before the mute"
+tmux -L "$socket" send-keys -t heard 1 2 3 4 5 6 7 8 9
+wait_for heard '^9 --- muted$' 5
+sleep 0.5  # the buffers rendered before the keys are played out
+from=$(stat -c %s "$work/heard.raw")
+sleep 1
+[ "$(stat -c %s "$work/heard.raw")" -gt "$from" ] || fail "the disk driver wrote nothing more"
+silent_since "$from" || fail "all nine channels muted, yet something is heard"
+tmux -L "$socket" send-keys -t heard 0
+sleep 0.5
+from=$(stat -c %s "$work/heard.raw")
+sleep 1
+! silent_since "$from" || fail "0 did not bring the music back"
+quit heard
 
 echo "tuneplay's views: the pattern as the library formats it, 40, 80 and 200 columns, v and the mute keys as expected"
