@@ -220,12 +220,20 @@ void Session::TakeWrites(bool to_chip) {
 }
 
 uint64_t Session::PlayToEnd() {
-  Program& p = *program_;
   if (Result() != player::kTunePlays) return 0;
   const uint64_t kSecond = kSpanRateHz;
-  while (!p.ended) {
-    PlayUntilKnown(SampleAt(p.machine.Now()) + kSecond);
+  for (;;) {
+    if (const std::optional<uint64_t> length_ns = PlayTowardsEnd(kSecond)) return *length_ns;
+  }
+}
+
+std::optional<uint64_t> Session::PlayTowardsEnd(uint64_t samples) {
+  Program& p = *program_;
+  if (Result() != player::kTunePlays) return 0;
+  if (!p.ended) {
+    PlayUntilKnown(SampleAt(p.machine.Now()) + samples);
     TakeWrites(false);
+    if (!p.ended) return std::nullopt;
   }
   TakeWrites(false);
   p.chip.JumpTo(*p.end_sample);  // nothing is rendered: the render is over
@@ -323,9 +331,51 @@ std::optional<uint64_t> Session::SpanLengthNs() const {
 void Session::SeekSample(uint64_t sample) {
   if (Result() != player::kTunePlays) return;
   // Back: the machine from power-on again, played forward (unpaused) to the sample.
-  if (sample < Position().samples) StartProgram();
+  if (sample < Position().samples) return RestartAt(sample);
   Discard(sample - Position().samples);
   if (paused_) SetPaused(true);
+}
+
+void Session::RestartAt(uint64_t sample) {
+  StartProgram();
+  Discard(sample);
+  if (paused_) SetPaused(true);
+}
+
+std::vector<uint64_t> Session::EntryStarts(uint64_t after) const {
+  std::vector<uint64_t> starts;
+  std::optional<uint64_t> last_ticks;
+  Probe(tune_, [&](platform::Machine& machine, const player::Player&, const LoopWatch& watch,
+                   EmuTime start) {
+    // The safe points after an entry's first line tick, up to the next tick: the first of them.
+    if (watch.TicksPlayed() != watch.PlayedOrderPosBegan() || last_ticks == watch.TicksPlayed()) {
+      return false;
+    }
+    last_ticks = watch.TicksPlayed();
+    starts.push_back(SampleAt(machine.Now()) - SampleAt(start));
+    return starts.back() > after;
+  });
+  return starts;
+}
+
+bool Session::SeekNextEntry() {
+  if (Result() != player::kTunePlays) return false;
+  const uint64_t now = Position().samples;
+  const std::vector<uint64_t> starts = EntryStarts(now);
+  if (starts.empty() || starts.back() <= now) return false;
+  SeekSample(starts.back());
+  return true;
+}
+
+bool Session::SeekPreviousEntry() {
+  if (Result() != player::kTunePlays) return false;
+  const uint64_t now = Position().samples;
+  std::vector<uint64_t> starts = EntryStarts(now);
+  while (!starts.empty() && starts.back() > now) starts.pop_back();
+  if (starts.empty()) return false;
+  // The last start is the present entry's own; the one before it began the entry before.
+  SeekSample(starts.size() >= 2 ? starts[starts.size() - 2] : 0);
+  return true;
 }
 
 bool Session::SeekOrder(uint16_t order_pos) {
@@ -342,9 +392,7 @@ bool Session::SeekOrder(uint16_t order_pos) {
     return true;
   });
   if (!began) return false;
-  StartProgram();
-  Discard(*began);
-  if (paused_) SetPaused(true);
+  RestartAt(*began);
   return true;
 }
 
