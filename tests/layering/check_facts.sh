@@ -16,14 +16,14 @@ facts=(
   "the mode 0x13 picture's size (platform/memory.h)|\b320\s*\*\s*200\b|=\s*320\s*;|=\s*200\s*;|\b64'?000\b"
   "the DAC's 6-bit widening (platform::WidenDac)|<<\s*2\s*\)\s*\|\s*\(?\s*\w+\s*>>\s*4"
   "the order list's jump marker (player::kOrderJumpBit)|\bconstexpr\b.*\b\w*Jump\w*\s*=\s*0x80\b"
-  "the shell's signal exit base (tools/common/tool_main.h)|\bconstexpr\b.*\b\w*Signal\w*\s*=\s*128\b"
+  "the shell's signal exit base (host/exit_status.h)|\bconstexpr\b.*\b\w*Signal\w*\s*=\s*128\b"
 )
 
 # Files left out, each with its reason.
 #   host/polyphase_resampler.cpp: the ratio its filter was designed at, written out with the
 #   chip's clock; to be taken from platform/opl2/opl2_timing.h (then drop this line).
-#   tools/common/tool_main.h: the signal exit base's home.
-exempt='^(host/polyphase_resampler\.cpp|tools/common/tool_main\.h):'
+#   host/exit_status.h: the signal exit base's home.
+exempt='^(host/polyphase_resampler\.cpp|host/exit_status\.h):'
 
 # Code lines of the C++ files under the folders, as FILE:LINE:TEXT, with comments and string and
 # character literals blanked (a block comment is followed across lines). A number is taken whole
