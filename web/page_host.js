@@ -106,10 +106,10 @@ class ChipAudio {
 }
 
 // The module calls `handlers` (draw, sound, status, output: its standard output and error, a
-// line at a time; ready: it has loaded). The page never calls into the module while a program
-// waits there: it posts its input as lines ("key CODE SHIFT CTRL ALT", "stop"), which the module
-// takes as its next slice begins (web/page_input.h). Returns the post function; its clear()
-// drops what is queued (a stop that came after the call it was meant for had ended).
+// line at a time; ready: it has loaded; and the pages' own). The intro's page never calls into
+// the module while the intro waits there: it posts its keys as lines ("key CODE SHIFT CTRL ALT"),
+// which the module takes as its next slice begins (web/page_input.h). Returns the post function.
+// tuneplay's page calls in directly: none of its calls waits.
 function KyrnModule(handlers) {
   const queue = [];
   window.Module = {
@@ -130,7 +130,6 @@ function KyrnModule(handlers) {
     onRuntimeInitialized: () => handlers.ready(),
   };
   const post = (line) => queue.push(line);
-  post.clear = () => { queue.length = 0; };
   return post;
 }
 

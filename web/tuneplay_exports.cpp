@@ -79,7 +79,7 @@ struct WavRender {
   playback::SessionTune tune;
   playback::SessionBounds bounds;
   std::unique_ptr<playback::Session> session;
-  bool measuring = true;  // playing it through for its length, before the render
+  bool measuring = true;       // playing it through for its length, before the render
   uint64_t music_samples = 0;  // of the run through so far, from its chip writes
   uint64_t count = 0;          // samples of the WAV
   uint64_t length_ns = 0;
@@ -96,8 +96,7 @@ playback::SessionTune PageTune(const std::string& path, bool has_chip) {
 
 int NotStarted(const std::string& path, player::PlayResult started) {
   host::HostFileSystem files;
-  return playback::Fail(playback::kExitNotStarted,
-                        host::FailureText(files, path, started, 0, 0));
+  return playback::Fail(playback::kExitNotStarted, host::FailureText(files, path, started, 0, 0));
 }
 
 void ShowStatus(const playback::Session& session) {
@@ -129,8 +128,8 @@ int MeasureStep(WavRender& w) {
   }
   const int exit_code = w.session->Finish();
   if (exit_code != 0) {
-    return EndWav(playback::Fail(playback::kExitNotStarted, "the program ended with exit code " +
-                                                                std::to_string(exit_code)));
+    return EndWav(playback::Fail(playback::kExitNotStarted,
+                                 "the program ended with exit code " + std::to_string(exit_code)));
   }
   const uint64_t most_samples = web::MostWavSamples(web::kPageWavLimitBytes);
   const bool bound_reached = *length_ns >= *w.bounds.play_ms * platform::kNsPerMs;
@@ -168,8 +167,8 @@ int RenderStep(WavRender& w) {
   }
   const int exit_code = w.session->Finish();
   if (exit_code != 0) {
-    return EndWav(playback::Fail(playback::kExitNotStarted, "the program ended with exit code " +
-                                                                std::to_string(exit_code)));
+    return EndWav(playback::Fail(playback::kExitNotStarted,
+                                 "the program ended with exit code " + std::to_string(exit_code)));
   }
   PageWav(w.image.data(), static_cast<int>(w.image.size()));
   return EndWav(playback::kExitPlayed);
@@ -251,10 +250,10 @@ EMSCRIPTEN_KEEPALIVE void kyrn_tune_close() {
   if (!playing) return;
   const int exit_code = playing->session->Finish();
   playing.reset();
-  result = exit_code == 0 ? playback::kExitPlayed
-                          : playback::Fail(playback::kExitNotStarted,
-                                           "the program ended with exit code " +
-                                               std::to_string(exit_code));
+  result = exit_code == 0
+               ? playback::kExitPlayed
+               : playback::Fail(playback::kExitNotStarted,
+                                "the program ended with exit code " + std::to_string(exit_code));
 }
 
 // tuneplay --loops 1 --wav: the tune until its order list has looped once and a 2 s fade has
@@ -268,9 +267,8 @@ EMSCRIPTEN_KEEPALIVE void kyrn_wav_begin(const char* path, int no_chip) {
   w.path = path;
   w.tune = PageTune(path, no_chip == 0);
   w.bounds.loops = 1;
-  w.bounds.play_ms = web::MostWavSamples(web::kPageWavLimitBytes) * 1000 /
-                         formats::kNativeRateHeaderHz +
-                     1;
+  w.bounds.play_ms =
+      web::MostWavSamples(web::kPageWavLimitBytes) * 1000 / formats::kNativeRateHeaderHz + 1;
   w.block.resize(kSamplesPerStep);
   w.session = std::make_unique<playback::Session>(w.tune, w.bounds);
   if (w.session->Result() != player::kTunePlays) {
@@ -278,8 +276,7 @@ EMSCRIPTEN_KEEPALIVE void kyrn_wav_begin(const char* path, int no_chip) {
     return;
   }
   wav = std::move(w);
-  wav->session->OnChipWrite(
-      [](uint8_t, uint8_t, uint64_t sample) { wav->music_samples = sample; });
+  wav->session->OnChipWrite([](uint8_t, uint8_t, uint64_t sample) { wav->music_samples = sample; });
   result = kRunning;
 }
 

@@ -8,6 +8,10 @@
 #     formats/, host/, tools/ or web/ header, no POSIX or SDL header; nothing below it
 #     (platform/, player/, formats/) includes it;
 #   - kyrnplay/ (the C library over playback/) includes neither host/, tools/ nor web/;
+#   - web/ (the pages, built with emscripten) takes the machine, the program, formats/,
+#     playback/, kyrnplay/ and host/'s portable pieces: no tools/ header, and none of host/'s
+#     pieces that need SDL, X11 or FFmpeg (the window, the audio device, the real-time runner,
+#     the video recorder); nothing else includes web/;
 #   - nothing outside tools/ and tests/ includes tools/;
 #   - SDL headers appear only in host/ (and in tests).
 # Usage: check_layers.sh SOURCE_ROOT
@@ -38,8 +42,11 @@ forbid "playback/ includes a POSIX header" "($posix)" playback
 forbid "playback/ includes SDL" '<SDL' playback
 forbid "a layer below playback/ includes it" '"playback/' platform player formats intro assets
 forbid "kyrnplay/ includes the host, a tool or the page" '"(host|tools|web)/' kyrnplay
-forbid "a file outside tools/ includes tools/" '"tools/' platform formats playback kyrnplay host intro player assets
-forbid "SDL outside host/" '<SDL' platform formats intro player assets tools
+forbid "a file outside tools/ includes tools/" '"tools/' platform formats playback kyrnplay host intro player assets web
+forbid "web/ includes a host/ piece that needs SDL, X11 or FFmpeg" \
+  '"host/(audio_output|audio_render|sdl_[a-z_]+|window|live_front_end|realtime_runner|x11_presenter|quiet_stderr|video_[a-z_]+)\.h"' web
+forbid "a layer includes the page" '"web/' platform formats playback kyrnplay host intro player assets tools
+forbid "SDL outside host/" '<SDL' platform formats intro player assets tools web
 forbid "the program includes more than platform/pc.h" '"(platform/[^p]|platform/p[^c]|host/|formats/|tools/)' intro player assets
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
