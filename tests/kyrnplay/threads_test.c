@@ -12,36 +12,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int failures = 0;
+#include "c_check.h"
 
-#define CHECK(condition)                                                      \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
-
-typedef struct {
-  unsigned char* bytes;
-  size_t size;
-} Bytes;
-
-static Bytes read_file(const char* path) {
-  Bytes file = {NULL, 0};
-  FILE* in = fopen(path, "rb");
-  long size;
-  if (!in) return file;
-  fseek(in, 0, SEEK_END);
-  size = ftell(in);
-  fseek(in, 0, SEEK_SET);
-  file.bytes = malloc((size_t)size + 1);
-  file.size = fread(file.bytes, 1, (size_t)size, in);
-  fclose(in);
-  return file;
-}
-
-enum { kBlock = 1000, kBlocks = 150, kMostWrites = 200000 };
+enum { kBlock = 1000, kBlocks = 150 };
 
 /* One tune's playing and what came of it. */
 typedef struct {
