@@ -15,7 +15,6 @@ void LoopWatch::Start() {
   played_order_pos_ = order_pos_;
   played_line_ = line_number_;
   played_order_pos_began_ = 0;
-  last_line_advanced_ = false;
 }
 
 void LoopWatch::TakeBefore() {
@@ -32,15 +31,12 @@ void LoopWatch::Observe() {
   seen_ticks_ = finished;
   const player::ReplayState& replay = player_.Replay();
   if (next_is_line_tick_ && player_.TunePlaying()) {
-    if (order_pos_ != played_order_pos_ || last_line_advanced_) {
-      played_order_pos_began_ = TicksPlayed();
-    }
+    if (order_pos_ != played_order_pos_) played_order_pos_began_ = TicksPlayed();
     played_order_pos_ = order_pos_;
     played_line_ = line_number_;
     const bool pattern_break = replay.SpeedCount == replay.Speed;
     const bool advanced = pattern_break || line_number_ == kLastLine;
     if (advanced && replay.OrderPos <= order_pos_) ++loops_;
-    last_line_advanced_ = advanced;
   }
   TakeBefore();
 }

@@ -38,9 +38,8 @@ class LoopWatch {
   // The order entry and line of the last line tick (before the first: where the tune starts).
   uint16_t PlayedOrderPos() const { return played_order_pos_; }
   uint8_t PlayedLine() const { return played_line_; }
-  // TicksPlayed just after the line tick that began the entry PlayedOrderPos names, the first
-  // line after an order advance, also one that led to the same entry again (0 for where the tune
-  // starts): where that entry began, however late somebody looks.
+  // TicksPlayed just after the line tick that moved PlayedOrderPos to the entry it names (0 for
+  // where the tune starts): where that entry began, however late somebody looks.
   uint64_t PlayedOrderPosBegan() const { return played_order_pos_began_; }
 
  private:
@@ -56,7 +55,6 @@ class LoopWatch {
   uint64_t played_order_pos_began_ = 0;
   // The position before the next tick.
   bool next_is_line_tick_ = false;
-  bool last_line_advanced_ = false;  // the last line tick advanced the order
   uint16_t order_pos_ = 0;
   uint8_t line_number_ = 0;
 };

@@ -377,42 +377,6 @@ void Session::RestartAt(uint64_t sample) {
   if (paused_) SetPaused(true);
 }
 
-std::vector<uint64_t> Session::EntryStarts(uint64_t after) const {
-  std::vector<uint64_t> starts;
-  std::optional<uint64_t> last_ticks;
-  Probe(tune_, [&](platform::Machine& machine, const player::Player&, const LoopWatch& watch,
-                   EmuTime start) {
-    // The safe points after an entry's first line tick, up to the next tick: the first of them.
-    if (watch.TicksPlayed() != watch.PlayedOrderPosBegan() || last_ticks == watch.TicksPlayed()) {
-      return false;
-    }
-    last_ticks = watch.TicksPlayed();
-    starts.push_back(SampleAt(machine.Now()) - SampleAt(start));
-    return starts.back() > after;
-  });
-  return starts;
-}
-
-bool Session::SeekNextEntry() {
-  if (Result() != player::kTunePlays) return false;
-  const uint64_t now = Position().samples;
-  const std::vector<uint64_t> starts = EntryStarts(now);
-  if (starts.empty() || starts.back() <= now) return false;
-  SeekSample(starts.back());
-  return true;
-}
-
-bool Session::SeekPreviousEntry() {
-  if (Result() != player::kTunePlays) return false;
-  const uint64_t now = Position().samples;
-  std::vector<uint64_t> starts = EntryStarts(now);
-  while (!starts.empty() && starts.back() > now) starts.pop_back();
-  if (starts.empty()) return false;
-  // The last start is the present entry's own; the one before it began the entry before.
-  SeekSample(starts.size() >= 2 ? starts[starts.size() - 2] : 0);
-  return true;
-}
-
 bool Session::SeekOrder(uint16_t order_pos) {
   if (Result() != player::kTunePlays) return false;
   // Where the entry first plays: the sample of the safe point after its first line's tick.

@@ -142,12 +142,6 @@ class Session {
   // play within a loop of the order list from the start.
   void SeekSample(uint64_t sample);
   bool SeekOrder(uint16_t order_pos);
-  // To the start of the order entry that plays next (as played: a jump marker's target, or the
-  // same entry again when it loops to itself), or of the one that played before the entry that
-  // plays now (the tune's start for the first). Where an entry starts is the sample after its
-  // first line's tick, as for SeekOrder. False, nothing moved, when no entry starts within a day.
-  bool SeekNextEntry();
-  bool SeekPreviousEntry();
 
   // The player as the program left it between two calls: for views of the tune and its channels.
   const player::Player& Player() const;
@@ -186,9 +180,6 @@ class Session {
   void Discard(uint64_t samples);
   // The machine from power-on again, played and rendered (unheard) to `sample` of the span.
   void RestartAt(uint64_t sample);
-  // Where the order entries start, from the tune's start up to and including the first that
-  // starts after `after` (samples of the span); fewer when the tune ends first.
-  std::vector<uint64_t> EntryStarts(uint64_t after) const;
 
   SessionTune tune_;
   SessionBounds bounds_;

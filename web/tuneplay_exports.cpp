@@ -1,13 +1,14 @@
-// tuneplay.html's calls into the module: tuneplay's playback on the playback layer's session
-// (playback/session.h), as the command line's.
+// tuneplay.html's calls into the module: tuneplay's playback on the playback layer, as the
+// command line's.
 //
-//   playing: kyrn_tune_open, then kyrn_tune_play_for each animation frame (the next native-rate
-//            samples for the AudioWorklet, and the status line), kyrn_tune_key for each key
-//            (tuneplay's keys, playback/key_map.h, as the command line reads them), until
-//            kyrn_tune_end says a key ended it; kyrn_tune_close.
+//   playing: kyrn_tune_add for each file, kyrn_tune_play, then kyrn_tune_play_for each
+//            animation frame (the next samples at the AudioContext's rate, and the status line)
+//            and kyrn_tune_key for each key (tuneplay's keys, playback/key_map.h), until
+//            kyrn_tune_finished; kyrn_tune_close. The tunes play one after another in a
+//            playback::LivePlayback, as in tuneplay's real-time mode.
 //   the WAV: kyrn_wav_begin, then kyrn_wav_step (40 ms of the page's time each, the thread given
 //            back between them) until kyrn_tune_result is no longer -1, or kyrn_wav_stop. The WAV
-//            is what `tuneplay --loops 1 --wav` writes: the same session, the same bounds.
+//            is what `tuneplay --loops 1 --wav` writes: a playback::Session with the same bounds.
 //
 // The page drives both from its own loop, so no call waits inside the module. A call that plays
 // hands the turn to the session's program fiber and takes it back before it returns, which loses
@@ -31,6 +32,7 @@
 #include "host/host_file_system.h"
 #include "platform/emu_time.h"
 #include "playback/key_map.h"
+#include "playback/live_playback.h"
 #include "playback/messages.h"
 #include "playback/session.h"
 #include "playback/status_line.h"
@@ -43,17 +45,18 @@ namespace {
 constexpr int kRunning = -1;  // kyrn_tune_result while a WAV is being made
 // The page's stop of a render, as Ctrl-C stops tuneplay.
 constexpr int kStoppedExitCode = host::kSignalExitBase + SIGINT;
-// The most samples one kyrn_tune_play_for makes: a tenth of a second, as a slice of the intro's
-// page at the most (web/page_pace.cpp), so that a page that was away goes on where it stopped.
-constexpr uint64_t kMostSamplesAtOnce = formats::kNativeRateHeaderHz / 10;
+// The most one kyrn_tune_play_for makes: a tenth of a second, as a slice of the intro's page at
+// the most (web/page_pace.cpp), so that a page that was away goes on where it stopped.
+constexpr int kMostFramesAtOnceDivisor = 10;
 // The WAV's work between two gives of the thread, and its step.
 constexpr double kSliceMs = 40;
 constexpr uint64_t kSamplesPerStep = formats::kNativeRateHeaderHz;
 
 EM_JS(void, PageStatus, (const char* line), { Module.kyrnHost.status(UTF8ToString(line)); });
 EM_JS(void, PageKeys, (const char* line), { Module.kyrnHost.keys(UTF8ToString(line)); });
-EM_JS(void, TuneSound, (const int16_t* samples, int count),
-      { Module.kyrnHost.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
+EM_JS(void, TuneSound, (const float* samples, int count),
+      { Module.kyrnHost.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + count)); });
+EM_JS(void, TuneStarted, (int index), { Module.kyrnHost.started(index); });
 EM_JS(void, PageProgress, (const char* line), { Module.kyrnHost.progress(UTF8ToString(line)); });
 // The WAV file, copied out of the module's memory for the page's download.
 EM_JS(void, PageWav, (const uint8_t* bytes, int size),
@@ -61,17 +64,17 @@ EM_JS(void, PageWav, (const uint8_t* bytes, int size),
 
 int result = 0;  // what the last call came to: an exit status, or kRunning
 
-// How the playing of one tune ended, for the page's n and p over several files.
-enum class TuneEnd : int { kPlaying = 0, kQuit = 1, kNext = 2, kPrevious = 3 };
-
+// The tunes that play, one after another.
 struct Playing {
-  std::unique_ptr<playback::Session> session;
-  std::string path;
-  TuneEnd end = TuneEnd::kPlaying;
-  std::vector<int16_t> samples;
+  std::vector<std::string> paths;
+  std::unique_ptr<playback::LivePlayback> live;
+  uint32_t rate_hz = 0;
+  std::vector<float> samples;
+  std::string status;   // as the last render left the session
+  bool failed = false;  // a tune did not start
 };
 std::optional<Playing> playing;
-uint8_t volume = 64;  // the listener's MasterVolume, kept from tune to tune
+std::vector<std::string> paths_added;  // for the next kyrn_tune_play
 
 // What the WAV's render has got to.
 struct WavRender {
@@ -97,10 +100,6 @@ playback::SessionTune PageTune(const std::string& path, bool has_chip) {
 int NotStarted(const std::string& path, player::PlayResult started) {
   host::HostFileSystem files;
   return playback::Fail(playback::kExitNotStarted, host::FailureText(files, path, started, 0, 0));
-}
-
-void ShowStatus(const playback::Session& session) {
-  PageStatus(playback::FormatStatus(playback::ReadStatus(session, std::nullopt), true).c_str());
 }
 
 // M:SS.s of `samples` at the native rate, for the render's progress line.
@@ -184,76 +183,84 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_result() {
   return result;
 }
 
-// Starts the tune at `path` (in the module's file system): 0, or 1 with tuneplay's line for a
-// tune that does not start. The keys' help goes to the page.
-EMSCRIPTEN_KEEPALIVE void kyrn_tune_open(const char* path, int no_chip) {
+// One of the files for the next kyrn_tune_play (a path in the module's file system).
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_add(const char* path) {
+  paths_added.emplace_back(path);
+}
+
+// Starts the files added since the last call, one after the other, their sound at `rate_hz`:
+// 0 once one plays (the page hears of each as it starts), or 1 when none does. Each that does
+// not start gets tuneplay's line as it is passed over. The keys' help goes to the page.
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_play(int rate_hz, int no_chip) {
   playing.reset();
   std::string help;
   for (const std::string& field : playback::KeyHelpFields()) {
     help += (help.empty() ? "" : "   ") + field;
   }
   PageKeys(help.c_str());
-  auto session = std::make_unique<playback::Session>(PageTune(path, no_chip == 0));
-  if (session->Result() != player::kTunePlays) {
-    result = NotStarted(path, session->Result());
+  Playing& p = playing.emplace();
+  p.paths = std::move(paths_added);
+  paths_added.clear();
+  p.rate_hz = static_cast<uint32_t>(std::max(rate_hz, 1));
+  std::vector<playback::SessionTune> tunes;
+  for (const std::string& path : p.paths) tunes.push_back(PageTune(path, no_chip == 0));
+  playback::LivePlayback::Listeners listeners;
+  listeners.failed = [&p](size_t index, player::PlayResult result) {
+    NotStarted(p.paths[index], result);
+    p.failed = true;
+  };
+  listeners.started = [](size_t index) { TuneStarted(static_cast<int>(index)); };
+  listeners.rendered = [&p](const playback::Session& session, size_t,
+                            playback::LivePlayback::Clock::time_point) {
+    p.status = playback::FormatStatus(playback::ReadStatus(session, std::nullopt), true);
+  };
+  // The status is shown as it is rendered: the worklet's cushion is the page's latency.
+  p.live = std::make_unique<playback::LivePlayback>(
+      std::move(tunes), playback::LiveBounds{}, p.rate_hz,
+      playback::LivePlayback::Clock::duration{}, std::move(listeners));
+  if (!p.live->Begin()) {
+    playing.reset();
+    result = playback::kExitNotStarted;
     return;
   }
-  session->SetVolume(volume);
-  playing = Playing{std::move(session), path, TuneEnd::kPlaying, {}};
-  ShowStatus(*playing->session);
   result = playback::kExitPlayed;
 }
 
-// The next `frames` native-rate samples of the tune that plays (at most a tenth of a second) to
-// the page's sound, and its status line.
+// The next `frames` samples (at most a tenth of a second) to the page's sound, and the status
+// line of what plays.
 EMSCRIPTEN_KEEPALIVE void kyrn_tune_play_for(int frames) {
   if (!playing || frames <= 0) return;
   Playing& p = *playing;
-  p.samples.resize(static_cast<size_t>(std::min<uint64_t>(frames, kMostSamplesAtOnce)));
-  const size_t made = p.session->Render(p.samples);
-  TuneSound(p.samples.data(), static_cast<int>(made));
-  ShowStatus(*p.session);
+  p.samples.resize(static_cast<size_t>(
+      std::min<uint32_t>(static_cast<uint32_t>(frames), p.rate_hz / kMostFramesAtOnceDivisor)));
+  p.live->Render(p.samples);
+  TuneSound(p.samples.data(), static_cast<int>(p.samples.size()));
+  if (!p.live->Finished()) PageStatus(p.status.c_str());
 }
 
-// A key the page took (KeyboardEvent.code and its modifiers, 0 or 1), as tuneplay's.
+// A key the page took (KeyboardEvent.code and its modifiers, 0 or 1), as tuneplay's: its
+// command applies before the next samples.
 EMSCRIPTEN_KEEPALIVE void kyrn_tune_key(const char* code, int shift, int ctrl, int alt) {
-  if (!playing || playing->end != TuneEnd::kPlaying) return;
-  Playing& p = *playing;
+  if (!playing) return;
   const web::DomKeyAction action = web::ActionForDomKey(code, {shift != 0, ctrl != 0, alt != 0});
   if (action.kind != web::DomKeyAction::Kind::kKeyWord) return;
-  switch (playback::ApplyKey(*p.session, playback::PlayerKeyOf(action.key_word), volume)) {
-    case playback::KeyEffect::kPlays:
-      break;
-    case playback::KeyEffect::kQuit:
-      p.end = TuneEnd::kQuit;
-      break;
-    case playback::KeyEffect::kNextFile:
-      p.end = TuneEnd::kNext;
-      break;
-    case playback::KeyEffect::kPreviousFile:
-      p.end = TuneEnd::kPrevious;
-      break;
+  if (const std::optional<playback::LiveCommand> command =
+          playback::CommandForKey(action.key_word)) {
+    playing->live->Post(*command);
   }
-  // A seek back plays the tune again from its start: one that no longer starts is passed over.
-  if (p.session->Result() != player::kTunePlays) p.end = TuneEnd::kNext;
-  ShowStatus(*p.session);
 }
 
-// Whether a key ended the tune that plays: 0 not yet, 1 q or Esc, 2 n, 3 p.
-EMSCRIPTEN_KEEPALIVE int kyrn_tune_end() {
-  return playing ? static_cast<int>(playing->end) : static_cast<int>(TuneEnd::kQuit);
+// 1 once nothing more plays: q or Esc, n past the last file.
+EMSCRIPTEN_KEEPALIVE int kyrn_tune_finished() {
+  return !playing || playing->live->Finished() ? 1 : 0;
 }
 
-// Ends the tune that plays (its exit hook runs): 0, or 1 with tuneplay's line when the program
-// did not end well.
+// Ends the playing (the tune that plays ends as a program does): 0, or 1 when a tune did not
+// start.
 EMSCRIPTEN_KEEPALIVE void kyrn_tune_close() {
   if (!playing) return;
-  const int exit_code = playing->session->Finish();
+  result = playing->failed ? playback::kExitNotStarted : playback::kExitPlayed;
   playing.reset();
-  result = exit_code == 0
-               ? playback::kExitPlayed
-               : playback::Fail(playback::kExitNotStarted,
-                                "the program ended with exit code " + std::to_string(exit_code));
 }
 
 // tuneplay --loops 1 --wav: the tune until its order list has looped once and a 2 s fade has

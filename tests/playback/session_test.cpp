@@ -1,5 +1,5 @@
 // Session: its sound is tuneplay's WAV sample for sample, whatever the blocks; a seek lands where
-// playing does, the entry keys' seeks too; the bounds end the span where tuneplay's do; one pass
+// playing does; the bounds end the span where tuneplay's do; one pass
 // lasts what the loop watch counts; the time of music follows the machine's PIT over an hour; tunes
 // that do not start give the player's result.
 #include "playback/session.h"
@@ -155,51 +155,6 @@ TEST_F(SessionTest, SeeksLandWherePlayingDoes) {
   EXPECT_TRUE(std::equal(after.begin(), after.end(), whole.begin() + position.samples));
   EXPECT_FALSE(session.SeekOrder(200));  // past the order list: nothing moves
   EXPECT_EQ(session.Position().samples, position.samples + 20'000);
-}
-
-// The entry keys' seeks land at the start of the next entry as played and of the one before, on
-// the samples that playing straight through gives there. The jump-marker tune plays entries 0, 1,
-// 1, 1, ... (its marker leads back to entry 1), an entry lasting two ticks.
-TEST_F(SessionTest, EntrySeeksFollowTheOrderAsPlayed) {
-  const auto tune =
-      std::make_shared<const std::vector<uint8_t>>(tuneplay_live_test::FadingTune(0x01));
-  Session straight(MemoryTune(tune));
-  const std::vector<int16_t> whole = RenderAll(straight, 8'192, 49'716);
-  struct Move {
-    bool next;
-    uint16_t order_pos;
-    uint32_t loops;
-  };
-  // Entry 1's one line breaks back to itself through the marker: its first tick is a loop.
-  const Move moves[] = {{true, 1, 1},  {true, 1, 2},  {true, 1, 3}, {false, 1, 2},
-                        {false, 1, 1}, {false, 0, 0}, {false, 0, 0}};
-  Session session(MemoryTune(tune));
-  RenderAll(session, 100, 300);
-  for (const Move& m : moves) {
-    SCOPED_TRACE(testing::Message() << (m.next ? "next to " : "previous to ") << m.order_pos
-                                    << " at loop " << m.loops);
-    ASSERT_TRUE(m.next ? session.SeekNextEntry() : session.SeekPreviousEntry());
-    const SessionPosition position = session.Position();
-    EXPECT_EQ(position.order_pos, m.order_pos);
-    EXPECT_EQ(position.loops, m.loops);
-    EXPECT_EQ(position.line, 0);
-    const std::vector<int16_t> after = RenderAll(session, 500, 1'500);
-    EXPECT_TRUE(std::equal(after.begin(), after.end(), whole.begin() + position.samples));
-    session.SeekSample(position.samples);  // back to the entry's start, for the next move
-  }
-  EXPECT_EQ(session.Position().samples, 0u);
-
-  // The intro's tune, from inside an entry: on to the next, and back to the one it left.
-  Session intro(IntroTune());
-  RenderAll(intro, 4'096, 200'000);
-  const uint16_t playing = intro.Position().order_pos;
-  ASSERT_TRUE(intro.SeekNextEntry());
-  EXPECT_GT(intro.Position().samples, 200'000u);
-  EXPECT_NE(intro.Position().order_pos, playing);
-  ASSERT_TRUE(intro.SeekPreviousEntry());
-  EXPECT_EQ(intro.Position().order_pos, playing);
-  EXPECT_EQ(intro.Position().line, 0);
-  EXPECT_LT(intro.Position().samples, 200'000u);
 }
 
 // One pass is the loop watch's count of ticks at the timer's rate (the intro's tune: 2,943 ticks

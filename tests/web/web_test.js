@@ -279,11 +279,14 @@ async function testTuneplay(browser) {
     'a second of playing');
   assert.match(first, statusPattern);
   assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'test.rad');
-  // The worklet plays the session's samples: their level per second of music is tuneplay's.
+  // The worklet plays the live playback's samples at the device's rate: their level per second
+  // of music is that of tuneplay's WAV at that rate.
   const levels = await page.waitFor('kyrnTune.audio.levels.length >= 2 && kyrnTune.audio.levels',
     10000, 'two seconds of sound in the worklet');
+  const deviceRate = await page.evaluate('kyrnTune.audio.context.sampleRate');
   const heard = path.join(scratch, 'test-heard.wav');
-  execFileSync(tool('TUNEPLAY'), ['--seconds', '4', '--wav', heard, tune]);
+  execFileSync(tool('TUNEPLAY'), ['--seconds', '4', '--rate', String(Math.round(deviceRate)),
+    '--wav', heard, tune]);
   const { samples, rate } = wavSamples(heard);
   const expected = levelsPerSecond(samples, rate);
   for (let s = 0; s < 2; ++s) {
