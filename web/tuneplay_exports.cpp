@@ -110,6 +110,14 @@ std::string MusicClock(uint64_t samples) {
          std::to_string(seconds % 60) + "." + std::to_string(tenths % 10);
 }
 
+// Where the WAV has got to, for the page's progress line.
+std::string WavProgress(const WavRender& w) {
+  if (w.measuring)
+    return "rendering WAV: playing it through, " + MusicClock(w.music_samples) + " so far";
+  return "rendering WAV: " + MusicClock(w.rendered) + " of " + MusicClock(w.count) + " (" +
+         std::to_string(w.count == 0 ? 100 : w.rendered * 100 / w.count) + "%)";
+}
+
 int EndWav(int exit_code) {
   PageProgress("");
   wav.reset();
@@ -120,11 +128,7 @@ int EndWav(int exit_code) {
 // it ends there, else kRunning.
 int MeasureStep(WavRender& w) {
   const std::optional<uint64_t> length_ns = w.session->PlayTowardsEnd(kSamplesPerStep);
-  if (!length_ns) {
-    PageProgress(
-        ("rendering WAV: playing it through, " + MusicClock(w.music_samples) + " so far").c_str());
-    return kRunning;
-  }
+  if (!length_ns) return kRunning;
   const int exit_code = w.session->Finish();
   if (exit_code != 0) {
     return EndWav(playback::Fail(playback::kExitNotStarted,
@@ -157,13 +161,7 @@ int RenderStep(WavRender& w) {
   const std::vector<uint8_t> bytes = formats::RawImage(std::span(w.block).first(made));
   w.image.insert(w.image.end(), bytes.begin(), bytes.end());
   w.rendered += made;
-  if (made == w.block.size() && w.rendered < w.count) {
-    PageProgress(("rendering WAV: " + MusicClock(w.rendered) + " of " +
-                  MusicClock(playback::CountAtRate(w.length_ns, playback::kSpanRateHz)) + " (" +
-                  std::to_string(w.rendered * 100 / w.count) + "%)")
-                     .c_str());
-    return kRunning;
-  }
+  if (made == w.block.size() && w.rendered < w.count) return kRunning;
   const int exit_code = w.session->Finish();
   if (exit_code != 0) {
     return EndWav(playback::Fail(playback::kExitNotStarted,
@@ -287,13 +285,14 @@ EMSCRIPTEN_KEEPALIVE void kyrn_wav_begin(const char* path, int no_chip) {
   result = kRunning;
 }
 
-// About 40 ms of the page's time of the WAV's work, with the progress line.
+// About 40 ms of the page's time of the WAV's work, then the progress line.
 EMSCRIPTEN_KEEPALIVE void kyrn_wav_step() {
   if (!wav) return;
   const double began = emscripten_get_now();
   while (result == kRunning && emscripten_get_now() - began < kSliceMs) {
     result = wav->measuring ? MeasureStep(*wav) : RenderStep(*wav);
   }
+  if (result == kRunning) PageProgress(WavProgress(*wav).c_str());
 }
 
 // The page's stop: no WAV, exit status 130.
