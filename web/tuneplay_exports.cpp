@@ -112,8 +112,9 @@ std::string MusicClock(uint64_t samples) {
 
 // Where the WAV has got to, for the page's progress line.
 std::string WavProgress(const WavRender& w) {
-  if (w.measuring)
+  if (w.measuring) {
     return "rendering WAV: playing it through, " + MusicClock(w.music_samples) + " so far";
+  }
   return "rendering WAV: " + MusicClock(w.rendered) + " of " + MusicClock(w.count) + " (" +
          std::to_string(w.count == 0 ? 100 : w.rendered * 100 / w.count) + "%)";
 }
