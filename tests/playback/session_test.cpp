@@ -1,7 +1,7 @@
 // Session: its sound is tuneplay's WAV sample for sample, whatever the blocks; a seek lands where
-// playing does; the bounds end the span where tuneplay's do; one pass
-// lasts what the loop watch counts; the time of music follows the machine's PIT over an hour; tunes
-// that do not start give the player's result.
+// playing does; the bounds end the span where tuneplay's do; one pass lasts what the loop watch
+// counts; the time of music follows the machine's PIT over an hour; tunes that do not start give
+// the player's result.
 #include "playback/session.h"
 
 #include <gtest/gtest.h>
