@@ -15,19 +15,13 @@ constexpr char kAsciiLevels[] = "_-=+*#%@";
 constexpr char kUtf8KeyOff[] = "·";
 constexpr char kAsciiKeyOff = '.';
 
-// Where the watch says the tune is.
-struct Played {
-  uint16_t order_pos = 0;
-  uint8_t line = 0;
-  uint64_t ticks = 0;
-  uint32_t loops = 0;
-};
+}  // namespace
 
-Status StatusOf(const player::Player& player, const Played& watched, double tick_rate_hz,
-                std::optional<uint32_t> loops_wanted, bool fading) {
+Status ReadStatus(const player::Player& player, const LoopWatch& watch, double tick_rate_hz,
+                  std::optional<uint32_t> loops_wanted, bool fading) {
   const player::ReplayState& replay = player.Replay();
   Status status;
-  const uint16_t played = watched.order_pos;
+  const uint16_t played = watch.PlayedOrderPos();
   // Real orders only: the entries before the one played, and all of them, that are no jump
   // markers. Only entries inside the tune are read.
   for (uint16_t i = 0; i < replay.OrderCount; ++i) {
@@ -39,15 +33,16 @@ Status StatusOf(const player::Player& player, const Played& watched, double tick
     if (i < played) ++status.order_pos;
     if (i == played) status.pattern = replay.TuneBase[entry];
   }
-  status.line = watched.line;
+  status.line = watch.PlayedLine();
   status.speed = replay.Speed;
-  status.tenths_played = static_cast<uint64_t>(std::floor(watched.ticks * 10.0 / tick_rate_hz));
+  status.tenths_played =
+      static_cast<uint64_t>(std::floor(watch.TicksPlayed() * 10.0 / tick_rate_hz));
   for (int channel = 0; channel < player::kChannelCount; ++channel) {
     status.channels[channel].key_on = player.KeyOn(channel);
     status.channels[channel].volume =
         kLoudest - (player.Opl().CarrierLevelShadow[channel] & kVolumeBits);
   }
-  status.loops = watched.loops;
+  status.loops = watch.Loops();
   status.loops_wanted = loops_wanted;
   status.fading = fading;
   status.paused = player.PlayerPaused;
@@ -55,20 +50,9 @@ Status StatusOf(const player::Player& player, const Played& watched, double tick
   return status;
 }
 
-}  // namespace
-
-Status ReadStatus(const player::Player& player, const LoopWatch& watch, double tick_rate_hz,
-                  std::optional<uint32_t> loops_wanted, bool fading) {
-  return StatusOf(player,
-                  {watch.PlayedOrderPos(), watch.PlayedLine(), watch.TicksPlayed(), watch.Loops()},
-                  tick_rate_hz, loops_wanted, fading);
-}
-
 Status ReadStatus(const Session& session, std::optional<uint32_t> loops_wanted) {
-  const SessionPosition position = session.Position();
-  return StatusOf(session.Player(),
-                  {position.order_pos, position.line, position.ticks, position.loops},
-                  session.TickRate(), loops_wanted, position.fading);
+  return ReadStatus(session.Player(), session.Watch(), session.TickRate(), loops_wanted,
+                    session.Position().fading);
 }
 
 std::vector<std::string> StatusFields(const Status& status, bool utf8) {
