@@ -151,8 +151,14 @@ bool TerminalFrontEnd::RenderIfDue(Clock::time_point now) {
     picture_.SetLayout(FitCells(size.columns, size.rows, size.cell_aspect,
                                 square_pixels_ ? kSquarePixelAspect : kMonitorAspect));
   }
-  if (!frames_.TakeIfNewer(frame_) && !new_layout) return false;
-  pending_ = picture_.Render(frame_);
+  ChangedTiles changed;
+  if (frames_.TakeIfNewer(spare_)) {
+    changed = ChangedTiles::Between(shown_, spare_);
+    std::swap(shown_, spare_);
+  } else if (!new_layout) {
+    return false;
+  }
+  pending_ = picture_.Render(shown_, changed);
   sent_ = 0;
   return !pending_.empty();
 }

@@ -53,7 +53,8 @@ class TerminalFrontEnd final : public LiveFrontEnd {
   // thread then only takes keys), else on the terminal's thread, which writes blocking.
   int output_fd_ = -1;
   TerminalPicture picture_;
-  Frame frame_;
+  Frame shown_;  // the frame drawn last, to find what changed since
+  Frame spare_;  // handed to and from frames_ by swaps
   TerminalSize laid_out_for_{0, 0, 0};
   Clock::time_point next_draw_{};
   std::string pending_;            // bytes the terminal has not taken yet

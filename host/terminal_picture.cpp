@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace host {
 namespace {
@@ -28,12 +27,6 @@ void TerminalPicture::SetLayout(const CellLayout& layout) {
   };
   centres(column_pixels_, layout.columns, kPictureColumns);
   centres(row_pixels_, layout.rows * 2, kPictureRows);
-  cells_of_column_.assign(kPictureColumns, {layout.columns, 0});
-  for (int column = 0; column < layout.columns; ++column) {
-    Span& cells =
-        cells_of_column_[static_cast<size_t>(column_pixels_[static_cast<size_t>(column)])];
-    cells = {std::min(cells.first, column), std::max(cells.end, column + 1)};
-  }
   shown_.assign(static_cast<size_t>(layout.columns) * layout.rows, {});
   redraw_all_ = true;
 }
@@ -46,43 +39,34 @@ void TerminalPicture::UsePalette(const Frame& frame) {
   }
 }
 
-bool TerminalPicture::FindChangedCells(const Frame& frame) {
+bool TerminalPicture::MarkChangedCells(const ChangedTiles& changed) {
   const size_t cells = static_cast<size_t>(layout_.columns) * layout_.rows;
-  if (redraw_all_ || previous_.refresh == 0 || previous_.video_mode != frame.video_mode) {
+  if (redraw_all_) {
     changed_cells_.assign(cells, 1);
     return true;
   }
   changed_cells_.assign(cells, 0);
-  if (frame.video_mode != kGraphicsMode) return false;  // text mode shows black all the time
-  // A pixel changes when its palette index does, or the colour of the index it shows.
-  std::array<bool, 256> new_colour{};
-  const bool dac_changed = frame.dac != previous_.dac;
-  for (int i = 0; dac_changed && i < 256; ++i) {
-    new_colour[static_cast<size_t>(i)] =
-        !std::equal(&frame.dac[i * 3], &frame.dac[i * 3 + 3], &previous_.dac[i * 3]);
-  }
+  if (!changed.Any()) return false;
+  // The cells whose centres fall in a box: a run of cell columns and one of sub-rows, as the
+  // centres never fall. A box between two centres shows nowhere.
   bool any = false;
-  for (int row = 0; row < layout_.rows; ++row) {
-    uint8_t* const marks = &changed_cells_[static_cast<size_t>(row) * layout_.columns];
-    for (const int y : {row_pixels_[static_cast<size_t>(row) * 2],
-                        row_pixels_[static_cast<size_t>(row) * 2 + 1]}) {
-      const uint8_t* const before = &previous_.pixels[static_cast<size_t>(y) * kPictureColumns];
-      const uint8_t* const after = &frame.pixels[static_cast<size_t>(y) * kPictureColumns];
-      if (!dac_changed && std::memcmp(before, after, kPictureColumns) == 0) continue;
-      // Eight pixels at a time; only the words that differ are looked at pixel by pixel.
-      for (int x8 = 0; x8 < kPictureColumns; x8 += 8) {
-        uint64_t word_before = 0;
-        uint64_t word_after = 0;
-        std::memcpy(&word_before, before + x8, 8);
-        std::memcpy(&word_after, after + x8, 8);
-        if (word_before == word_after && !dac_changed) continue;
-        for (int x = x8; x < x8 + 8; ++x) {
-          if (before[x] == after[x] && !new_colour[after[x]]) continue;
-          const Span& columns = cells_of_column_[static_cast<size_t>(x)];
-          for (int column = columns.first; column < columns.end; ++column) marks[column] = 1;
-          any = any || columns.first < columns.end;  // a pixel between the centres shows nowhere
-        }
-      }
+  for (const Rect& box : changed.PixelRects()) {
+    const auto first_column =
+        std::lower_bound(column_pixels_.begin(), column_pixels_.end(), box.x) -
+        column_pixels_.begin();
+    const auto end_column =
+        std::lower_bound(column_pixels_.begin(), column_pixels_.end(), box.x + box.width) -
+        column_pixels_.begin();
+    const auto first_sub_row =
+        std::lower_bound(row_pixels_.begin(), row_pixels_.end(), box.y) - row_pixels_.begin();
+    const auto end_sub_row =
+        std::lower_bound(row_pixels_.begin(), row_pixels_.end(), box.y + box.height) -
+        row_pixels_.begin();
+    if (first_column >= end_column || first_sub_row >= end_sub_row) continue;
+    any = true;
+    for (auto row = first_sub_row / 2; row <= (end_sub_row - 1) / 2; ++row) {
+      uint8_t* const marks = &changed_cells_[static_cast<size_t>(row) * layout_.columns];
+      std::fill(marks + first_column, marks + end_column, uint8_t{1});
     }
   }
   return any;
@@ -136,13 +120,11 @@ void TerminalPicture::Write(std::string& out) {
   }
 }
 
-std::string TerminalPicture::Render(const Frame& frame) {
+std::string TerminalPicture::Render(const Frame& frame, const ChangedTiles& changed) {
   std::string out;
   if (layout_.columns <= 0 || layout_.rows <= 0) return out;
   const bool graphics = frame.video_mode == kGraphicsMode;
-  const bool changed = FindChangedCells(frame);
-  previous_ = frame;
-  if (!changed) return out;
+  if (!MarkChangedCells(changed)) return out;
   if (graphics) UsePalette(frame);
   if (redraw_all_) out += "\x1b[0m\x1b[2J";
 

@@ -2,9 +2,9 @@
 //
 // Every cell shows two picture rows. Each of these sub-pixels shows the PC pixel under its centre
 // in that pixel's own colour, as the window widens the DAC's 6-bit values (Frame::Rgb): in 24-bit
-// colour the terminal shows exactly what the monitor does at those points. Only cells whose own
-// pixels changed are looked at, and only cells whose colours differ from what the terminal shows
-// are written; that keeps the bytes down, not any approximation of a colour. Which colours and
+// colour the terminal shows exactly what the monitor does at those points. Only cells whose
+// sub-pixels lie in a changed box (ChangedTiles, as the window finds them) are looked at, and
+// only cells whose colours differ from what the terminal shows are written; that keeps the bytes down, not any approximation of a colour. Which colours and
 // glyphs they are drawn with, and in which order, is a PenPlan (terminal_pens.h): a colour once
 // set serves every cell that shows it, wherever that is, before it changes. Cursor moves and
 // colours each go out in their shortest form (terminal_sequences.h), and each frame is one
@@ -37,14 +37,11 @@ class TerminalPicture {
   const CellLayout& Layout() const { return layout_; }
 
   // The escape sequences and characters that bring the terminal from the last rendered frame to
-  // `frame` (empty when nothing changed). Text mode shows as a black picture.
-  std::string Render(const Frame& frame);
+  // `frame` (empty when nothing changed), given what `changed` between the two
+  // (ChangedTiles::Between). Text mode shows as a black picture.
+  std::string Render(const Frame& frame, const ChangedTiles& changed);
 
  private:
-  struct Span {
-    int first = 0;
-    int end = 0;  // one past the last
-  };
   using Cell = CellColours;  // what the terminal shows in a cell
   struct Place {
     int row = 0;
@@ -53,23 +50,21 @@ class TerminalPicture {
 
   // The palette's colours as the terminal shows them, from the frame's DAC.
   void UsePalette(const Frame& frame);
-  // Marks the cells whose PC pixels show another colour than in the last frame rendered (all of
-  // them after a new layout or mode). False when none changed.
-  bool FindChangedCells(const Frame& frame);
+  // Marks the cells that show a PC pixel inside one of the changed boxes (all of them after a
+  // new layout). False when none does.
+  bool MarkChangedCells(const ChangedTiles& changed);
   void Write(std::string& out);  // the planned cells, with the shortest moves between them
 
   TerminalColours colours_;
   CellLayout layout_;
-  std::vector<int> column_pixels_;     // per cell column: the PC column it shows
-  std::vector<int> row_pixels_;        // per sub-row: the PC row it shows
-  std::vector<Span> cells_of_column_;  // per PC column: the cell columns that show it
+  std::vector<int> column_pixels_;  // per cell column: the PC column it shows (never falling)
+  std::vector<int> row_pixels_;     // per sub-row: the PC row it shows (never falling)
   std::vector<uint8_t> changed_cells_;
   std::vector<Cell> shown_;
   std::vector<Place> pending_;         // this frame's cells to write, row by row
   std::vector<Cell> colours_to_draw_;  // and their colours
   PenPlan plan_;
   bool redraw_all_ = true;
-  Frame previous_;                       // the last frame rendered, to find the changed pixels
   std::array<uint32_t, 256> palette_{};  // 0xRRGGBB, or the nearest 256-colour index
 };
 

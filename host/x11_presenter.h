@@ -1,56 +1,44 @@
-// Pictures to an SDL window on X11 through shared memory, on a display connection of its own.
-//
-// SDL's window surface also puts its image through shared memory, but waits for the server's
-// reply after every update (XSync), one more wake of the drawing thread each frame, and it must
-// be drawn on the thread that pumps SDL's events. This connection belongs to whichever single
-// thread draws, and waits for nothing: a frame's last put asks for a completion event, and the
-// next frame is drawn into the shared image only once the server has finished reading the last.
+// The window's picture scaled on the CPU (CanvasPainter) into X11 shared memory
+// (X11SharedImage), on the program's thread while the program waits: the program wakes at each
+// retrace anyway, so the window's thread sleeps until the user does something. It never waits
+// for the server: while the server still reads the last picture, Ready says no and the newest
+// frame waits in the store for the program's next wait.
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <memory>
 #include <span>
 
-#include "host/picture_layout.h"
+#include "host/canvas_painter.h"
+#include "host/presenter.h"
+#include "host/x11_shared_image.h"
 
 namespace host {
 
-// The size the X server gave `window`, in pixels, asked on SDL's own connection (a round trip);
-// false where the window is not on X11.
-bool X11WindowSize(SDL_Window* window, int& width, int& height);
-
-class X11Presenter {
+class X11Presenter final : public Presenter {
  public:
-  // Null unless `window` is an X11 window on a server that shares memory with this process
-  // (not a remote display) in 32-bit true colour with the colours in the low three bytes, as
-  // the window surface's scaler writes them.
-  static std::unique_ptr<X11Presenter> Open(SDL_Window* window);
-  ~X11Presenter();
+  // Null unless `window` is on an X server that shares memory with this process in a format the
+  // scaler draws into.
+  static std::unique_ptr<X11Presenter> Open(SDL_Window* window, double aspect);
+  ~X11Presenter() override;
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;
 
-  // The canvas's layout as an SDL pixel format (SDL_PIXELFORMAT_RGB888 on most servers).
-  uint32_t PixelFormat() const { return pixel_format_; }
-  // The window's size on the server now, in pixels (a round trip: ask when it changed).
-  bool WindowSize(int& width, int& height);
-  // False while the server still reads the last frame sent. Cheap: no round trip.
-  bool Ready();
-  // The canvas for the next frame, `width` x `height` (fresh when the size changed); false if
-  // none can be made.
-  bool Begin(int width, int height, Canvas& canvas);
-  // Sends these parts of the canvas to the same places in the window.
-  void Send(std::span<const Rect> rects);
+  Thread DrawingThread() const override { return Thread::kProgram; }
+  bool Ready() override { return image_->Ready(); }
+  void BeginFrame(const Frame& frame, std::span<const Rect> changed) override;
+  void Present(std::span<const Rect> changed, bool whole) override;
 
  private:
-  struct Connection;  // Xlib's types stay in x11_presenter.cpp: its macros clash with C++ names
-  X11Presenter();
-  bool MakeImage(int width, int height);
-  void FreeImage();
+  X11Presenter(std::unique_ptr<X11SharedImage> image, SDL_PixelFormat* format, double aspect)
+      : image_(std::move(image)), format_(format), painter_(aspect) {}
 
-  std::unique_ptr<Connection> x_;
-  uint32_t pixel_format_ = SDL_PIXELFORMAT_UNKNOWN;
+  std::unique_ptr<X11SharedImage> image_;
+  SDL_PixelFormat* format_;  // the shared image's pixels
+  CanvasPainter painter_;
+  int shown_width_ = 0;  // the window's size on the server, in pixels
+  int shown_height_ = 0;
 };
 
 }  // namespace host

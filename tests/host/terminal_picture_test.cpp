@@ -2,6 +2,7 @@
 // changed cells are written, the shortest cursor moves and colours, and the 256-colour mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -149,6 +150,20 @@ class ScreenModel {
   uint32_t background_ = 0;
 };
 
+// The picture as the terminal front end renders it: each frame with what changed since the one
+// rendered before it.
+struct FrameByFrame {
+  TerminalPicture picture;
+  Frame last;
+
+  void SetLayout(const CellLayout& layout) { picture.SetLayout(layout); }
+  std::string Render(const Frame& frame) {
+    const ChangedTiles changed = ChangedTiles::Between(last, frame);
+    last = frame;
+    return picture.Render(frame, changed);
+  }
+};
+
 Frame GraphicsFrame() {
   Frame frame;
   frame.refresh = 1;
@@ -158,7 +173,7 @@ Frame GraphicsFrame() {
 }
 
 TEST(TerminalPicture, FirstFrameDrawsEveryCellThenOnlyChangesGoOut) {
-  TerminalPicture picture;
+  FrameByFrame picture;
   picture.SetLayout({2, 1, 40, 15});
   Frame frame = GraphicsFrame();
   ScreenModel screen;
@@ -186,10 +201,10 @@ TEST(TerminalPicture, FirstFrameDrawsEveryCellThenOnlyChangesGoOut) {
 }
 
 TEST(TerminalPicture, TextModeIsBlackAndANewLayoutRedrawsAll) {
-  TerminalPicture picture;
+  FrameByFrame picture;
   picture.SetLayout({0, 0, 10, 4});
   Frame frame = GraphicsFrame();
-  frame.pixels.fill(63);
+  std::fill(frame.pixels.begin(), frame.pixels.end(), 63);
   ScreenModel screen;
   screen.Read(picture.Render(frame));
   EXPECT_EQ(screen.At(3, 9), (ScreenModel::Cell{0xFFFFFF, 0xFFFFFF}));
@@ -203,7 +218,7 @@ TEST(TerminalPicture, TextModeIsBlackAndANewLayoutRedrawsAll) {
 }
 
 TEST(TerminalPicture, LargerThanThePictureEveryCellStillSamplesAPixel) {
-  TerminalPicture picture;
+  FrameByFrame picture;
   picture.SetLayout({0, 0, 640, 200});  // 640 x 400 sub-pixels for 320 x 200
   Frame frame = GraphicsFrame();
   frame.pixels[199 * 320 + 319] = 63;  // the last pixel
@@ -233,7 +248,7 @@ TEST(TerminalPicture, AfterEveryFrameEachHalfCellShowsItsPixelExactly) {
   for (const TerminalColours colours : {TerminalColours::kTrueColour, TerminalColours::k256}) {
     SCOPED_TRACE(colours == TerminalColours::k256 ? "256 colours" : "24-bit");
     const CellLayout layout{3, 2, 97, 41};
-    TerminalPicture picture(colours);
+    FrameByFrame picture{TerminalPicture(colours), Frame{}};
     picture.SetLayout(layout);
     ScreenModel screen(colours == TerminalColours::kTrueColour);
     Frame frame = GraphicsFrame();
@@ -286,7 +301,7 @@ TEST(TerminalPicture, AfterEveryFrameEachHalfCellShowsItsPixelExactly) {
 // After a glyph in the picture's last column a terminal may hold the cursor there, waiting to
 // wrap, where a relative move would land one cell off: the move back is absolute.
 TEST(TerminalPicture, AfterTheLastColumnTheCursorMovesAbsolutely) {
-  TerminalPicture picture;
+  FrameByFrame picture;
   picture.SetLayout({0, 0, 3, 1});  // PC columns 0..105, 106..212, 213..319
   Frame frame = GraphicsFrame();
   frame.dac[1 * 3] = 40;  // entry 1 red, entry 2 green: the outer cells' colours
@@ -309,7 +324,7 @@ TEST(TerminalPicture, AfterTheLastColumnTheCursorMovesAbsolutely) {
 }
 
 TEST(TerminalPicture, BothNewColoursGoOutInOneSequence) {
-  TerminalPicture picture;
+  FrameByFrame picture;
   picture.SetLayout({0, 0, 2, 1});
   Frame frame = GraphicsFrame();
   frame.dac[0] = 10;  // entry 0: 40, 81, 121, not in the 256-colour palette
