@@ -1,5 +1,7 @@
 #include "host/video_recording.h"
 
+#include <algorithm>
+
 #include "host/frame_store.h"
 #include "host/thread_name.h"
 #include "platform/vga_timing.h"
@@ -38,14 +40,8 @@ void VideoRecording::Flush() {
 
 void VideoRecording::Push(Event event) {
   // Chip writes wait for the next refresh: while recording the worker is woken 70 times a
-  // second, not at every write. While not recording it only keeps its chip going (so that a
-  // recording starts from the chip's exact state), and that can wait for a batch of refreshes:
-  // each wake of a thread costs more than rendering a refresh's samples.
-  bool wake = event.kind == Event::Kind::kStart || event.kind == Event::Kind::kStop;
-  if (event.kind == Event::Kind::kRefresh) {
-    wake = recording_ || ++refreshes_unwoken_ >= kRefreshesPerIdleWake;
-  }
-  if (wake) refreshes_unwoken_ = 0;
+  // second, not at every write.
+  const bool wake = event.kind != Event::Kind::kWrite;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(event));
@@ -61,12 +57,15 @@ void VideoRecording::OnRefresh(const platform::Machine& machine, uint64_t refres
     Event mark;
     mark.kind = wanted ? Event::Kind::kStart : Event::Kind::kStop;
     mark.refresh = refresh;
+    mark.writes = std::move(kept_);
+    kept_.clear();
     Push(std::move(mark));
   }
+  if (!recording_) return;
   Event event;
   event.kind = Event::Kind::kRefresh;
   event.refresh = refresh;
-  if (recording_ && machine.VideoMode() == kGraphicsMode) {
+  if (machine.VideoMode() == kGraphicsMode) {
     const auto pixels = machine.FrameBuffer();
     event.picture = std::make_unique<Event::Picture>(
         Event::Picture{{pixels.begin(), pixels.end()}, machine.DacSnapshot()});
@@ -75,11 +74,14 @@ void VideoRecording::OnRefresh(const platform::Machine& machine, uint64_t refres
 }
 
 void VideoRecording::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
+  const Write write{time, reg, value};
+  if (!recording_) {
+    kept_.push_back(write);
+    return;
+  }
   Event event;
   event.kind = Event::Kind::kWrite;
-  event.reg = reg;
-  event.value = value;
-  event.time = time;
+  event.write = write;
   Push(std::move(event));
 }
 
@@ -104,48 +106,63 @@ void VideoRecording::Handle(Event& event) {
   const platform::EmuTime at = platform::VgaTiming::RetraceStart(event.refresh);
   switch (event.kind) {
     case Event::Kind::kWrite:
-      chip_.Record(event.reg, event.value, event.time);
+      history_.push_back(event.write);
+      if (chip_) chip_->Record(event.write.reg, event.write.value, event.write.time);
       return;
-    case Event::Kind::kStart: {
-      chip_.RenderUpTo(at);  // the chip goes on from here; what came before is not recorded
-      file_ = name_file_();
-      if (file_.empty()) return;  // name_file_ said why
-      writer_ = std::make_unique<formats::VideoWriter>();
-      formats::VideoOptions options;
-      options.origin = event.refresh;
-      if (!writer_->Open(file_, options, error)) {
-        report_(error);
-        writer_.reset();
-        return;
-      }
-      report_("recording to " + file_.string());
+    case Event::Kind::kStart:
+      history_.insert(history_.end(), event.writes.begin(), event.writes.end());
+      Start(event.refresh);
       return;
-    }
     case Event::Kind::kStop:
+      history_.insert(history_.end(), event.writes.begin(), event.writes.end());
       if (writer_) Stop(at);
       return;
     case Event::Kind::kRefresh: {
-      const auto samples = chip_.RenderUpTo(at);
       if (!writer_) return;
-      if (!writer_->AddSound(samples, error) ||
+      if (!writer_->AddSound(chip_->RenderUpTo(at), error) ||
           (event.picture &&
            !writer_->AddPicture(event.refresh, event.picture->pixels, event.picture->dac, error))) {
         report_(error);
         writer_.reset();  // the scratch file and the output's temporary are dropped
+        chip_.reset();
       }
       return;
     }
   }
 }
 
+void VideoRecording::Start(uint64_t refresh) {
+  file_ = name_file_();
+  if (file_.empty()) return;  // name_file_ said why
+  std::string error;
+  writer_ = std::make_unique<formats::VideoWriter>();
+  formats::VideoOptions options;
+  options.origin = refresh;
+  if (!writer_->Open(file_, options, error)) {
+    report_(error);
+    writer_.reset();
+    return;
+  }
+  report_("recording to " + file_.string());
+  // The chip from power-on, its samples before the start made and dropped a second at a time.
+  const platform::EmuTime at = platform::VgaTiming::RetraceStart(refresh);
+  chip_ = std::make_unique<RunningChip>();
+  for (const Write& write : history_) chip_->Record(write.reg, write.value, write.time);
+  for (platform::EmuTime time = 0; time < at;) {
+    time = std::min(at, time + platform::kNsPerSecond);
+    chip_->RenderUpTo(time);
+  }
+}
+
 void VideoRecording::Stop(platform::EmuTime end) {
   std::string error;
-  if (writer_->AddSound(chip_.RenderUpTo(end), error) && writer_->Finish(end, error)) {
+  if (writer_->AddSound(chip_->RenderUpTo(end), error) && writer_->Finish(end, error)) {
     report_("recorded " + file_.string());
   } else {
     report_(error);
   }
   writer_.reset();
+  chip_.reset();
 }
 
 }  // namespace host

@@ -3,9 +3,12 @@
 //
 // The real-time runner's refreshes are the ones the machine made, so the file gets every refresh
 // in mode 0x13 exactly once, at its emulated time, however the host's display kept up; the sound
-// is the chip's native samples over the same span. The program's thread only copies the picture
-// and the chip writes into a queue; a thread of the recording's own renders the chip and encodes,
-// so a slow encoder never holds up the intro.
+// is the chip's native samples over the same span. Until a recording starts the program's thread
+// only keeps the chip's writes (16 bytes each, about 16 KB a second of music); at the start a
+// chip of the recording's own plays them all from power-on, so that the recording goes on from
+// the chip's exact state, and is dropped again at the stop. While recording the program's thread
+// only copies the picture and the chip writes into a queue; the recording's thread renders the
+// chip and encodes, so a slow encoder never holds up the intro.
 //
 // One line on standard error when a recording starts and when it stops, with the file's name.
 #pragma once
@@ -52,22 +55,27 @@ class VideoRecording {
   void OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time);
 
  private:
+  struct Write {
+    platform::EmuTime time = 0;
+    uint8_t reg = 0;
+    uint8_t value = 0;
+  };
   struct Event {
     enum class Kind : uint8_t { kWrite, kRefresh, kStart, kStop };
     Kind kind = Kind::kWrite;
     uint64_t refresh = 0;  // kRefresh, kStart, kStop
-    uint8_t reg = 0;       // kWrite
-    uint8_t value = 0;
-    platform::EmuTime time = 0;
+    Write write;           // kWrite
     struct Picture {
       std::vector<uint8_t> pixels;
       std::array<uint8_t, platform::VgaDac::kBytes> dac;
     };
-    std::unique_ptr<Picture> picture;  // kRefresh while recording, in mode 0x13
+    std::unique_ptr<Picture> picture;  // kRefresh in mode 0x13
+    std::vector<Write> writes;         // kStart: the writes kept since the last hand-over
   };
   void Push(Event event);
   void Work();
   void Handle(Event& event);
+  void Start(uint64_t refresh);
   void Stop(platform::EmuTime end);
 
   std::function<std::filesystem::path()> name_file_;
@@ -76,9 +84,7 @@ class VideoRecording {
   std::atomic<bool> wanted_{false};  // the user's last toggle (host thread)
   bool recording_ = false;           // program thread: what was last handed over
   uint64_t last_refresh_ = 0;        // program thread
-  // Program thread: refreshes handed over while not recording since the worker was last woken.
-  static constexpr uint32_t kRefreshesPerIdleWake = 70;  // about once a second
-  uint32_t refreshes_unwoken_ = 0;
+  std::vector<Write> kept_;          // program thread: writes made while not recording
 
   std::mutex mutex_;
   std::condition_variable ready_;
@@ -88,7 +94,8 @@ class VideoRecording {
   bool closing_ = false;
 
   // The worker's own.
-  RunningChip chip_;
+  std::vector<Write> history_;        // every write of the run handed over, in order
+  std::unique_ptr<RunningChip> chip_;  // while recording: the chip from power-on
   std::unique_ptr<formats::VideoWriter> writer_;
   std::filesystem::path file_;
   std::thread worker_;

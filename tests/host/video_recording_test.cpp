@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,36 @@ struct Shown {
   std::array<uint8_t, 768> dac;
 };
 
+// The test's program: mode 0x13, one voice held on whose pitch moves every frame (so every span
+// of samples differs), and a new palette and picture each frame.
+void PlayAndDraw(platform::Machine& m, int frames) {
+  m.BiosSetVideoMode(0x13);
+  auto opl = [&](uint8_t reg, uint8_t value) {
+    m.Out(0x388, reg);
+    m.Out(0x389, value);
+  };
+  for (auto [reg, value] : {std::pair{0x20, 0x01},
+                            {0x40, 0x10},
+                            {0x60, 0xF0},
+                            {0x80, 0x77},
+                            {0x23, 0x01},
+                            {0x43, 0x00},
+                            {0x63, 0xF0},
+                            {0x83, 0x77}}) {
+    opl(uint8_t(reg), uint8_t(value));
+  }
+  for (int frame = 0; frame < frames; ++frame) {
+    platform::testing::WaitRetrace(m);
+    opl(0xA0, uint8_t(0x40 + 4 * frame));
+    opl(0xB0, 0x31);
+    // All 64 levels of each channel over the palette, shifted every frame.
+    m.Out(0x3C8, 0);
+    for (int i = 0; i < 768; ++i) m.Out(0x3C9, uint8_t((i + frame) & 0x3F));
+    auto pixels = m.Memory(0xA000, 0, 64'000);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i / 7 + frame * 3);
+  }
+}
+
 TEST_F(VideoRecordingTest, HoldsTheRefreshesAndTheSoundBetweenStartAndStop) {
   constexpr uint64_t kStart = 10;  // the toggles, at these refreshes
   constexpr uint64_t kStop = 30;
@@ -66,34 +97,7 @@ TEST_F(VideoRecordingTest, HoldsTheRefreshesAndTheSoundBetweenStartAndStop) {
       recording.OnOplWrite(reg, value, time);
       whole.Record(reg, value, time);
     });
-    m.Run([&] {
-      m.BiosSetVideoMode(0x13);
-      auto opl = [&](uint8_t reg, uint8_t value) {
-        m.Out(0x388, reg);
-        m.Out(0x389, value);
-      };
-      // One voice held on; its pitch moves every frame, so every span of samples differs.
-      for (auto [reg, value] : {std::pair{0x20, 0x01},
-                                {0x40, 0x10},
-                                {0x60, 0xF0},
-                                {0x80, 0x77},
-                                {0x23, 0x01},
-                                {0x43, 0x00},
-                                {0x63, 0xF0},
-                                {0x83, 0x77}}) {
-        opl(uint8_t(reg), uint8_t(value));
-      }
-      for (int frame = 0; frame < kFrames; ++frame) {
-        platform::testing::WaitRetrace(m);
-        opl(0xA0, uint8_t(0x40 + 4 * frame));
-        opl(0xB0, 0x31);
-        // All 64 levels of each channel over the palette, shifted every frame.
-        m.Out(0x3C8, 0);
-        for (int i = 0; i < 768; ++i) m.Out(0x3C9, uint8_t((i + frame) & 0x3F));
-        auto pixels = m.Memory(0xA000, 0, 64'000);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i / 7 + frame * 3);
-      }
-    });
+    m.Run([&] { PlayAndDraw(m, kFrames); });
     recording.Flush();
   }
   ASSERT_EQ(lines.size(), 2u);
@@ -129,6 +133,46 @@ TEST_F(VideoRecordingTest, HoldsTheRefreshesAndTheSoundBetweenStartAndStop) {
   const std::string expected(reinterpret_cast<const char*>(all.data() + from), 2 * (to - from));
   ASSERT_EQ(samples.size(), expected.size());
   EXPECT_TRUE(samples == expected) << "the span's sound differs from the run's";
+}
+
+// The chip is played from the run's writes when a recording starts: a second recording in the
+// same run, after writes made during the first and between the two, sounds as the run did.
+TEST_F(VideoRecordingTest, EachRecordingOfARunHoldsItsSpansSound) {
+  constexpr uint64_t kToggles[] = {4, 9, 17, 33};
+  const std::vector<fs::path> files = {dir_ / "first.mkv", dir_ / "second.mkv"};
+  size_t next = 0;
+  host::OplRecorder whole;
+  platform::MachineConfig config;
+  config.clock = platform::ClockKind::kVirtual;
+  platform::Machine m(config);
+  {
+    host::VideoRecording recording([&] { return files[next++]; }, [](const std::string&) {});
+    m.OnRetraceStart([&](uint64_t refresh) {
+      if (std::find(std::begin(kToggles), std::end(kToggles), refresh) != std::end(kToggles)) {
+        recording.Toggle();
+      }
+      recording.OnRefresh(m, refresh);
+    });
+    m.OnOplWrite([&](uint8_t reg, uint8_t value, platform::EmuTime time) {
+      recording.OnOplWrite(reg, value, time);
+      whole.Record(reg, value, time);
+    });
+    m.Run([&] { PlayAndDraw(m, 40); });
+    recording.Flush();
+  }
+  const std::vector<int16_t> all = whole.Render(platform::VgaTiming::RetraceStart(kToggles[3]));
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].filename().string());
+    const std::string samples =
+        Shell("ffmpeg -v error -i " + files[i].string() + " -map 0:a -f s16le -");
+    const uint64_t from =
+        platform::opl2::SampleAt(platform::VgaTiming::RetraceStart(kToggles[2 * i]));
+    const uint64_t to =
+        platform::opl2::SampleAt(platform::VgaTiming::RetraceStart(kToggles[2 * i + 1]));
+    const std::string expected(reinterpret_cast<const char*>(all.data() + from), 2 * (to - from));
+    ASSERT_EQ(samples.size(), expected.size());
+    EXPECT_TRUE(samples == expected) << "the span's sound differs from the run's";
+  }
 }
 
 // A recording that cannot be made is one line naming the file, and the run goes on: the next
