@@ -6,6 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/opl2/opl2_timing.h"
+
 namespace playback {
 namespace {
 
@@ -30,7 +32,7 @@ double BesselI0(double x) {
 
 PolyphaseResampler::Design PolyphaseResampler::DesignFor(double input_rate, double output_rate) {
   // The ratio the default design was measured at: the chip's rate to 48 kHz.
-  constexpr double kMeasuredRatio = 48'000 / (3'579'545 / 72.0);
+  constexpr double kMeasuredRatio = 48'000 / platform::opl2::kNativeRateHz;
   Design design;
   design.cutoff *= std::min(1.0, output_rate / input_rate / kMeasuredRatio);
   return design;

@@ -3,10 +3,6 @@
 // Loaded before kyrn.js, which takes `Module` from here.
 'use strict';
 
-// The chip's native rate, clock / 72: the AudioContext runs at it, so the worklet plays the
-// chip's own samples and the browser resamples them for the device.
-const kChipRateHz = 3579545 / 72;
-
 // The worklet's code, handed to the AudioWorklet as a blob (a page opened from disk may not
 // load a worklet from a file). It plays the samples the page sends, in order: it starts once a
 // cushion is queued, keeps the queue short by dropping the oldest when the page runs ahead, and
@@ -82,10 +78,13 @@ class ChipAudio {
     this.levels = [];  // the worklet's RMS per second of music played
   }
 
-  // From a user's gesture: browsers start sound only then.
+  // From a user's gesture (browsers start sound only then), once the module is ready.
   async start() {
     if (this.context) return this.context.resume();
-    this.context = new AudioContext({ sampleRate: kChipRateHz, latencyHint: 'playback' });
+    // The chip's native rate, from the module: the worklet plays the chip's own samples and the
+    // browser resamples them for the device.
+    this.context =
+      new AudioContext({ sampleRate: Module._kyrn_chip_rate_hz(), latencyHint: 'playback' });
     const source = `(${chipWorkletMain.toString()})();`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     await this.context.audioWorklet.addModule(url);
