@@ -29,8 +29,8 @@ void CanvasPainter::Colour(const Frame& frame, const SDL_PixelFormat& format,
 }
 
 std::vector<Rect> CanvasPainter::Paint(const Canvas& canvas, uint32_t black,
-                                       std::span<const Rect> changed, bool whole,
-                                       int shown_width, int shown_height) {
+                                       std::span<const Rect> changed, bool whole, int shown_width,
+                                       int shown_height) {
   const Rect fitted = FitPicture(std::min(canvas.width, shown_width),
                                  std::min(canvas.height, shown_height), aspect_);
   if (!(fitted == scaled_to_)) {

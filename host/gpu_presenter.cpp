@@ -13,13 +13,13 @@ std::unique_ptr<GpuPresenter> GpuPresenter::Open(SDL_Window* window, SDL_Rendere
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer, &info);
   presenter->render_targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  presenter->picture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, kPictureColumns,
-                                          kPictureRows);
+  presenter->picture_ =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                        kPictureColumns, kPictureRows);
   if (presenter->picture_ == nullptr) return nullptr;
   // Without render targets the picture goes straight to the window, smoothly scaled.
-  SDL_SetTextureScaleMode(presenter->picture_, presenter->render_targets_ ? SDL_ScaleModeNearest
-                                                                          : SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(presenter->picture_,
+                          presenter->render_targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   return presenter;
 }
 

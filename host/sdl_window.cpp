@@ -79,10 +79,10 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options
   if (window->window_ == nullptr) return nullptr;
   SDL_SetWindowMinimumSize(window->window_, kPictureColumns / 2, kPictureRows / 2);
 
-  PresenterChoice choice = ChoosePresenter(
-      window->window_, options.square_pixels ? kSquarePixelAspect : kMonitorAspect);
-  SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "%s: the window draws through %s",
-              options.program.c_str(), choice.why.c_str());
+  PresenterChoice choice =
+      ChoosePresenter(window->window_, options.square_pixels ? kSquarePixelAspect : kMonitorAspect);
+  SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "%s: the window draws through %s", options.program.c_str(),
+              choice.why.c_str());
   if (choice.presenter == nullptr) return nullptr;  // the terminal takes over
   window->presenter_ = std::move(choice.presenter);
   window->draws_while_program_waits_ =

@@ -4,11 +4,12 @@
 // in that pixel's own colour, as the window widens the DAC's 6-bit values (Frame::Rgb): in 24-bit
 // colour the terminal shows exactly what the monitor does at those points. Only cells whose
 // sub-pixels lie in a changed box (ChangedTiles, as the window finds them) are looked at, and
-// only cells whose colours differ from what the terminal shows are written; that keeps the bytes down, not any approximation of a colour. Which colours and
-// glyphs they are drawn with, and in which order, is a PenPlan (terminal_pens.h): a colour once
-// set serves every cell that shows it, wherever that is, before it changes. Cursor moves and
-// colours each go out in their shortest form (terminal_sequences.h), and each frame is one
-// synchronized update (mode 2026), so a terminal that knows it shows the frame whole.
+// only cells whose colours differ from what the terminal shows are written; that keeps the bytes
+// down, not any approximation of a colour. Which colours and glyphs they are drawn with, and in
+// which order, is a PenPlan (terminal_pens.h): a colour once set serves every cell that shows it,
+// wherever that is, before it changes. Cursor moves and colours each go out in their shortest
+// form (terminal_sequences.h), and each frame is one synchronized update (mode 2026), so a
+// terminal that knows it shows the frame whole.
 //
 // Colours are 24-bit where the terminal offers it, else the nearest of the 256-colour palette.
 // A 24-bit colour that is also a 256-colour palette entry goes out as that entry's index, the

@@ -94,7 +94,7 @@ class VideoRecording {
   bool closing_ = false;
 
   // The worker's own.
-  std::vector<Write> history_;        // every write of the run handed over, in order
+  std::vector<Write> history_;         // every write of the run handed over, in order
   std::unique_ptr<RunningChip> chip_;  // while recording: the chip from power-on
   std::unique_ptr<formats::VideoWriter> writer_;
   std::filesystem::path file_;
