@@ -27,6 +27,17 @@ void TerminalPicture::SetLayout(const CellLayout& layout) {
   };
   centres(column_pixels_, layout.columns, kPictureColumns);
   centres(row_pixels_, layout.rows * 2, kPictureRows);
+  // For each PC column (row) and the one past the last, the first cell column (sub-row) whose
+  // centre is there or further on.
+  auto firsts = [](std::vector<int>& out, const std::vector<int>& centres, int source) {
+    out.resize(static_cast<size_t>(source) + 1);
+    for (int i = 0; i <= source; ++i) {
+      out[static_cast<size_t>(i)] =
+          static_cast<int>(std::lower_bound(centres.begin(), centres.end(), i) - centres.begin());
+    }
+  };
+  firsts(first_column_from_, column_pixels_, kPictureColumns);
+  firsts(first_sub_row_from_, row_pixels_, kPictureRows);
   shown_.assign(static_cast<size_t>(layout.columns) * layout.rows, {});
   redraw_all_ = true;
 }
@@ -51,17 +62,10 @@ bool TerminalPicture::MarkChangedCells(const ChangedTiles& changed) {
   // centres never fall. A box between two centres shows nowhere.
   bool any = false;
   for (const Rect& box : changed.PixelRects()) {
-    const auto first_column =
-        std::lower_bound(column_pixels_.begin(), column_pixels_.end(), box.x) -
-        column_pixels_.begin();
-    const auto end_column =
-        std::lower_bound(column_pixels_.begin(), column_pixels_.end(), box.x + box.width) -
-        column_pixels_.begin();
-    const auto first_sub_row =
-        std::lower_bound(row_pixels_.begin(), row_pixels_.end(), box.y) - row_pixels_.begin();
-    const auto end_sub_row =
-        std::lower_bound(row_pixels_.begin(), row_pixels_.end(), box.y + box.height) -
-        row_pixels_.begin();
+    const int first_column = first_column_from_[static_cast<size_t>(box.x)];
+    const int end_column = first_column_from_[static_cast<size_t>(box.x + box.width)];
+    const int first_sub_row = first_sub_row_from_[static_cast<size_t>(box.y)];
+    const int end_sub_row = first_sub_row_from_[static_cast<size_t>(box.y + box.height)];
     if (first_column >= end_column || first_sub_row >= end_sub_row) continue;
     any = true;
     for (auto row = first_sub_row / 2; row <= (end_sub_row - 1) / 2; ++row) {

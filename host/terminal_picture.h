@@ -58,8 +58,10 @@ class TerminalPicture {
 
   TerminalColours colours_;
   CellLayout layout_;
-  std::vector<int> column_pixels_;  // per cell column: the PC column it shows (never falling)
-  std::vector<int> row_pixels_;     // per sub-row: the PC row it shows (never falling)
+  std::vector<int> column_pixels_;      // per cell column: the PC column it shows (never falling)
+  std::vector<int> row_pixels_;         // per sub-row: the PC row it shows (never falling)
+  std::vector<int> first_column_from_;  // per PC column, and 320: the first cell column at or after
+  std::vector<int> first_sub_row_from_;  // per PC row, and 200: the first sub-row at or after
   std::vector<uint8_t> changed_cells_;
   std::vector<Cell> shown_;
   std::vector<Place> pending_;         // this frame's cells to write, row by row
