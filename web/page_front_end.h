@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/capture_script.h"
+#include "host/record/capture_script.h"
 #include "host/frame_store.h"
 #include "host/front_end.h"
 #include "platform/opl2/timed_chip.h"

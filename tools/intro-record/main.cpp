@@ -15,7 +15,7 @@
 #include "formats/video_writer.h"
 #include "host/host_machine.h"
 #include "host/signal_watcher.h"
-#include "host/video_front_end.h"
+#include "host/record/video_front_end.h"
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "tools/common/cli.h"

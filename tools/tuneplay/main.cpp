@@ -18,7 +18,7 @@
 #include "formats/vgm.h"
 #include "formats/wav.h"
 #include "host/failure_reason.h"
-#include "host/opl_recorder.h"
+#include "host/record/opl_recorder.h"
 #include "playback/messages.h"
 #include "playback/session.h"
 #include "player/tune_format.h"
