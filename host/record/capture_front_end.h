@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "host/front_end.h"
 #include "host/record/capture_output.h"
 #include "host/record/capture_script.h"
-#include "host/front_end.h"
 #include "host/record/opl_recorder.h"
 #include "host/record/refresh_writer.h"
 

@@ -1,5 +1,6 @@
 // intro-record's front end: the capture's run (the same script of keys and the same refresh
-// limit, host/record/capture_front_end.h) written as one video file with its sound instead of a folder.
+// limit, host/record/capture_front_end.h) written as one video file with its sound instead of a
+// folder.
 //
 // Every retrace that begins in mode 0x13 is one picture, placed at the retrace's own time; the
 // music is the chip rendered from power-on, sample for sample as in the capture's audio.wav,
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "formats/video_writer.h"
-#include "host/record/capture_front_end.h"
 #include "host/front_end.h"
+#include "host/record/capture_front_end.h"
 #include "platform/opl2/timed_chip.h"
 
 namespace host {

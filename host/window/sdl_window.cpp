@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "host/window/choose_presenter.h"
-#include "host/window/frame_pacer.h"
 #include "host/picture_layout.h"
 #include "host/program_thread.h"
 #include "host/quiet_stderr.h"
+#include "host/window/choose_presenter.h"
+#include "host/window/frame_pacer.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/x11_shared_image.h"

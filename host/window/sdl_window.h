@@ -28,8 +28,8 @@
 
 #include "host/live_front_end.h"
 #include "host/numbered_name.h"
-#include "host/window/presenter.h"
 #include "host/record/video_recording.h"
+#include "host/window/presenter.h"
 #include "host/window/window.h"
 
 namespace host {

@@ -24,8 +24,8 @@
 
 #include "host/frame_store.h"
 #include "host/picture_layout.h"
-#include "host/window/sharp_scaler.h"
 #include "host/terminal/terminal_picture.h"
+#include "host/window/sharp_scaler.h"
 #include "platform/vga_timing.h"
 #include "tests/intro/intro_runner.h"
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "formats/printable_text.h"
-#include "host/record/capture_front_end.h"
 #include "host/host_machine.h"
+#include "host/record/capture_front_end.h"
 #include "host/signal_watcher.h"
 #include "intro/intro.h"
 #include "platform/machine.h"

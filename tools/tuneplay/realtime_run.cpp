@@ -43,17 +43,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using host::FailureText;
-using playback::Fail;
 using playback::FadeOutAfterLoops;
+using playback::Fail;
 using playback::kExitNotStarted;
 using playback::kExitPlayed;
+using playback::LoopWatch;
 using playback::ReadStatus;
+using playback::Seeker;
 using playback::Status;
 using playback::StatusFields;
-using tools_common::kSignalExitBase;
-using playback::LoopWatch;
-using playback::Seeker;
 using playback::TickRate;
+using tools_common::kSignalExitBase;
 
 // The program's main line idles until the timer's next tick or a key (each a wake of the
 // program's thread it has anyway) and looks at its keys, the loop count and its bounds then;
