@@ -57,7 +57,7 @@ void VideoRecording::OnRefresh(const platform::Machine& machine, uint64_t refres
     Event mark;
     mark.kind = wanted ? Event::Kind::kStart : Event::Kind::kStop;
     mark.refresh = refresh;
-    mark.writes = std::move(kept_);
+    mark.writes = std::make_unique<std::deque<Write>>(std::move(kept_));
     kept_.clear();
     Push(std::move(mark));
   }
@@ -110,11 +110,11 @@ void VideoRecording::Handle(Event& event) {
       if (chip_) chip_->Record(event.write.reg, event.write.value, event.write.time);
       return;
     case Event::Kind::kStart:
-      history_.insert(history_.end(), event.writes.begin(), event.writes.end());
+      history_.insert(history_.end(), event.writes->begin(), event.writes->end());
       Start(event.refresh);
       return;
     case Event::Kind::kStop:
-      history_.insert(history_.end(), event.writes.begin(), event.writes.end());
+      history_.insert(history_.end(), event.writes->begin(), event.writes->end());
       if (writer_) Stop(at);
       return;
     case Event::Kind::kRefresh: {

@@ -70,7 +70,9 @@ class VideoRecording {
       std::array<uint8_t, platform::VgaDac::kBytes> dac;
     };
     std::unique_ptr<Picture> picture;  // kRefresh in mode 0x13
-    std::vector<Write> writes;         // kStart: the writes kept since the last hand-over
+    // kStart, kStop: the writes kept since the last hand-over (a deque costs an allocation even
+    // empty, and most events are writes).
+    std::unique_ptr<std::deque<Write>> writes;
   };
   void Push(Event event);
   void Work();
@@ -84,7 +86,8 @@ class VideoRecording {
   std::atomic<bool> wanted_{false};  // the user's last toggle (host thread)
   bool recording_ = false;           // program thread: what was last handed over
   uint64_t last_refresh_ = 0;        // program thread
-  std::vector<Write> kept_;          // program thread: writes made while not recording
+  // Program thread: the writes made while not recording, in blocks (never copied as it grows).
+  std::deque<Write> kept_;
 
   std::mutex mutex_;
   std::condition_variable ready_;
