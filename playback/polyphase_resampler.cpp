@@ -85,6 +85,19 @@ void PolyphaseResampler::Reset() {
   fraction_ = 0;
 }
 
+PolyphaseResampler::Position PolyphaseResampler::Where() const {
+  return {input_.size() - window_, fraction_, step_};
+}
+
+void PolyphaseResampler::Coefficients(uint32_t fraction, std::span<float> out) const {
+  const uint32_t row = fraction >> (32 - phase_bits_);
+  const float between =
+      static_cast<float>(static_cast<uint32_t>(fraction << phase_bits_) / kFractionScale);
+  const float* before = &table_[static_cast<size_t>(row) * taps_];
+  const float* after = before + taps_;
+  for (int k = 0; k < taps_; ++k) out[k] = before[k] + between * (after[k] - before[k]);
+}
+
 size_t PolyphaseResampler::InputWanted(size_t frames) const {
   if (frames == 0) return 0;
   const uint64_t last = window_ + ((fraction_ + (frames - 1) * step_) >> 32);

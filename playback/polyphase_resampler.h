@@ -48,6 +48,19 @@ class PolyphaseResampler {
   size_t Read(std::span<float> out);
   // Forgets all input: the next outputs start from silence.
   void Reset();
+  // Where the next output lies, for a filter of other signals in step with this one
+  // (ChannelResampler): the input samples held from its window's first on, the fraction past
+  // that first sample, and the step.
+  struct Position {
+    size_t held = 0;
+    uint32_t fraction = 0;  // 0.32 fixed point
+    uint64_t step = 0;      // 32.32 fixed point
+  };
+  Position Where() const;
+  int Taps() const { return taps_; }
+  // The filter's Taps() coefficients for an output `fraction` past its window's first sample,
+  // interpolated between the table's rows as Read does.
+  void Coefficients(uint32_t fraction, std::span<float> out) const;
 
   // Input samples between an input sample and the output centred on it.
   int DelaySamples() const { return taps_ / 2; }
