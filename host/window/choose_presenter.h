@@ -12,7 +12,7 @@ namespace host {
 
 struct PresenterChoice {
   std::unique_ptr<Presenter> presenter;  // null: the window cannot be drawn
-  std::string why;                       // one line, for SDL's log (SDL_LOGGING=video=info)
+  std::string why;                       // one line, for SDL's log (video, info)
 };
 
 // A graphics card's OpenGL (or another accelerated renderer) draws through textures. Where the

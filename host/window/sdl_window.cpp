@@ -58,12 +58,20 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  std::unique_ptr<SdlWindow> window = OpenOnDisplay(options);
+  std::string why;
+  std::unique_ptr<SdlWindow> window = OpenOnDisplay(options, why);
+  // Out here, where standard error is no longer kept quiet; SDL's log shows it at the video
+  // category's info priority.
+  if (!why.empty()) {
+    SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "%s: the window draws through %s", options.program.c_str(),
+                why.c_str());
+  }
   if (window == nullptr) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return window;
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options) {
+std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options,
+                                                    std::string& why) {
   std::unique_ptr<SdlWindow> window(new SdlWindow());
   window->options_ = options;
   QuietStderr quiet;
@@ -81,8 +89,7 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnDisplay(const WindowOptions& options
 
   PresenterChoice choice =
       ChoosePresenter(window->window_, options.square_pixels ? kSquarePixelAspect : kMonitorAspect);
-  SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "%s: the window draws through %s", options.program.c_str(),
-              choice.why.c_str());
+  why = choice.why;
   if (choice.presenter == nullptr) return nullptr;  // the terminal takes over
   window->presenter_ = std::move(choice.presenter);
   window->draws_while_program_waits_ =

@@ -54,7 +54,8 @@ class SdlWindow final : public LiveFrontEnd {
 
  private:
   SdlWindow() = default;
-  static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options);
+  // `why`: which presenter draws the window, and why (or why none can).
+  static std::unique_ptr<SdlWindow> OpenOnDisplay(const WindowOptions& options, std::string& why);
   // Waits up to `timeout_ms` for SDL's events and handles them all.
   void TakeEvents(int timeout_ms, platform::Machine& machine);
   void HandleEvent(const SDL_Event& event, platform::Machine& machine);
