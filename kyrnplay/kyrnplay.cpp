@@ -263,9 +263,7 @@ int32_t kyrnplay_version_number(void) {
 
 size_t kyrnplay_render_s16(kyrnplay_tune* handle, int16_t* out, size_t frames) {
   TuneState* tune = State(handle);
-  return Render(tune, out, frames, [](float sample) {
-    return static_cast<int16_t>(std::clamp(std::lround(sample), -32'768L, 32'767L));
-  });
+  return Render(tune, out, frames, playback::ToSample16);
 }
 
 size_t kyrnplay_render_float(kyrnplay_tune* handle, float* out, size_t frames) {

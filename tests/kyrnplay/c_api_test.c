@@ -198,27 +198,17 @@ static void render_is_tuneplays(const Bytes* tune, const Bytes* wav) {
   kyrnplay_close(floats);
 }
 
-/* At 48,000 Hz our resampler against tuneplay's (libsamplerate's best sinc): as long, and the
- * difference at least 30 dB under the music (37.6 dB for the intro's tune: the two filters' band
- * edges differ above 20 kHz, where the chip's images lie). */
-static void resampled_is_close(const Bytes* tune, const Bytes* wav) {
-  size_t expected_count = 0, frames = 0, i;
+/* At 48,000 Hz the library and tuneplay --rate go through the same resampler: as long, and the
+ * same samples. */
+static void resampled_is_tuneplays(const Bytes* tune, const Bytes* wav) {
+  size_t expected_count = 0, frames = 0;
   const int16_t* expected = wav_samples(wav, &expected_count);
   kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 48000, 1, NULL);
   int16_t* rendered;
-  double signal = 0, noise = 0;
   kyrnplay_set_repeat(t, 0);
   rendered = render_all(t, 1, expected_count + 100000, 4096, &frames);
   CHECK(frames == expected_count);
-  for (i = 0; i < frames && i < expected_count; ++i) {
-    const double d = (double)rendered[i] - expected[i];
-    signal += (double)expected[i] * expected[i];
-    noise += d * d;
-  }
-  CHECK(signal > 0);
-  fprintf(stderr, "48 kHz: the difference from tuneplay's is %.1f dB under the music\n",
-          10 * log10(signal / (noise > 0 ? noise : 1e-30)));
-  CHECK(noise * 1e3 < signal);
+  CHECK(frames == expected_count && memcmp(rendered, expected, frames * 2) == 0);
   free(rendered);
   kyrnplay_close(t);
 }
@@ -581,7 +571,7 @@ int main(int argc, char** argv) {
   bad_inputs(&tune, argv[2]);
   bad_calls_on_a_tune(&tune);
   render_is_tuneplays(&tune, &loops1);
-  resampled_is_close(&tune, &rate48k);
+  resampled_is_tuneplays(&tune, &rate48k);
   seek_is_playing(&tune);
   duration_is_the_loop_watchs(&tune);
   threads_are_independent(&tune);
