@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "host/terminal_cells.h"
+#include "host/terminal/terminal_cells.h"
 #include "playback/status_line.h"
 #include "tools/tuneplay/channel_mix.h"
 #include "tools/tuneplay/meter_panel.h"
@@ -26,8 +26,8 @@ class LiveViews {
   // channels while the meters are shown.
   LiveViews(View view, ChannelMix* mix, bool utf8);
 
-  // A key's character as the BIOS gives it: true when it was one of the views' own.
-  bool Key(uint8_t character);
+  // A key as the BIOS gives it: true when it was one of the views' own (playback::ViewKeyFor).
+  bool Key(uint16_t key_word);
 
   View CurrentView() const { return view_; }
   uint16_t Muted() const { return muted_; }

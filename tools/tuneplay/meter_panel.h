@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/terminal_cells.h"
+#include "host/terminal/terminal_cells.h"
 #include "playback/level_meter.h"
 #include "playback/status_line.h"
 

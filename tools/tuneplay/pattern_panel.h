@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/terminal_cells.h"
+#include "host/terminal/terminal_cells.h"
 #include "playback/pattern_view.h"
 #include "playback/status_line.h"
 

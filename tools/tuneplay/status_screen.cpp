@@ -1,5 +1,6 @@
 #include "tools/tuneplay/status_screen.h"
 
+#include "playback/key_map.h"
 #include "playback/status_line.h"
 
 namespace tuneplay {
@@ -14,15 +15,16 @@ constexpr char kKeySeparator[] = "   ";
 std::string MoveTo(int row) {
   return "\x1b[" + std::to_string(row) + ";1H";
 }
-}  // namespace
 
-const std::vector<std::string>& KeyFields() {
-  static const std::vector<std::string> fields = {
-      "q or Esc: quit", "Space: pause",     "n/p: next/previous file",
-      "+/-: volume",    "Left/Right: 10 s", "Up/Down: order",
-      "v: view",        "1-9/0: mute"};
+// The playback's keys, then the views' own.
+std::vector<std::string> KeyFields() {
+  std::vector<std::string> fields = playback::KeyHelpFields();
+  const std::vector<std::string>& views = playback::ViewKeyHelpFields();
+  fields.insert(fields.end(), views.begin(), views.end());
   return fields;
 }
+
+}  // namespace
 
 bool StatusScreen::Show(const std::vector<std::string>& status_fields,
                         const ViewPainter& paint_view) {
@@ -40,8 +42,8 @@ bool StatusScreen::Show(const std::vector<std::string>& status_fields,
       out += MoveTo(row++) + keys;
     }
     shown_.assign(rows.size(), std::string());
-    view_top_ = row + 1;
-    view_.Place(view_top_ - 1, 0, columns_, rows_ - view_top_ + 1);
+    // The views take the rows under the keys, after a blank one.
+    view_.Place(row, 0, columns_, rows_ - row);
     view_.ScreenCleared();
   }
   for (size_t i = 0; i < rows.size(); ++i) {

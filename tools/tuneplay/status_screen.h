@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal_cells.h"
-#include "host/terminal_session.h"
+#include "host/terminal/terminal_cells.h"
+#include "host/terminal/terminal_session.h"
 
 namespace tuneplay {
-
-// The keys, as fields that wrap on a narrow terminal.
-const std::vector<std::string>& KeyFields();
 
 class StatusScreen {
  public:
@@ -42,7 +39,6 @@ class StatusScreen {
   std::string title_;
   int columns_ = 0;
   int rows_ = 0;
-  int view_top_ = 0;  // the views' first row, from 1
   std::vector<std::string> shown_;
   host::TerminalCells view_;
 };

@@ -2,7 +2,7 @@
 // (the nearest of 256 or of 16, or reverse video for a highlight without colours).
 #pragma once
 
-#include "host/terminal_cells.h"
+#include "host/terminal/terminal_cells.h"
 
 namespace tuneplay::view_styles {
 

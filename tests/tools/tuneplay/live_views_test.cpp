@@ -50,8 +50,13 @@ TEST(LiveViewsTest, ViewAndMuteKeysStayOnTheHost) {
   EXPECT_TRUE(views.Key('0'));
   EXPECT_EQ(mix.muted, 0);
   EXPECT_EQ(views.Muted(), 0);
-  for (const int other : {int{'q'}, int{' '}, int{'+'}, int{'n'}, 0x1B, 0x00})
-    EXPECT_FALSE(views.Key(static_cast<uint8_t>(other)));
+  // As the BIOS gives them: '3' with its scan code; the playback's keys and the cursor keys
+  // are not the views'.
+  EXPECT_TRUE(views.Key(0x0433));
+  EXPECT_EQ(mix.muted, 0b100);
+  for (const uint16_t other : {0x1071, 0x3920, 0x0D2B, 0x316E, 0x011B, 0x4800, 0x4D00, 0x0000}) {
+    EXPECT_FALSE(views.Key(other)) << other;
+  }
 }
 
 playback::Status PlayingAt(uint16_t order_entry, uint8_t line) {
