@@ -31,8 +31,8 @@ struct ChannelActivity {
   uint8_t volume = 0;  // 0..63, 63 loudest
   uint8_t note = 0;    // the note that sounds (playback::ChannelState): 1 to 12, 0 before any
   uint8_t octave = 0;
-  float peak = 0;  // the channel's own output, its peak in the sound of this status (0 to 1
-                   // of full scale); 0 where the chip's channels are not tapped
+  float peak = 0;  // the channel's own output, its peak in the sound of this status (0 to 1 of
+                   // a carrier at full level: ChannelPeaksOf); 0 where the channels are not tapped
 };
 
 struct Status {

@@ -6,9 +6,9 @@
 // ahead of the sound: a line, a pause or the next FILE shown before it is heard. TakeHeard gives
 // the newest status published at least that long ago instead.
 //
-// Statuses come far oftener than the screen is drawn (one for each few milliseconds of sound),
-// so the channels' peaks that TakeHeard gives are the largest of every status heard since the
-// take before, not only of the newest: a meter sees the loudest moment of each redraw.
+// Statuses (one for each buffer of sound) and the screen's draws come at paces of their own, so
+// the channels' peaks that TakeHeard gives are the largest of every status heard since the take
+// before, not only of the newest: a meter sees the loudest moment between two redraws.
 #pragma once
 
 #include <array>
