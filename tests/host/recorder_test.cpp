@@ -11,6 +11,7 @@
 #include "formats/vgm.h"
 #include "formats/wav.h"
 #include "host/opl_recorder.h"
+#include "host/vgm_recorder.h"
 #include "platform/opl2/opl2_timing.h"
 #include "tests/platform/opl2/test_voice.h"
 
@@ -22,7 +23,7 @@ TEST(OplRecorderTiming, VgmTickLandsOnTheSampleOrTheNext) {
   size_t exact = 0;
   constexpr uint64_t kSamples = 200'000;
   for (uint64_t s = 0; s < kSamples; ++s) {
-    const uint64_t tick = OplRecorder::FirstTickAtOrAfter(s);
+    const uint64_t tick = host::VgmRecorder::FirstTickAtOrAfter(s);
     const uint64_t lands = formats::NativeSampleOfTick(tick, formats::kYm3812Clock);
     ASSERT_TRUE(lands == s || lands == s + 1) << s;
     ASSERT_TRUE(tick == 0 || formats::NativeSampleOfTick(tick - 1, formats::kYm3812Clock) < s) << s;
@@ -30,7 +31,7 @@ TEST(OplRecorderTiming, VgmTickLandsOnTheSampleOrTheNext) {
   }
   // A tick is 1.127 samples long, so 44,100 / 49,715.9 of the samples hold one.
   EXPECT_NEAR(double(exact) / kSamples, 44'100 / formats::kNativeRateHz, 0.001);
-  EXPECT_EQ(OplRecorder::FirstTickAtOrAfter(49'715), 44'100u);
+  EXPECT_EQ(host::VgmRecorder::FirstTickAtOrAfter(49'715), 44'100u);
 }
 
 TEST(OplRecorder, RejectsTimeGoingBackwards) {
