@@ -100,19 +100,23 @@ TEST_F(ToolRunsTest, ASignalEndsAnOfflineRunWithoutLeavingItsTemporary) {
   EXPECT_TRUE(Names().empty());
 }
 
-// Out of memory is one line and exit 1, and the output's temporary is gone: tuneplay holds a
-// run's chip writes whole to build its VGM, a day's 33 million of them beyond a 1 GB address
-// space. (oplrender and tuneplay's WAV stream their renders, so they no longer run out.)
+// Out of memory is one line and exit 1, and the output's temporary is gone. tuneplay's outputs
+// all stream now, so no length runs it out of memory; what does is the thread that runs the
+// tune's program, once its output is open: glibc gives a thread the stack that ulimit -s allows,
+// 1 GB here, which a 500 MB address space cannot hold. Each output kind, as it is written: a VGM
+// with its header put in at the end, a .vgz and a WAV with theirs from a first run.
 TEST_F(ToolRunsTest, OutOfMemoryIsOneLineAndLeavesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any ulimit -v";
 #endif
-  const test_support::ToolRun run =
-      RunCommand("ulimit -v 1000000; " + kTuneplay + " --seconds 86400 --vgm " +
-                 (dir_ / "long.vgm").string() + " " + kTune);
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "tuneplay: out of memory\n");
-  EXPECT_TRUE(Names().empty());
+  for (const std::string output : {"--vgm long.vgm", "--vgm long.vgz", "--wav long.wav"}) {
+    const test_support::ToolRun run =
+        RunCommand("cd " + dir_.string() + " && ulimit -s 1000000 && ulimit -v 500000 && " +
+                   kTuneplay + " --seconds 86400 " + output + " " + kTune);
+    EXPECT_EQ(run.code, 1) << output;
+    EXPECT_EQ(run.err, "tuneplay: out of memory\n") << output;
+    EXPECT_TRUE(Names().empty()) << output;
+  }
 }
 
 // When one output of a run cannot be written (the WAV, past the file size limit), none is: the
