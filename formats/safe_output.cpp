@@ -346,26 +346,16 @@ void SafeOutput::Write(std::span<const uint8_t> bytes) {
 
 namespace {
 
-// pwrite of all of `bytes` at `offset`; 0 or the errno of the failure.
-int WriteAllAt(int fd, std::span<const uint8_t> bytes, off_t offset) {
+// pwrite or pread of all of `bytes` at `offset` (which the file holds, for a read); 0 or the
+// errno of the failure.
+template <typename Byte, typename Transfer>
+int AllAt(Transfer transfer, int fd, std::span<Byte> bytes, off_t offset) {
   while (!bytes.empty()) {
-    const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return put < 0 ? errno : EIO;
-    bytes = bytes.subspan(static_cast<size_t>(put));
-    offset += put;
-  }
-  return 0;
-}
-
-// pread of all of `bytes` from `offset`, which the file holds; 0 or the errno of the failure.
-int ReadAllAt(int fd, std::span<uint8_t> bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got < 0 ? errno : EIO;
-    bytes = bytes.subspan(static_cast<size_t>(got));
-    offset += got;
+    const ssize_t done = transfer(fd, bytes.data(), bytes.size(), offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return done < 0 ? errno : EIO;
+    bytes = bytes.subspan(static_cast<size_t>(done));
+    offset += done;
   }
   return 0;
 }
@@ -380,8 +370,8 @@ int MoveUp(int fd, off_t from, off_t by) {
     const off_t length = std::min<off_t>(end - from, static_cast<off_t>(block.size()));
     const std::span<uint8_t> piece(block.data(), static_cast<size_t>(length));
     end -= length;
-    if (const int failure = ReadAllAt(fd, piece, end); failure != 0) return failure;
-    if (const int failure = WriteAllAt(fd, piece, end + by); failure != 0) return failure;
+    if (const int failure = AllAt(::pread, fd, piece, end); failure != 0) return failure;
+    if (const int failure = AllAt(::pwrite, fd, piece, end + by); failure != 0) return failure;
   }
   return 0;
 }
@@ -398,7 +388,7 @@ void SafeOutput::ReplaceStart(size_t room, std::span<const uint8_t> bytes) {
   if (failure == 0 && bytes.size() > room) {
     failure = MoveUp(sink_.fd, static_cast<off_t>(room), static_cast<off_t>(bytes.size() - room));
   }
-  if (failure == 0) failure = WriteAllAt(sink_.fd, bytes, 0);
+  if (failure == 0) failure = AllAt(::pwrite, sink_.fd, bytes, 0);
   if (failure == 0 && ::lseek(sink_.fd, 0, SEEK_END) < 0) failure = errno;
   if (sink_.first_error == 0) sink_.first_error = failure;
 }
