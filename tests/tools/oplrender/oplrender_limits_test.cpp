@@ -220,6 +220,8 @@ TEST_F(OplRenderLimits, MemoryStaysThatOfASmallStream) {
   };
   const Case cases[] = {
       {"4 million writes", {WriteVgz("writes.vgz", {0x5A, 0x00, 0x00}, 4'000'000, {0x66}), "-"}},
+      {"a .vgz that inflates to 999 MiB of writes, just below what is read",
+       {WriteVgz("hostile.vgz", {0x5A, 0x00, 0x00}, 349'000'000, {0x66}), "-"}},
       {"a .vgz that inflates to 256 MiB",
        {WriteVgz("block.vgz", {0x67, 0x66, 0x00, 0x00, 0x00, 0x00, 0x10}, 1,
                  [] {
