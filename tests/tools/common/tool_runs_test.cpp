@@ -62,10 +62,14 @@ TEST_F(ToolRunsTest, AFileTheUserMayNotWriteIsRefused) {
   };
   const Case cases[] = {
       {"tuneplay", kTuneplay + " --ticks 5 --wav " + ro.string() + " " + kTune},
+      // A VGM whose header is put in at the end, and one whose header comes first.
+      {"tuneplay", kTuneplay + " --ticks 5 --vgm " + ro.string() + " " + kTune},
+      {"tuneplay", kTuneplay + " --ticks 5 --wav " + (dir_ / "x.wav").string() + " --vgm " +
+                       ro.string() + " " + kTune},
       {"oplrender", kOplrender + " " + vgm.string() + " " + ro.string()},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(c.args);
     std::ofstream(ro) << "old";
     ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
     const test_support::ToolRun run = RunCommand(as_user + c.args);
@@ -77,27 +81,35 @@ TEST_F(ToolRunsTest, AFileTheUserMayNotWriteIsRefused) {
   }
 }
 
-// A long offline run ended by a signal leaves no temporary file, and ends by that signal.
+// A long offline run ended by a signal leaves no temporary file, and ends by that signal: the
+// write log, a VGM whose header is put in at the end, and a .vgz whose header comes from a first
+// run (stopped during it).
 TEST_F(ToolRunsTest, ASignalEndsAnOfflineRunWithoutLeavingItsTemporary) {
-  const fs::path log = dir_ / "log.txt";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl(kTuneplay.c_str(), kTuneplay.c_str(), "--seconds", "86400", "--log-writes", log.c_str(),
-            kTune.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  for (const auto& [option, name] :
+       {std::pair{"--log-writes", "log.txt"}, {"--vgm", "long.vgm"}, {"--vgm", "long.vgz"}}) {
+    SCOPED_TRACE(name);
+    const fs::path output = dir_ / name;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(kTuneplay.c_str(), kTuneplay.c_str(), "--seconds", "86400", option, output.c_str(),
+              kTune.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool started = false;
+    for (int i = 0; i < 500 && !started; ++i) {
+      std::this_thread::sleep_for(10ms);
+      for (const std::string& file : Names()) {
+        started |= file.starts_with(std::string(name) + ".partial-");
+      }
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(started) << "no temporary appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(Names().empty());
   }
-  bool started = false;
-  for (int i = 0; i < 500 && !started; ++i) {
-    std::this_thread::sleep_for(10ms);
-    for (const std::string& name : Names()) started |= name.starts_with("log.txt.partial-");
-  }
-  ASSERT_TRUE(started) << "no temporary appeared";
-  ::kill(child, SIGINT);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_TRUE(Names().empty());
 }
 
 // Out of memory is one line and exit 1, and the output's temporary is gone. tuneplay's outputs
