@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include "formats/printable_text.h"
+#include "formats/unlinked_file.h"
 
 namespace formats {
 
@@ -26,18 +26,6 @@ bool IsWrittenInPlace(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 &&
          (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
-}
-
-// An unlinked temporary file in `folder`, open for reading and writing; -1 with errno.
-int OpenUnlinkedTemporary(const fs::path& folder, const fs::path& name) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  // A file system without O_TMPFILE: a named file, unlinked at once. Its name is the safe
-  // writer's temporary's, so that a clean-up of what a crashed run left knows it.
-  std::string templ = (folder / (name.string() + ".partial-XXXXXX")).string();
-  const int named = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(templ.c_str());
-  return named;
 }
 
 }  // namespace
@@ -58,12 +46,14 @@ bool LateHeaderOutput::Open(const fs::path& path, size_t room, std::string& erro
     out_.Write(std::vector<uint8_t>(room, 0));
     return true;
   }
-  const fs::path folder = path == "-"                  ? fs::temp_directory_path()
+  std::error_code no_folder;
+  const fs::path folder = path == "-"                  ? fs::temp_directory_path(no_folder)
                           : path.parent_path().empty() ? fs::path(".")
                                                        : path.parent_path();
-  spill_fd_ = OpenUnlinkedTemporary(folder, path.filename());
+  spill_fd_ = no_folder ? -1 : OpenUnlinkedFile(folder, path.filename().string());
   if (spill_fd_ < 0) {
-    error = Printable(folder.string()) + ": " + std::generic_category().message(errno);
+    const int reason = no_folder ? no_folder.value() : errno;
+    error = Printable(folder.string()) + ": " + std::generic_category().message(reason);
     return false;
   }
   spill_block_.reserve(kSpillBlock);

@@ -86,8 +86,9 @@ using VgmWriteSink = std::function<void(const VgmWrite&)>;
 
 // A VGM file that can be read more than once: a first pass to learn its length, a second to
 // render it. A regular file is read again from where it began; standard input that is not a
-// regular file (a pipe, a terminal) is read once, up to 1 GiB, and kept in memory as a .vgz: as
-// it came when it is one, else compressed as it comes (GzipWriter).
+// regular file (a pipe, a terminal) is read once, up to 1 GiB, into an unlinked file in the
+// temporary folder (TMPDIR), read again from there; only where none can be made is it kept in
+// memory as a .vgz: as it came when it is one, else compressed as it comes (GzipWriter).
 class VgmInput {
  public:
   // Opens `path` ("-": standard input). Throws VgmError, whose what() is the reason alone.
