@@ -90,6 +90,10 @@ bool LateHeaderOutput::Finish(std::span<const uint8_t> header, std::string& erro
     out_.ReplaceStart(room_, header);
     return true;  // a failure is the output's own, which Commit reports
   }
+  if (spill_error_ != 0) {
+    error = Failure(spill_error_);  // before the stream gets a byte of a file that is not whole
+    return false;
+  }
   if (!out_.Open(path_, error)) return false;
   out_.Write(header);
   return SpillOut(error);
