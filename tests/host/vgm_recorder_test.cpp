@@ -19,6 +19,21 @@ using platform::opl2::SampleAt;
 
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 
+TEST(VgmRecorderTiming, VgmTickLandsOnTheSampleOrTheNext) {
+  size_t exact = 0;
+  constexpr uint64_t kSamples = 200'000;
+  for (uint64_t s = 0; s < kSamples; ++s) {
+    const uint64_t tick = VgmRecorder::FirstTickAtOrAfter(s);
+    const uint64_t lands = formats::NativeSampleOfTick(tick, formats::kYm3812Clock);
+    ASSERT_TRUE(lands == s || lands == s + 1) << s;
+    ASSERT_TRUE(tick == 0 || formats::NativeSampleOfTick(tick - 1, formats::kYm3812Clock) < s) << s;
+    exact += lands == s;
+  }
+  // A tick is 1.127 samples long, so 44,100 / 49,715.9 of the samples hold one.
+  EXPECT_NEAR(double(exact) / kSamples, 44'100 / platform::opl2::kNativeRateHz, 0.001);
+  EXPECT_EQ(VgmRecorder::FirstTickAtOrAfter(49'715), 44'100u);
+}
+
 TEST(VgmRecorderTiming, FirstSampleReachingIsWhereTheTicksGetThere) {
   std::vector<uint64_t> ticks;
   for (uint64_t t = 0; t < 100'000; ++t) ticks.push_back(t);
