@@ -331,6 +331,9 @@ TEST_F(CaptureTest, MusicFilesThatAreFifosGetTheWholeFilesInTheirOrder) {
 // The music files are made as the run goes: a run ten times as long takes no more memory (one
 // that kept its writes and rendered the sound at the end grew 4 MB every 1,000 refreshes).
 TEST_F(CaptureTest, ALongerRunTakesNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back: the peak follows what was allocated";
+#endif
   const auto peak_kib = [this](int refreshes) {
     const fs::path out = dir_ / std::to_string(refreshes);
     const pid_t child = ::fork();
