@@ -2,8 +2,9 @@
 # The machine's facts (and the tools' one exit-status rule) typed again outside their home. A clock, a rate, a size or a bit of the tune
 # format is defined once (platform/, platform/opl2/, player/) and every edge takes it from there;
 # a copy typed again drifts (a window once paced itself by 14,268,173 ns a refresh where the
-# machine's is 14,268,123). This finds such numbers in the code of host/, formats/, web/ and
-# tools/; comments and string literals (help texts) are not code and are left out.
+# machine's is 14,268,123). This finds such numbers in the code of host/, formats/, web/, tools/
+# and gst/ (which has them from kyrnplay.h); comments and string literals (help texts) are not
+# code and are left out.
 # Usage: check_facts.sh SOURCE_ROOT
 set -euo pipefail
 cd "$1"
@@ -25,11 +26,11 @@ facts=(
 #   tools/common/tool_main.h: the signal exit base's home.
 exempt='^(host/polyphase_resampler\.cpp|tools/common/tool_main\.h):'
 
-# Code lines of the C++ files under the folders, as FILE:LINE:TEXT, with comments and string and
-# character literals blanked (a block comment is followed across lines). A number is taken whole
+# Code lines of the C and C++ files under the folders, as FILE:LINE:TEXT, with comments and string
+# and character literals blanked (a block comment is followed across lines). A number is taken whole
 # first, so that a digit separator (3'579'545) is not read as a character literal.
 code_lines() {
-  find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+  find "$@" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) -print0 | sort -z |
     xargs -0 -r perl -ne '
       BEGIN { $in_block = 0 }
       $in_block = 0 if $. == 1;
@@ -51,7 +52,7 @@ code_lines() {
 }
 
 folders=()
-for folder in host formats web tools; do
+for folder in host formats web tools gst; do
   if [ -d "$folder" ]; then folders+=("$folder"); fi
 done
 if [ ${#folders[@]} -eq 0 ]; then
