@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/capture_script.h"
 #include "host/frame_store.h"
 #include "host/front_end.h"
+#include "host/record/capture_script.h"
 #include "platform/opl2/timed_chip.h"
 
 namespace web {
@@ -41,10 +41,6 @@ class PageFrontEnd final : public host::FrontEnd {
   // Real time: draws the newest refresh if it is new, and hands the page the chip's samples up
   // to the machine's present.
   void Flush(const platform::Machine& machine);
-
-  // Real time, after the program has fast-forwarded (a seek): the sound goes on from the
-  // machine's present, the chip's registers as the writes of the span skipped left them.
-  void Skipped(const platform::Machine& machine);
 
   uint64_t Refreshes() const { return refresh_; }
   // The capture: whether the refresh asked for was drawn.

@@ -18,34 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-static int failures = 0;
-
-#define CHECK(condition)                                                      \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
-
-typedef struct {
-  unsigned char* bytes;
-  size_t size;
-} Bytes;
-
-static Bytes read_file(const char* path) {
-  Bytes file = {NULL, 0};
-  FILE* in = fopen(path, "rb");
-  long size;
-  if (!in) return file;
-  fseek(in, 0, SEEK_END);
-  size = ftell(in);
-  fseek(in, 0, SEEK_SET);
-  file.bytes = malloc((size_t)size + 1);
-  file.size = fread(file.bytes, 1, (size_t)size, in);
-  fclose(in);
-  return file;
-}
+#include "c_check.h"
 
 /* The samples of a 16-bit WAV: after its "data" chunk's header. */
 static const int16_t* wav_samples(const Bytes* wav, size_t* count) {

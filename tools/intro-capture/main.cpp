@@ -1,6 +1,6 @@
 // intro-capture: runs the intro's own code, unchanged, on the machine with the virtual clock and
 // records what a monitor would show at every vertical retrace in mode 0x13, and its music
-// (host/capture_front_end.h says what is written and when).
+// (host/record/capture_front_end.h says what is written and when).
 //
 //   intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N] OUTDIR
 //
@@ -17,15 +17,16 @@
 #include <vector>
 
 #include "formats/printable_text.h"
-#include "host/capture_front_end.h"
+#include "host/capture_options.h"
 #include "host/host_machine.h"
+#include "host/record/capture_front_end.h"
 #include "host/signal_watcher.h"
 #include "intro/intro.h"
 #include "platform/machine.h"
 #include "tools/common/cli.h"
 #include "tools/common/progress_bar.h"
 #include "tools/common/tool_main.h"
-#include "tools/intro-capture/capture_options.h"
+#include "tools/intro-capture/capture_help.h"
 
 namespace {
 
@@ -87,10 +88,9 @@ std::string WhatAStoppedRunLeft(const host::OutputDir& out, uint64_t last_image)
 }  // namespace
 
 static int ToolMain(int argc, char** argv) {
-  intro_capture::CaptureOptions options;
+  host::CaptureOptions options;
   std::string error;
-  if (!intro_capture::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options,
-                                          error)) {
+  if (!host::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     return tools_common::UsageError(kProgram, formats::Printable(error));
   }
   if (options.help) return tools_common::PrintHelp(intro_capture::kHelp);

@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "formats/printable_text.h"
-#include "host/audio_device.h"
+#include "host/audio/audio_device.h"
 #include "host/failure_reason.h"
 #include "host/signal_watcher.h"
-#include "host/terminal_input.h"
-#include "host/terminal_session.h"
+#include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_session.h"
+#include "playback/key_map.h"
 #include "playback/live_playback.h"
 #include "playback/messages.h"
 #include "playback/status_line.h"
 #include "tools/common/tool_main.h"
-#include "tools/tuneplay/live_keys.h"
 #include "tools/tuneplay/status_board.h"
 #include "tools/tuneplay/status_screen.h"
 
@@ -41,7 +41,9 @@ using host::FailureText;
 using playback::Fail;
 using playback::kExitNotStarted;
 using playback::kExitPlayed;
+using playback::LoopWatch;
 using playback::ReadStatus;
+using playback::Seeker;
 using playback::Status;
 using playback::StatusFields;
 using tools_common::kSignalExitBase;
@@ -168,7 +170,8 @@ void ShowStatus(const Options& options, host::TerminalSession& session, host::Te
     for (const host::TerminalKey& key : keys) {
       if (key.kind == host::TerminalKey::Kind::kCtrlBreak) {
         stop.Request(kSignalExitBase + SIGINT);  // raw mode: Ctrl-C comes in as a key
-      } else if (const std::optional<playback::LiveCommand> command = CommandForKey(key.key_word)) {
+      } else if (const std::optional<playback::LiveCommand> command =
+                     playback::CommandForKey(key.key_word)) {
         live.Post(*command);
       }
     }

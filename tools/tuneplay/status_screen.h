@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal_session.h"
+#include "host/terminal/terminal_session.h"
 
 namespace tuneplay {
-
-// The keys, as fields that wrap on a narrow terminal.
-const std::vector<std::string>& KeyFields();
 
 class StatusScreen {
  public:

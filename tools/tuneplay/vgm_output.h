@@ -18,7 +18,7 @@
 #include "formats/late_header_output.h"
 #include "formats/safe_output.h"
 #include "formats/vgm.h"
-#include "host/vgm_recorder.h"
+#include "host/record/vgm_recorder.h"
 
 namespace tuneplay {
 
