@@ -4,7 +4,7 @@
 # the views fit panes of 40, 80 and 200 columns without a row wrapped or cut, with as many
 # channels as fit and the mark for the rest; v steps through the views; 1 to 9 mute a channel and
 # say so in both views and leave the channels out of the sound heard, 0 unmutes all; without
-# UTF-8 the bars are ASCII.
+# UTF-8 the bars are ASCII; a resize leaves nothing behind on the user's screen.
 # Exit code 77 (skipped) without tmux.
 set -euo pipefail
 
@@ -91,6 +91,16 @@ for case in "40 3 +6" "80 6 +3" "200 9 "; do
   grep -qE '^order +[0-9]+/23' "$work/pane" || fail "$columns columns: no status: $(cat "$work/pane")"
   quit "$session"
 done
+
+# Resized while the views show, the run gives the terminal back as it found it: nothing of the
+# views is left on the user's screen (tmux kept some rows of the alternate screen until it was
+# cleared before leaving it).
+start resized 60 30 --view all
+wait_for resized '^order entry [0-9]+  pattern' 10
+tmux -L "$socket" resize-window -t resized -x 150 -y 40
+wait_for resized '\|ch 9' 5
+quit resized
+[ "$(pane resized | grep -v '^$')" = "exit=0" ] || fail "after a resize the pane keeps: $(pane resized)"
 
 # Without UTF-8 the meters' bars and the status line's marks are ASCII.
 VIEW_LANG=C start ascii 80 30 --view meters
