@@ -28,6 +28,7 @@
 #include "tools/tuneplay/tune_check.h"
 #include "tools/tuneplay/tune_info.h"
 #include "tools/tuneplay/tuneplay_options.h"
+#include "tools/tuneplay/video_run.h"
 #include "tools/tuneplay/write_log.h"
 
 namespace {
@@ -78,7 +79,9 @@ int Info(const tuneplay::Options& options) {
 // refused there, as gzip refuses to write compressed data to one.
 bool BinaryToTerminal(const tuneplay::Options& options, std::string& error) {
   if (!::isatty(STDOUT_FILENO)) return false;
-  for (const auto& [option, path] : {std::pair{"--wav", &options.wav}, {"--vgm", &options.vgm}}) {
+  for (const auto& [option, path] : {std::pair{"--wav", &options.wav},
+                                     {"--vgm", &options.vgm},
+                                     {"--video", &options.video}}) {
     if (*path && **path == "-") {
       error = std::string(option) + " -: will not write binary data to a terminal";
       return true;
@@ -171,6 +174,7 @@ int PlayOffline(const tuneplay::Options& options) {
   const std::optional<tuneplay::CheckedTune> checked =
       CheckInput(options, options.file, not_started);
   if (!checked) return not_started;
+  if (options.video) return tuneplay::RecordVideo(options, *checked, BoundsOf(options));
   formats::SafeOutput log_out, wav_out, vgm_out;
   if (!OpenOutput(options.log_writes, log_out, error) || !OpenOutput(options.wav, wav_out, error) ||
       !OpenOutput(options.vgm, vgm_out, error)) {

@@ -1,0 +1,55 @@
+#include "tools/tuneplay/video_run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "formats/video_writer.h"
+#include "host/music_video.h"
+#include "tools/common/progress_bar.h"
+#include "tools/tuneplay/messages.h"
+
+namespace tuneplay {
+
+int RecordVideo(const Options& options, const CheckedTune& checked,
+                const playback::SessionBounds& bounds) {
+  const playback::SessionTune tune{options.inputs,
+                                   {options.file, options.OffsetOf(options.file), options.size},
+                                   options.has_chip};
+  // The span's length first, from a run of the machine alone (fast): the number of pictures, and
+  // so the progress bar's end.
+  uint64_t length_ns = 0;
+  {
+    playback::Session measure(tune, bounds);
+    if (measure.Result() != player::kTunePlays) {
+      return ResultFailure(*options.inputs, options.file, measure.Result(),
+                           options.OffsetOf(options.file), options.size);
+    }
+    length_ns = measure.PlayToEnd();
+  }
+  std::string error;
+  formats::VideoWriter writer;
+  if (!writer.Open(*options.video, host::MusicVideoOptions(), error)) {
+    return Fail(kExitNotStarted, error);
+  }
+  playback::Session session(tune, bounds);
+  if (session.Result() != player::kTunePlays) {
+    return ResultFailure(*options.inputs, options.file, session.Result(),
+                         options.OffsetOf(options.file), options.size);
+  }
+  tools_common::ProgressBar progress(stderr, host::MusicVideoFrames(length_ns));
+  const std::string name = std::filesystem::path(options.file).filename().string();
+  const bool written = host::WriteMusicVideo(
+      session, length_ns, name, checked.bytes, writer,
+      [&progress](uint64_t frames) { progress.Update(frames); }, error);
+  progress.Close();
+  if (!written) return Fail(kExitNotStarted, error);
+  const int machine_exit_code = session.Finish();
+  if (machine_exit_code != 0) {
+    return Fail(kExitNotStarted,
+                "the program ended with exit code " + std::to_string(machine_exit_code));
+  }
+  return kExitPlayed;
+}
+
+}  // namespace tuneplay
