@@ -16,6 +16,7 @@ constexpr int kHeaderScale = 3;  // the title: 18 x 24 pixel cells
 constexpr int kTextScale = 2;    // the rest: 12 x 16 pixel cells
 constexpr int kCellWidth = kGlyphColumns * kTextScale;
 constexpr int kCellHeight = kGlyphRows * kTextScale;
+constexpr int kLineHeight = kCellHeight + 4;  // rows of text a little apart
 constexpr int kHeaderHeight = 56;
 constexpr int kScopeGrid = 3;
 constexpr int kScopeWidth = (kMusicPictureColumns - (kScopeGrid + 1) * kMargin) / kScopeGrid;
@@ -25,7 +26,7 @@ constexpr int kLowerTop = kHeaderHeight + kScopeGrid * (kScopeHeight + kMargin);
 constexpr int kLowerHeight = kMusicPictureRows - kLowerTop - kMargin;
 // The pattern view: the line number and the nine channels' columns, with room either side.
 constexpr int kPatternWidth = 104 * kCellWidth;
-constexpr int kPatternLines = (kLowerHeight - kCellHeight) / kCellHeight;
+constexpr int kPatternLines = (kLowerHeight - kCellHeight) / kLineHeight;
 constexpr int kLinesPerPattern = 64;
 
 struct Colour {
@@ -153,7 +154,7 @@ const std::vector<std::string>& MusicPicture::PatternLines(uint16_t order_pos) {
     for (int line = 0; line < kLinesPerPattern; ++line) {
       const auto entries = playback::PatternLine(tune_, order_pos, uint8_t(line));
       char number[8];
-      std::snprintf(number, sizeof number, "%02d ", line);
+      std::snprintf(number, sizeof number, "%02d|", line);
       it->second.push_back(
           number + playback::PatternLineText(entries.value_or(std::vector<playback::LineEntry>{})));
     }
@@ -168,29 +169,49 @@ void MusicPicture::DrawPattern(const playback::SessionPosition& position) {
   const int x = panel.x + kCellWidth;
   const int top = panel.y + kCellHeight / 2;
   const int cursor = kPatternLines / 2;
-  Fill({panel.x, top + cursor * kCellHeight - 2, panel.width, kCellHeight + 2}, Ink::kCursor);
+  Fill({panel.x, top + cursor * kLineHeight - 3, panel.width, kLineHeight}, Ink::kCursor);
   for (int row = 0; row < kPatternLines; ++row) {
     const int line = int(position.line) + row - cursor;
     if (line < 0 || line >= kLinesPerPattern) continue;
-    Text(x, top + row * kCellHeight, kTextScale, lines[size_t(line)],
-         row == cursor ? Ink::kText : Ink::kDim);
+    // The line number, then each channel's column: an entry in full ink, an empty one dim.
+    const std::string_view text = lines[size_t(line)];
+    const Ink ink = row == cursor ? Ink::kAccent : Ink::kText;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('|', at);
+      if (end == std::string_view::npos) end = text.size();
+      const std::string_view column = text.substr(at, end - at);
+      const bool empty = at > 0 && column.find_first_not_of("- ") == std::string_view::npos;
+      const int y = top + row * kLineHeight;
+      Text(x + int(at) * kCellWidth, y, kTextScale, column,
+           empty && row != cursor ? Ink::kDim : ink);
+      if (end < text.size()) Text(x + int(end) * kCellWidth, y, kTextScale, "|", Ink::kFrame);
+      at = end + 1;
+    }
   }
 }
 
 void MusicPicture::DrawDescription() {
   const PictureRect panel = LowerPanel(false);
   Fill(panel, Ink::kPanel);
-  const int columns = panel.width / kCellWidth - 2;
+  const size_t columns = size_t(panel.width / kCellWidth - 2);
   int y = panel.y + kCellHeight / 2;
   for (const std::string& stored : description_) {
-    // Lines wider than the panel go on below.
-    for (size_t from = 0; from == 0 || from < stored.size(); from += size_t(columns)) {
+    // A line wider than the panel goes on below, broken after its last space that fits (or at
+    // the width, for a word longer than that).
+    std::string_view rest = stored;
+    do {
       if (y + kCellHeight > panel.y + panel.height) return;
-      Text(panel.x + kCellWidth, y, kTextScale,
-           std::string_view(stored).substr(std::min(from, stored.size()), size_t(columns)),
-           Ink::kText);
-      y += kCellHeight;
-    }
+      size_t take = std::min(rest.size(), columns);
+      if (take < rest.size()) {
+        const size_t space = rest.substr(0, take + 1).rfind(' ');
+        if (space != std::string_view::npos && space > 0) take = space;
+      }
+      Text(panel.x + kCellWidth, y, kTextScale, rest.substr(0, take), Ink::kText);
+      rest.remove_prefix(take);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      y += kLineHeight;
+    } while (!rest.empty());
   }
 }
 

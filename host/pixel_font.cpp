@@ -113,6 +113,22 @@ constexpr std::string_view kBoxArms[40] = {
     "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",  // D1-DA
 };
 
+// Every glyph seven rows of five, a space between rows; every box four arms of 0, 1 or 2.
+constexpr bool WellFormed() {
+  for (const std::string_view art : kAscii) {
+    if (art.size() != 7 * 6 - 1) return false;
+    for (size_t i = 0; i < art.size(); ++i) {
+      const char c = art[i];
+      if (i % 6 == 5 ? c != ' ' : c != '#' && c != '.') return false;
+    }
+  }
+  for (const std::string_view arms : kBoxArms) {
+    if (arms.size() != 4 || arms.find_first_not_of("012") != std::string_view::npos) return false;
+  }
+  return true;
+}
+static_assert(WellFormed());
+
 constexpr uint8_t kFullRow = 0x3F;
 
 GlyphRows AsciiGlyph(uint8_t code) {

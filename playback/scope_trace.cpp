@@ -10,11 +10,15 @@ size_t ScopeWindowStart(std::span<const int16_t> history, size_t window, bool& t
   const size_t half = window / 2;
   // The trigger may lie from half a window in to half a window before the end.
   const size_t last = history.size() - (window - half);
+  // Armed below half the deepest trough (at least the hysteresis): a wave's own harmonics may
+  // cross zero near its falling edge, never from that deep.
+  const int deepest = *std::min_element(history.begin(), history.end());
+  const int arm_below = std::min(-kScopeHysteresis, deepest / 2);
   size_t found = 0;
   bool armed = false;
   for (size_t i = 0; i <= last; ++i) {
     const int sample = history[i];
-    if (sample < -kScopeHysteresis) {
+    if (sample < arm_below) {
       armed = true;
     } else if (armed && sample >= 0) {
       armed = false;

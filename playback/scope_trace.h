@@ -2,12 +2,13 @@
 // samples to show, found by a trigger so that a steady wave stands still from one picture to the
 // next, and that stretch reduced to one vertical span per column of the scope.
 //
-// The trigger is a rising zero crossing with hysteresis: the signal must first fall below
-// -kScopeHysteresis (so that the ripples of a wave around zero do not each count), then reach 0
-// or more. Of the crossings in the history, the one taken is the latest that leaves half a window
-// after it within the history; the window is centred on it. Each picture shows the newest such
-// crossing, so a wave of any period is shown at the same phase every time. With no crossing (a
-// silent channel, a wave slower than the history) the newest window is shown as it is.
+// The trigger is a rising zero crossing with hysteresis: the signal must first fall below half
+// its deepest trough in the history (and below -kScopeHysteresis), so that the ripples of a
+// wave's harmonics around zero do not count, then reach 0 or more. Of the crossings in the history,
+// the one taken is the latest that leaves half a window after it within the history; the window is
+// centred on it. Each picture shows the newest such crossing, so a wave of any period is shown at
+// the same phase every time. With no crossing (a silent channel, a wave slower than the history)
+// the newest window is shown as it is.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ inline constexpr size_t kScopeHistorySamples = 2 * kScopeWindowSamples;
 // The level that one channel of the chip reaches at most (a carrier's 4 x 2042 output, halved
 // into the mix): the scope's full height, so a quiet channel is drawn small.
 inline constexpr int kScopeFullScale = 4'096;
-// The fall below zero that arms the trigger, 1/64 of the full height.
+// The least fall below zero that arms the trigger, 1/64 of the full height.
 inline constexpr int kScopeHysteresis = kScopeFullScale / 64;
 
 // One column's span, in units of the full height: -1 at the bottom, +1 at the top.
