@@ -141,6 +141,7 @@ void Session::StartProgram() {
     if (p.recording) p.made.push_back({SampleAt(time), reg, value});
   });
   p.machine.OnSafePoint([&p] { p.watch.Observe(); });
+  p.chip.SetMutedChannels(muted_channels_);
   if (taps_.port_write) {
     p.machine.OnPortWrite([&p, tap = taps_.port_write](uint16_t port, uint8_t value, EmuTime) {
       tap(port, value, p.player.TicksBegun());
@@ -207,6 +208,21 @@ const player::Player& Session::Player() const {
   return program_->player;
 }
 
+void Session::SetChannelTap(bool on) {
+  channel_tap_ = on;
+  channel_samples_made_ = 0;
+  if (!on) channel_samples_ = {};
+}
+
+std::span<const platform::Opl2ChannelSamples> Session::ChannelSamples() const {
+  return std::span(channel_samples_).first(channel_samples_made_);
+}
+
+void Session::SetMutedChannels(uint16_t mask) {
+  program_->chip.SetMutedChannels(mask);
+  muted_channels_ = program_->chip.MutedChannels();
+}
+
 void Session::TakeWrites(bool to_chip) {
   Program& p = *program_;
   if (p.made.empty()) return;
@@ -261,6 +277,15 @@ void Session::RenderFromPowerOn(std::span<int16_t> out) {
 }
 
 size_t Session::Render(std::span<int16_t> out) {
+  if (!channel_tap_) return RenderHeard(out, {});
+  if (channel_samples_.size() < out.size()) channel_samples_.resize(out.size());
+  channel_samples_made_ = 0;
+  channel_samples_made_ = RenderHeard(out, std::span(channel_samples_).first(out.size()));
+  return channel_samples_made_;
+}
+
+size_t Session::RenderHeard(std::span<int16_t> out,
+                            std::span<platform::Opl2ChannelSamples> channels) {
   Program& p = *program_;
   if (Result() != player::kTunePlays) return 0;
   if (p.chip.Position() < p.first_sample) Discard(0);  // the start-up, not heard
@@ -273,14 +298,20 @@ size_t Session::Render(std::span<int16_t> out) {
       if (want == 0) break;
     }
     TakeWrites();
-    p.chip.Render(out.subspan(done, static_cast<size_t>(want)));
-    done += static_cast<size_t>(want);
+    const std::span<int16_t> block = out.subspan(done, static_cast<size_t>(want));
+    if (channels.empty()) {
+      p.chip.Render(block);
+    } else {
+      p.chip.Render(block, channels.subspan(done, block.size()));
+    }
+    done += block.size();
   }
   return done;
 }
 
 void Session::Discard(uint64_t samples) {
   Program& p = *program_;
+  channel_samples_made_ = 0;  // what the tap held is not the sound from here
   std::array<int16_t, kDiscardBlock> scratch;
   // Before the span's first sample the chip renders from power-on, whatever the bounds.
   while (p.chip.Position() < p.first_sample) {
@@ -289,7 +320,7 @@ void Session::Discard(uint64_t samples) {
   }
   while (samples > 0) {
     const size_t block = static_cast<size_t>(std::min<uint64_t>(samples, kDiscardBlock));
-    const size_t made = Render(std::span(scratch).first(block));
+    const size_t made = RenderHeard(std::span(scratch).first(block), {});
     if (made == 0) return;
     samples -= made;
   }

@@ -141,6 +141,22 @@ class Session {
   // The player as the program left it between two calls: for views of the tune and its channels.
   const player::Player& Player() const;
 
+  // The chip's channels one by one, for views (scopes, meters); off by default, and then the
+  // render does none of this work. While the tap is on, each Render also keeps every channel's
+  // output of the samples it made, before the mix (muted channels too): for each sample i,
+  // out[i] == platform::Opl2Chip::Dac(sum of ChannelSamples()[i][ch] over the channels not
+  // muted). Seeks render without it.
+  void SetChannelTap(bool on);
+  bool ChannelTap() const { return channel_tap_; }
+  // The last Render's channel outputs, one entry for each sample it gave; empty with the tap off
+  // and after a seek. Valid until the next call that renders or seeks.
+  std::span<const platform::Opl2ChannelSamples> ChannelSamples() const;
+  // Channels left out of the heard mix, bit ch for channel ch (0 to 8; higher bits are ignored).
+  // Only the sound changes: the program, its writes (the listener's stream) and the chip's state
+  // are those of the playing without, and the mask holds across seeks.
+  void SetMutedChannels(uint16_t mask);
+  uint16_t MutedChannels() const { return muted_channels_; }
+
  private:
   struct Program;  // the machine, the player and the program's state (session.cpp)
 
@@ -151,6 +167,8 @@ class Session {
   // Hands the writes the program made to the chip and the listener.
   void TakeWrites(bool to_chip = true);
   void RenderFromPowerOn(std::span<int16_t> out);
+  // Render's work; `channels` empty, or as long as `out` for the tap.
+  size_t RenderHeard(std::span<int16_t> out, std::span<platform::Opl2ChannelSamples> channels);
   void Discard(uint64_t samples);
 
   SessionTune tune_;
@@ -158,6 +176,10 @@ class Session {
   SessionTaps taps_;
   uint8_t volume_ = 64;
   bool paused_ = false;
+  bool channel_tap_ = false;
+  uint16_t muted_channels_ = 0;
+  std::vector<platform::Opl2ChannelSamples> channel_samples_;
+  size_t channel_samples_made_ = 0;
   WriteListener listener_;
   std::unique_ptr<Program> program_;
 };

@@ -2,7 +2,7 @@
 // its keys in a terminal (Space pauses, q or Esc stops, + and - move the volume, the cursor keys
 // seek, n and p go on to the next and previous file; the program on the PC reads them through
 // the BIOS, as tuneplay's does), and render it to a WAV file as `tuneplay --loops 1 --wav` does.
-// Results and messages are tuneplay's own (tools/tuneplay/messages.h): the one line goes to
+// Results and messages are tuneplay's own (playback/messages.h): the one line goes to
 // standard error, which the page shows.
 #include <emscripten.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/wav.h"
+#include "host/failure_reason.h"
 #include "host/host_file_system.h"
 #include "host/host_machine.h"
 #include "platform/emu_time.h"
@@ -22,11 +23,12 @@
 #include "platform/opl2/timed_chip.h"
 #include "playback/fade_out.h"
 #include "playback/loop_watch.h"
+#include "playback/messages.h"
+#include "playback/status_line.h"
 #include "playback/tick_rate.h"
 #include "player/player.h"
-#include "tools/tuneplay/messages.h"
+#include "tools/common/tool_main.h"
 #include "tools/tuneplay/offline_run.h"
-#include "tools/tuneplay/status_line.h"
 #include "web/page_front_end.h"
 #include "web/page_input.h"
 #include "web/page_pace.h"
@@ -81,7 +83,7 @@ void PlayProgram(platform::Machine& machine, player::Player& player, playback::L
   playback::FadeOutAfterLoops fade(machine, player, watch, std::nullopt);
   for (;;) {
     PageStatus(
-        tuneplay::FormatStatus(tuneplay::ReadStatus(player, watch, playback::TickRate(machine),
+        playback::FormatStatus(playback::ReadStatus(player, watch, playback::TickRate(machine),
                                                     std::nullopt, fade.Fading()),
                                true)
             .c_str());
@@ -167,13 +169,14 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_play(const char* path, int no_chip) {
 
   if (started && *started != player::kTunePlays) {
     host::HostFileSystem files;  // the page's own files, where the tune was put
-    return tuneplay::ResultFailure(files, file, *started, 0, 0);
+    return playback::Fail(playback::kExitNotStarted,
+                          host::FailureText(files, file, *started, 0, 0));
   }
   if (exit_code != 0) {
-    return tuneplay::Fail(tuneplay::kExitNotStarted,
+    return playback::Fail(playback::kExitNotStarted,
                           "the program ended with exit code " + std::to_string(exit_code));
   }
-  return tuneplay::kExitPlayed;
+  return playback::kExitPlayed;
 }
 
 // How the last kyrn_tune_play ended: 0 q, Esc or the page's stop; 1 n (or the tune, started
@@ -191,7 +194,7 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_end() {
 // every 40 ms with a progress line, and the page's stop ends them. Returns tuneplay's exit status
 // (130 when stopped).
 EMSCRIPTEN_KEEPALIVE int kyrn_tune_render_wav(const char* path, int no_chip) {
-  constexpr int kStoppedExitCode = tuneplay::kSignalExitBase + SIGINT;  // as Ctrl-C stops it
+  constexpr int kStoppedExitCode = tools_common::kSignalExitBase + SIGINT;  // as Ctrl-C stops it
   tuneplay::Options options;
   options.file = path;
   options.loops = 1;
@@ -217,12 +220,13 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_render_wav(const char* path, int no_chip) {
   web::ShowProgress("");
   if (outcome.result != player::kTunePlays) {
     host::HostFileSystem files;
-    return tuneplay::ResultFailure(files, options.file, outcome.result, 0, 0);
+    return playback::Fail(playback::kExitNotStarted,
+                          host::FailureText(files, options.file, outcome.result, 0, 0));
   }
   const std::string stopped = options.file + ": stopped; no WAV made";
-  if (run_slices.Stopped()) return tuneplay::Fail(kStoppedExitCode, stopped);
+  if (run_slices.Stopped()) return playback::Fail(kStoppedExitCode, stopped);
   if (outcome.machine_exit_code != 0) {
-    return tuneplay::Fail(tuneplay::kExitNotStarted, "the program ended with exit code " +
+    return playback::Fail(playback::kExitNotStarted, "the program ended with exit code " +
                                                          std::to_string(outcome.machine_exit_code));
   }
 
@@ -234,7 +238,7 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_render_wav(const char* path, int no_chip) {
   if (const std::string past =
           web::WavPastLimit(bound_reached ? most_samples + 1 : count, web::kPageWavLimitBytes);
       !past.empty()) {
-    return tuneplay::Fail(tuneplay::kExitNotStarted, options.file + ": not rendered: " + past);
+    return playback::Fail(playback::kExitNotStarted, options.file + ": not rendered: " + past);
   }
 
   uint64_t rendered = 0;
@@ -249,14 +253,14 @@ EMSCRIPTEN_KEEPALIVE int kyrn_tune_render_wav(const char* path, int no_chip) {
     image = web::NativeWavHeader(count);
     image.reserve(web::NativeWavBytes(count));
   } catch (const std::bad_alloc&) {
-    return tuneplay::Fail(tuneplay::kExitNotStarted,
+    return playback::Fail(playback::kExitNotStarted,
                           options.file + ": not rendered: out of memory");
   }
   const bool done = web::RenderWavInSlices(writes, first, count, render_slices, rendered, image);
   web::ShowProgress("");
-  if (!done) return tuneplay::Fail(kStoppedExitCode, stopped);
+  if (!done) return playback::Fail(kStoppedExitCode, stopped);
   PageWav(image.data(), static_cast<int>(image.size()));
-  return tuneplay::kExitPlayed;
+  return playback::kExitPlayed;
 }
 
 }  // extern "C"

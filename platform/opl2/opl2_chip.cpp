@@ -64,15 +64,15 @@ constexpr std::array<int32_t, 64> kDacKeptBits = [] {
   return kept;
 }();
 
-int16_t DacRoundTrip(int32_t value) {
+}  // namespace
+
+int16_t Opl2Chip::Dac(int32_t value) {
   // The sum is clamped before the DAC, and the clamped values pass as they are.
   if (value < -32768) return -32768;
   if (value > 32767) return 32767;
   const uint32_t magnitude_bits = static_cast<uint32_t>(value ^ (value >> 31));  // 0..32767
   return static_cast<int16_t>(value & kDacKeptBits[magnitude_bits >> 9]);
 }
-
-}  // namespace
 
 Opl2Chip::Opl2Chip() : tables_(&opl2::GetTables()), timers_(kTimer1SamplesPerStep) {
   Reset();
@@ -287,11 +287,24 @@ void Opl2Chip::SetRhythmKeys(uint8_t value) {
 
 // --- Sample generation -------------------------------------------------------------------
 
-void Opl2Chip::Generate(std::span<int16_t> out) {
-  for (int16_t& sample : out) sample = NextSample();
+void Opl2Chip::SetMutedChannels(uint16_t mask) {
+  muted_channels_ = mask & ((1u << opl2::kChannelCount) - 1);
 }
 
-[[gnu::always_inline]] inline int16_t Opl2Chip::NextSample() {
+void Opl2Chip::Generate(std::span<int16_t> out) {
+  if (muted_channels_ == 0) {
+    for (int16_t& sample : out) sample = NextSample();
+    return;
+  }
+  Opl2ChannelSamples channels;
+  for (int16_t& sample : out) sample = NextSampleByChannel(channels);
+}
+
+void Opl2Chip::Generate(std::span<int16_t> out, std::span<Opl2ChannelSamples> channels) {
+  for (size_t i = 0; i < out.size(); ++i) out[i] = NextSampleByChannel(channels[i]);
+}
+
+[[gnu::always_inline]] inline uint32_t Opl2Chip::BeginSample() {
   if (keys_changed_) ApplyKeys();
   const uint32_t envelope_counter = ++envelope_counter_;
   if ((samples_generated_ & (kLfoStepSamples - 1)) == 0) {
@@ -299,16 +312,48 @@ void Opl2Chip::Generate(std::span<int16_t> out) {
     UpdateLfos();
   }
   StepOperators(envelope_counter);
+  return samples_generated_ & 1;
+}
 
-  const bool rhythm = registers_[0xBD] & 0x20;
-  const int melodic_channels = rhythm ? kRhythmFirstChannel : 9;
-  int32_t sum = 0;
-  const uint32_t parity = samples_generated_ & 1;
-  for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch, parity);
-  if (rhythm) sum += RhythmChannels(parity);
-
+[[gnu::always_inline]] inline int16_t Opl2Chip::EndSample(int32_t channel_sum) {
   if (++samples_generated_ == timer1_overflow_) OnTimer1Overflow();
-  return DacRoundTrip(sum);
+  return Dac(channel_sum);
+}
+
+// The mix alone: the channels' outputs go straight into the sum.
+[[gnu::always_inline]] inline int16_t Opl2Chip::NextSample() {
+  const uint32_t parity = BeginSample();
+  const bool rhythm = registers_[0xBD] & 0x20;
+  const int melodic_channels = rhythm ? kRhythmFirstChannel : opl2::kChannelCount;
+  int32_t sum = 0;
+  for (int ch = 0; ch < melodic_channels; ++ch) sum += MelodicChannel(ch, parity);
+  if (rhythm) {
+    const std::array<int32_t, 3> drums = RhythmChannels(parity);
+    sum += drums[0] + drums[1] + drums[2];
+  }
+  return EndSample(sum);
+}
+
+// Each channel's output kept, and the sum of those not muted: the same integers in the same
+// sum as NextSample's (an integer sum in any order is the same), so with none muted the mix is
+// the same bit for bit.
+int16_t Opl2Chip::NextSampleByChannel(Opl2ChannelSamples& channels) {
+  const uint32_t parity = BeginSample();
+  const bool rhythm = registers_[0xBD] & 0x20;
+  const int melodic_channels = rhythm ? kRhythmFirstChannel : opl2::kChannelCount;
+  // Every output fits 16 bits (see Opl2ChannelSamples).
+  for (int ch = 0; ch < melodic_channels; ++ch) {
+    channels[ch] = static_cast<int16_t>(MelodicChannel(ch, parity));
+  }
+  if (rhythm) {
+    const std::array<int32_t, 3> drums = RhythmChannels(parity);
+    for (int i = 0; i < 3; ++i) channels[kRhythmFirstChannel + i] = static_cast<int16_t>(drums[i]);
+  }
+  int32_t sum = 0;
+  for (int ch = 0; ch < opl2::kChannelCount; ++ch) {
+    if (((muted_channels_ >> ch) & 1) == 0) sum += channels[ch];
+  }
+  return EndSample(sum);
 }
 
 void Opl2Chip::ApplyKeys() {
@@ -437,7 +482,7 @@ void Opl2Chip::StepEnvelope(int index, uint32_t envelope_counter) {
   return OperatorOutput(carrier, carrier_phase + previous_mod) >> 1;
 }
 
-int32_t Opl2Chip::RhythmChannels(uint32_t parity) {
+std::array<int32_t, 3> Opl2Chip::RhythmChannels(uint32_t parity) {
   // The hi-hat, snare and cymbal phases come from bits of the hi-hat (channel 7 modulator) and
   // cymbal (channel 8 carrier) phase generators.
   const uint32_t hihat_phase = lanes_.phase[14] >> 10;
@@ -456,7 +501,8 @@ int32_t Opl2Chip::RhythmChannels(uint32_t parity) {
   const int32_t bd_mod_out = OperatorOutput(operators_[12], (lanes_.phase[12] >> 10) + self_mod);
   bd.modulator_out[parity] = bd_mod_out;
   const int32_t carrier_mod = bd.additive ? 0 : bd_mod_out >> 1;
-  int32_t sum = 2 * (OperatorOutput(operators_[13], (lanes_.phase[13] >> 10) + carrier_mod) >> 1);
+  const int32_t bass_drum =
+      2 * (OperatorOutput(operators_[13], (lanes_.phase[13] >> 10) + carrier_mod) >> 1);
   // Channels 7 and 8 keep their last melodic modulator output, which shifts through their
   // feedback history.
   for (int ch = 7; ch < 9; ++ch) {
@@ -467,14 +513,14 @@ int32_t Opl2Chip::RhythmChannels(uint32_t parity) {
   // halved outputs need no clamp.
   const uint32_t hihat = (phase_bit << 9) | (0xD0 >> (2 * (noise_bit ^ phase_bit)));
   const uint32_t snare = (0x100u << ((hihat_phase >> 8) & 1)) ^ (noise_bit << 8);
-  sum += 2 * ((OperatorOutput(operators_[14], hihat) >> 1) +
-              (OperatorOutput(operators_[15], snare) >> 1));
+  const int32_t hihat_snare = 2 * ((OperatorOutput(operators_[14], hihat) >> 1) +
+                                   (OperatorOutput(operators_[15], snare) >> 1));
 
   // Tom-tom (channel 8 modulator, its own phase, no feedback) and cymbal (channel 8 carrier).
   const uint32_t cymbal = 0x100 | (phase_bit << 9);
-  sum += 2 * ((OperatorOutput(operators_[16], lanes_.phase[16] >> 10) >> 1) +
-              (OperatorOutput(operators_[17], cymbal) >> 1));
-  return sum;
+  const int32_t tom_cymbal = 2 * ((OperatorOutput(operators_[16], lanes_.phase[16] >> 10) >> 1) +
+                                  (OperatorOutput(operators_[17], cymbal) >> 1));
+  return {bass_drum, hihat_snare, tom_cymbal};
 }
 
 void Opl2Chip::OnTimer1Overflow() {

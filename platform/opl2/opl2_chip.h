@@ -39,6 +39,12 @@
 // Registers 02-04 and the status (ReadStatus) are the timers' (opl2_timers.h): bit 7 IRQ (a timer
 // flag is set), bit 6 timer 1 overflow, bit 5 timer 2 overflow; bits 2 and 1 read as 1. The clock
 // and the native rate are in opl2_timing.h.
+//
+// The mix: each sample, every channel's output (a melodic channel's carrier, or both operators
+// with connection 1, each halved; in rhythm mode the drums, doubled) is summed as a 32-bit
+// integer, and the sum goes through the DAC (Dac): clamped to 16 bits, then rounded to the
+// YM3014's 10-bit mantissa. For views, Generate can also give each channel's output before the
+// sum; then, exactly, sample == Dac(sum of the channels' outputs not muted).
 #pragma once
 
 #include <array>
@@ -49,6 +55,17 @@
 #include "platform/opl2/opl2_timers.h"
 
 namespace platform {
+
+namespace opl2 {
+// Channels of two operators each; in rhythm mode 6 to 8 play the five drums.
+inline constexpr int kChannelCount = 9;
+}  // namespace opl2
+
+// One native sample's output of each channel before the mix, channel 0 first. In melodic mode a
+// channel's magnitude is at most 4,084 (both operators at full level with connection 1). In
+// rhythm mode channel 6 is the bass drum, 7 the hi-hat and snare together, 8 the tom-tom and
+// cymbal together, each drum counted double as the chip sums it (at most 8,168 a channel).
+using Opl2ChannelSamples = std::array<int16_t, opl2::kChannelCount>;
 
 class Opl2Chip {
  public:
@@ -61,8 +78,24 @@ class Opl2Chip {
   uint8_t Register(uint8_t reg) const;
   // The status byte, as of the samples generated so far.
   uint8_t ReadStatus() const;
-  // Generates out.size() consecutive samples at the native rate.
+  // Generates out.size() consecutive samples at the native rate: the mix of the channels not
+  // muted.
   void Generate(std::span<int16_t> out);
+  // The same samples, and each channel's own output of each of them in `channels` (at least
+  // out.size() entries): out[i] == Dac(sum of channels[i][ch] over the channels not muted).
+  // Muted channels' outputs are given too. Costs what the mix costs plus the stores; the plain
+  // Generate does none of this work.
+  void Generate(std::span<int16_t> out, std::span<Opl2ChannelSamples> channels);
+  // The channels left out of the mix, bit ch for channel ch (bits above 8 are ignored). Only the
+  // output changes: registers, envelopes and phases run on as before, so unmuting brings a
+  // channel back where it would be. Not a chip register: kept across Reset. 0 (none muted) gives
+  // the mix bit for bit, through the plain path.
+  void SetMutedChannels(uint16_t mask);
+  uint16_t MutedChannels() const { return muted_channels_; }
+  // The YM3014 DAC: a sum of channel outputs clamped to 16 bits, then rounded to 10 bits of
+  // mantissa with a 3-bit exponent (below 512 in magnitude exact; each doubling above drops one
+  // more low bit, rounding towards minus infinity).
+  static int16_t Dac(int32_t channel_sum);
 
  private:
   enum class Stage : uint8_t { kAttack, kDecay, kSustain, kRelease };
@@ -133,6 +166,11 @@ class Opl2Chip {
   void SetRhythmKeys(uint8_t bd_value);
 
   int16_t NextSample();
+  int16_t NextSampleByChannel(Opl2ChannelSamples& channels);
+  // The work of a sample before the channels' outputs (returns the sample's parity), and after
+  // their sum.
+  uint32_t BeginSample();
+  int16_t EndSample(int32_t channel_sum);
   void ApplyKeys();
   void CatchUpNoise(uint64_t samples);
   void UpdateLfos();
@@ -145,7 +183,8 @@ class Opl2Chip {
   void SelectEnvelopeRate(int op);
   static int32_t OperatorOutput(const Operator& op, uint32_t phase);
   int32_t MelodicChannel(int ch, uint32_t parity);
-  int32_t RhythmChannels(uint32_t parity);
+  // Channels 6, 7 and 8 in rhythm mode.
+  std::array<int32_t, 3> RhythmChannels(uint32_t parity);
   void OnTimer1Overflow();
 
   const opl2::Tables* tables_;  // shared, read-only
@@ -155,7 +194,7 @@ class Opl2Chip {
   // Bit op of entry k is set when operator op's step_bits is k: the envelopes due on a sample
   // are those of the entries up to the number of trailing 0 bits of its counter.
   std::array<uint32_t, 33> envelope_due_{};
-  std::array<Channel, 9> channels_{};
+  std::array<Channel, opl2::kChannelCount> channels_{};
 
   uint64_t samples_generated_ = 0;  // the timers' clock: 4 samples to an 80 us step
   uint32_t envelope_counter_ = 0;   // counts samples from 1; drives the envelope rates
@@ -171,6 +210,8 @@ class Opl2Chip {
   Opl2Timers timers_;
   // When timer 1 next overflows (in samples_generated_), for CSM; Opl2Timers::kNever if stopped.
   uint64_t timer1_overflow_ = Opl2Timers::kNever;
+
+  uint16_t muted_channels_ = 0;
 };
 
 }  // namespace platform

@@ -32,8 +32,17 @@ class TimedChip {
   // The native sample the next Render starts with.
   uint64_t Position() const { return position_; }
   void Render(std::span<int16_t> out);
+  // The same, with each channel's output of each sample in `channels` (at least out.size()
+  // entries; see Opl2Chip::Generate).
+  void Render(std::span<int16_t> out, std::span<Opl2ChannelSamples> channels);
+  // Channels left out of what Render makes (Opl2Chip::SetMutedChannels); the writes still land.
+  void SetMutedChannels(uint16_t mask) { chip_.SetMutedChannels(mask); }
+  uint16_t MutedChannels() const { return chip_.MutedChannels(); }
 
  private:
+  template <typename Generate>
+  void RenderRuns(size_t count, Generate generate);
+
   Opl2Chip chip_;
   std::vector<SampleWrite> queued_;
   size_t next_ = 0;  // the first write of queued_ not yet applied

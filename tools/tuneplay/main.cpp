@@ -17,13 +17,14 @@
 #include "formats/safe_output.h"
 #include "formats/vgm.h"
 #include "formats/wav.h"
+#include "host/failure_reason.h"
 #include "host/opl_recorder.h"
+#include "playback/messages.h"
 #include "playback/session.h"
 #include "player/tune_format.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
 #include "tools/tuneplay/input_files.h"
-#include "tools/tuneplay/messages.h"
 #include "tools/tuneplay/realtime_run.h"
 #include "tools/tuneplay/tune_check.h"
 #include "tools/tuneplay/tune_info.h"
@@ -33,9 +34,9 @@
 
 namespace {
 
-using tuneplay::Fail;
-using tuneplay::kExitNotStarted;
-using tuneplay::kExitPlayed;
+using playback::Fail;
+using playback::kExitNotStarted;
+using playback::kExitPlayed;
 
 // Reads and walks the tune of `file` as PlayTuneFile would, before anything plays or is written:
 // the one-line failure when it would not start, and a note for patterns that the file cuts off.
@@ -44,8 +45,8 @@ std::optional<tuneplay::CheckedTune> CheckInput(const tuneplay::Options& options
   const int32_t offset = options.OffsetOf(file);
   tuneplay::CheckedTune checked = tuneplay::CheckTune(*options.inputs, file, offset, options.size);
   if (checked.result != player::kTunePlays) {
-    exit_code =
-        tuneplay::ResultFailure(*options.inputs, file, checked.result, offset, options.size);
+    exit_code = Fail(kExitNotStarted, host::FailureText(*options.inputs, file, checked.result,
+                                                        offset, options.size));
     return std::nullopt;
   }
   const std::vector<int> cut = tuneplay::PatternsPastTheEnd(checked.bytes, checked.layout);
@@ -204,8 +205,8 @@ int PlayOffline(const tuneplay::Options& options) {
   }
   playback::Session session(tune, bounds, taps);
   if (session.Result() != player::kTunePlays) {
-    return tuneplay::ResultFailure(*options.inputs, options.file, session.Result(),
-                                   options.OffsetOf(options.file), options.size);
+    return Fail(kExitNotStarted, host::FailureText(*options.inputs, options.file, session.Result(),
+                                                   options.OffsetOf(options.file), options.size));
   }
   if (options.log_writes) log.StreamTo(log_out.stream());
   host::OplRecorder recorder;  // the VGM's writes, from the span's first sample

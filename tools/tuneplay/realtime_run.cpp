@@ -19,6 +19,7 @@
 #include <string>
 
 #include "formats/printable_text.h"
+#include "host/failure_reason.h"
 #include "host/live_front_end.h"
 #include "host/program_thread.h"
 #include "host/realtime_runner.h"
@@ -27,12 +28,13 @@
 #include "platform/machine.h"
 #include "playback/fade_out.h"
 #include "playback/loop_watch.h"
+#include "playback/messages.h"
 #include "playback/seeker.h"
+#include "playback/status_line.h"
 #include "playback/tick_rate.h"
 #include "player/player.h"
-#include "tools/tuneplay/messages.h"
+#include "tools/common/tool_main.h"
 #include "tools/tuneplay/status_board.h"
-#include "tools/tuneplay/status_line.h"
 #include "tools/tuneplay/status_screen.h"
 
 namespace tuneplay {
@@ -40,7 +42,15 @@ namespace tuneplay {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using host::FailureText;
+using playback::Fail;
 using playback::FadeOutAfterLoops;
+using playback::kExitNotStarted;
+using playback::kExitPlayed;
+using playback::ReadStatus;
+using playback::Status;
+using playback::StatusFields;
+using tools_common::kSignalExitBase;
 using playback::LoopWatch;
 using playback::Seeker;
 using playback::TickRate;

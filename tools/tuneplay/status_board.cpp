@@ -6,7 +6,8 @@ void StatusBoard::OnNewFile(std::function<void()> on_new_file) {
   on_new_file_ = std::move(on_new_file);
 }
 
-void StatusBoard::Publish(const Status& status, const std::string& file, Clock::time_point at) {
+void StatusBoard::Publish(const playback::Status& status, const std::string& file,
+                          Clock::time_point at) {
   bool new_file = false;
   {
     std::lock_guard lock(mutex_);
@@ -26,7 +27,7 @@ const StatusBoard::Entry* StatusBoard::Latest() const {
   return heard_ ? &*heard_ : nullptr;
 }
 
-std::optional<Status> StatusBoard::Take(std::string& file) const {
+std::optional<playback::Status> StatusBoard::Take(std::string& file) const {
   std::lock_guard lock(mutex_);
   const Entry* latest = Latest();
   if (latest == nullptr) return std::nullopt;
@@ -34,7 +35,7 @@ std::optional<Status> StatusBoard::Take(std::string& file) const {
   return latest->status;
 }
 
-std::optional<Status> StatusBoard::TakeHeard(std::string& file, Clock::time_point now) {
+std::optional<playback::Status> StatusBoard::TakeHeard(std::string& file, Clock::time_point now) {
   std::lock_guard lock(mutex_);
   while (!waiting_.empty() && waiting_.front().at + heard_after_ <= now) {
     heard_ = std::move(waiting_.front());

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/tuneplay/status_line.h"
+#include "playback/status_line.h"
 
 namespace tuneplay {
 
@@ -27,16 +27,18 @@ class StatusBoard {
 
   // `on_new_file` runs on the publishing thread whenever another FILE starts to play.
   void OnNewFile(std::function<void()> on_new_file);
-  void Publish(const Status& status, const std::string& file, Clock::time_point at = Clock::now());
+  void Publish(const playback::Status& status, const std::string& file,
+               Clock::time_point at = Clock::now());
   // The newest status and its FILE, as just published.
-  std::optional<Status> Take(std::string& file) const;
+  std::optional<playback::Status> Take(std::string& file) const;
   // The newest status and its FILE that is heard at `now`; none until the first one is.
-  std::optional<Status> TakeHeard(std::string& file, Clock::time_point now = Clock::now());
+  std::optional<playback::Status> TakeHeard(std::string& file,
+                                            Clock::time_point now = Clock::now());
 
  private:
   struct Entry {
     Clock::time_point at;
-    Status status;
+    playback::Status status;
     std::string file;
   };
   // Statuses waiting to be heard; beyond this many (a host thread held up) the oldest counts as

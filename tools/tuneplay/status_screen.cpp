@@ -1,6 +1,6 @@
 #include "tools/tuneplay/status_screen.h"
 
-#include "tools/tuneplay/status_line.h"
+#include "playback/status_line.h"
 
 namespace tuneplay {
 
@@ -25,15 +25,16 @@ const std::vector<std::string>& KeyFields() {
 
 bool StatusScreen::Show(const std::vector<std::string>& status_fields) {
   const host::TerminalSize size = session_.Size();
-  const std::vector<std::string> rows = WrapFields(status_fields, kStatusSeparator, size.columns);
+  const std::vector<std::string> rows =
+      playback::WrapFields(status_fields, kStatusSeparator, size.columns);
   std::string out;
   if (size.columns != columns_ || size.rows != rows_ || rows.size() != shown_.size()) {
     columns_ = size.columns;
     rows_ = size.rows;
     out += kClearScreen;
-    out += MoveTo(1) + FitToColumns(title_, columns_);
+    out += MoveTo(1) + playback::FitToColumns(title_, columns_);
     int row = kStatusRow + static_cast<int>(rows.size()) + 1;
-    for (const std::string& keys : WrapFields(KeyFields(), kKeySeparator, columns_)) {
+    for (const std::string& keys : playback::WrapFields(KeyFields(), kKeySeparator, columns_)) {
       out += MoveTo(row++) + keys;
     }
     shown_.assign(rows.size(), std::string());

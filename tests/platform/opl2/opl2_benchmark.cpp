@@ -1,15 +1,16 @@
 // The chip alone on p_b_poly.vgm (9 channels, every feature, 11 s): the VGM is parsed once,
 // then each iteration renders the whole stream from power-on. Reports native samples per
 // CPU-second (items_per_second). Argument: the largest block asked of Generate at once (0: the
-// whole run between two writes; 64: a real-time audio callback's block).
+// whole run between two writes; 64: a real-time audio callback's block). BM_Opl2ChipPolyChannels
+// renders the same with each channel's output kept (the views' tap), in blocks of 64.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/opl2/opl2_chip.h"
 #include "formats/opl_render.h"
 #include "formats/vgm.h"
+#include "platform/opl2/opl2_chip.h"
 
 namespace {
 
@@ -33,13 +34,20 @@ bool LoadPoly(benchmark::State& state, Stream* stream) {
   return true;
 }
 
-void Render(const Stream& stream, uint64_t block, std::vector<int16_t>& out) {
+// `channels` empty: the mix alone; else as long as `out`, for the channels' outputs.
+void Render(const Stream& stream, uint64_t block, std::vector<int16_t>& out,
+            std::vector<platform::Opl2ChannelSamples>& channels) {
   platform::Opl2Chip chip;
   uint64_t made = 0;
   auto generate_to = [&](uint64_t end) {
     while (made < end) {
       const uint64_t count = block == 0 ? end - made : std::min(block, end - made);
-      chip.Generate(std::span(out).subspan(made, count));
+      if (channels.empty()) {
+        chip.Generate(std::span(out).subspan(made, count));
+      } else {
+        chip.Generate(std::span(out).subspan(made, count),
+                      std::span(channels).subspan(made, count));
+      }
       made += count;
     }
   };
@@ -50,19 +58,30 @@ void Render(const Stream& stream, uint64_t block, std::vector<int16_t>& out) {
   generate_to(stream.total);
 }
 
-void BM_Opl2ChipPoly(benchmark::State& state) {
+void RenderRepeatedly(benchmark::State& state, uint64_t block, bool tap) {
   Stream stream;
   if (!LoadPoly(state, &stream)) return;
   std::vector<int16_t> out(stream.total);
+  std::vector<platform::Opl2ChannelSamples> channels(tap ? stream.total : 0);
   for (auto _ : state) {
-    Render(stream, static_cast<uint64_t>(state.range(0)), out);
+    Render(stream, block, out, channels);
     benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(channels.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * stream.total));
   state.counters["samples"] = static_cast<double>(stream.total);
 }
+
+void BM_Opl2ChipPoly(benchmark::State& state) {
+  RenderRepeatedly(state, static_cast<uint64_t>(state.range(0)), false);
+}
 BENCHMARK(BM_Opl2ChipPoly)->ArgName("block")->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_Opl2ChipPolyChannels(benchmark::State& state) {
+  RenderRepeatedly(state, 64, true);
+}
+BENCHMARK(BM_Opl2ChipPolyChannels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 namespace tuneplay_live_test {
 namespace {
 
+using playback::Status;
 using std::chrono::milliseconds;
-using tuneplay::Status;
 using tuneplay::StatusBoard;
 
 Status AtLine(uint8_t line) {

@@ -1,9 +1,9 @@
-#include "tools/tuneplay/status_line.h"
+#include "playback/status_line.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace tuneplay {
+namespace playback {
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr char kAsciiKeyOff = '.';
 
 }  // namespace
 
-Status ReadStatus(const player::Player& player, const playback::LoopWatch& watch,
-                  double tick_rate_hz, std::optional<uint32_t> loops_wanted, bool fading) {
+Status ReadStatus(const player::Player& player, const LoopWatch& watch, double tick_rate_hz,
+                  std::optional<uint32_t> loops_wanted, bool fading) {
   const player::ReplayState& replay = player.Replay();
   Status status;
   const uint16_t played = watch.PlayedOrderPos();
@@ -136,4 +136,4 @@ std::string FitToColumns(const std::string& line, int columns) {
   return line;
 }
 
-}  // namespace tuneplay
+}  // namespace playback

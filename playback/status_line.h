@@ -1,5 +1,5 @@
-// The real-time mode's status line: where the tune is, how long it has played, and one mark per
-// channel for its key-on state and loudness.
+// tuneplay's status line, on the terminal and on the page alike: where the tune is, how long it
+// has played, and one mark per channel for its key-on state and loudness.
 //
 //   order  12/23  pattern  3  line 17  speed   2  0:42.3  vol 64  ▅▂·█····▃  loop 1 of 2  fading
 //
@@ -22,7 +22,7 @@
 #include "player/opl_tables.h"
 #include "player/player.h"
 
-namespace tuneplay {
+namespace playback {
 
 struct ChannelActivity {
   bool key_on = false;
@@ -48,8 +48,8 @@ struct Status {
 
 // What the player and the watch show now, the time played counted at `tick_rate_hz` (the
 // machine's timer: playback/tick_rate.h). Reads the tune's order entry only inside the tune.
-Status ReadStatus(const player::Player& player, const playback::LoopWatch& watch,
-                  double tick_rate_hz, std::optional<uint32_t> loops_wanted, bool fading);
+Status ReadStatus(const player::Player& player, const LoopWatch& watch, double tick_rate_hz,
+                  std::optional<uint32_t> loops_wanted, bool fading);
 
 // The line's fields ("file 2/3" first among several FILEs), each without the two spaces that
 // separate them; `utf8` chooses the channel marks.
@@ -66,4 +66,4 @@ std::vector<std::string> WrapFields(const std::vector<std::string>& fields,
 // The first `columns` characters of a line in UTF-8 (a character is one cell here).
 std::string FitToColumns(const std::string& line, int columns);
 
-}  // namespace tuneplay
+}  // namespace playback

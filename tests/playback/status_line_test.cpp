@@ -7,17 +7,17 @@
 
 #include "platform/machine.h"
 #include "playback/loop_watch.h"
+#include "playback/status_line.h"
 #include "playback/tick_rate.h"
 #include "player/player.h"
 #include "tests/player/tune_builder.h"
 #include "tests/tools/tuneplay/fading_tune.h"
-#include "tools/tuneplay/status_line.h"
 
-namespace tuneplay_live_test {
+namespace playback_test {
 namespace {
 
-using tuneplay::ChannelActivity;
-using tuneplay::Status;
+using playback::ChannelActivity;
+using playback::Status;
 
 TEST(StatusLineTest, FieldsMarksAndExtras) {
   Status playing;
@@ -37,9 +37,9 @@ TEST(StatusLineTest, FieldsMarksAndExtras) {
                       {true, 55},
                       {true, 56},
                       {true, 63}};
-  EXPECT_EQ(tuneplay::FormatStatus(playing, true),
+  EXPECT_EQ(playback::FormatStatus(playing, true),
             "order  12/50  pattern  3  line 17  speed   2  1:01.5  vol 64  ·▁▁▂▄▅▇██");
-  EXPECT_EQ(tuneplay::FormatStatus(playing, false),
+  EXPECT_EQ(playback::FormatStatus(playing, false),
             "order  12/50  pattern  3  line 17  speed   2  1:01.5  vol 64  .__-+*%@@");
 
   Status ending = playing;
@@ -50,7 +50,7 @@ TEST(StatusLineTest, FieldsMarksAndExtras) {
   ending.fading = true;
   ending.paused = true;
   ending.master_volume = 8;
-  EXPECT_EQ(tuneplay::FormatStatus(ending, false),
+  EXPECT_EQ(playback::FormatStatus(ending, false),
             "order  12/50  pattern --  line 17  speed   2  1:01.5  vol  8  .........  loop 2 of 2"
             "  fading  paused");
 }
@@ -59,6 +59,8 @@ TEST(StatusLineTest, FieldsMarksAndExtras) {
 // shown, on the real player as it plays (each pattern breaks on its line 0: two ticks an entry).
 TEST(StatusLineTest, CountsRealOrdersOnly) {
   using namespace player_test;
+  using tuneplay_live_test::kBreak;
+  using tuneplay_live_test::kJumpTo;
   const Bytes tune = TuneBuilder()
                          .Flags(0x01)
                          .Orders({0, kJumpTo | 2, 1, kJumpTo | 0})
@@ -76,7 +78,7 @@ TEST(StatusLineTest, CountsRealOrdersOnly) {
     watch.Start();
     while (watch.TicksPlayed() < 20) {
       machine.Delay(1);
-      const Status status = tuneplay::ReadStatus(player, watch, 50.0, std::nullopt, false);
+      const Status status = playback::ReadStatus(player, watch, 50.0, std::nullopt, false);
       seen.insert({status.order_pos, status.order_count, status.pattern.value_or(255)});
     }
   });
@@ -87,7 +89,7 @@ TEST(StatusLineTest, CountsRealOrdersOnly) {
 // tune on the virtual clock shows 60:00.0 (or a tenth less, for where the first tick falls), not
 // 60:00.3 as 50 ticks a second would make of the player's 50.0055.
 TEST(StatusLineTest, AnHourOfMusicShowsAnHour) {
-  const auto tune = FadingTune(0x01);
+  const auto tune = tuneplay_live_test::FadingTune(0x01);
   platform::Machine machine;
   player::Player player(machine);
   playback::LoopWatch watch(player);
@@ -98,11 +100,11 @@ TEST(StatusLineTest, AnHourOfMusicShowsAnHour) {
     ASSERT_EQ(player.PlayTune(tune), player::kTunePlays);
     watch.Start();
     for (int minute = 0; minute < 60; ++minute) machine.Delay(60'000);
-    status = tuneplay::ReadStatus(player, watch, playback::TickRate(machine), std::nullopt, false);
+    status = playback::ReadStatus(player, watch, playback::TickRate(machine), std::nullopt, false);
   });
   EXPECT_GE(status.tenths_played, 35'999u);
   EXPECT_LE(status.tenths_played, 36'000u);
-  const std::string line = tuneplay::FormatStatus(status, false);
+  const std::string line = playback::FormatStatus(status, false);
   EXPECT_TRUE(line.find(" 60:00.0 ") != std::string::npos ||
               line.find(" 59:59.9 ") != std::string::npos)
       << line;
@@ -121,9 +123,9 @@ TEST(StatusLineTest, WrapsWholeFieldsToNarrowTerminals) {
   status.tenths_played = 423;
   status.file_number = 2;
   status.file_count = 3;
-  EXPECT_EQ(tuneplay::FormatStatus(status, false),
+  EXPECT_EQ(playback::FormatStatus(status, false),
             "file 2/3  order  12/23  pattern  3  line 17  speed   2  0:42.3  vol 64  .........");
-  const std::vector<std::string> fields = tuneplay::StatusFields(status, true);
+  const std::vector<std::string> fields = playback::StatusFields(status, true);
   const struct {
     int columns;
     std::vector<std::string> rows;
@@ -138,17 +140,17 @@ TEST(StatusLineTest, WrapsWholeFieldsToNarrowTerminals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columns);
-    EXPECT_EQ(tuneplay::WrapFields(fields, "  ", c.columns), c.rows);
+    EXPECT_EQ(playback::WrapFields(fields, "  ", c.columns), c.rows);
   }
-  EXPECT_EQ(tuneplay::WrapFields({}, "  ", 40), std::vector<std::string>{""});
+  EXPECT_EQ(playback::WrapFields({}, "  ", 40), std::vector<std::string>{""});
 }
 
 TEST(StatusLineTest, FitsTheColumnsWholeCharactersOnly) {
-  EXPECT_EQ(tuneplay::FitToColumns("ab▅▂c", 3), "ab▅");
-  EXPECT_EQ(tuneplay::FitToColumns("ab▅▂c", 5), "ab▅▂c");
-  EXPECT_EQ(tuneplay::FitToColumns("ab▅▂c", 80), "ab▅▂c");
-  EXPECT_EQ(tuneplay::FitToColumns("▅", 0), "");
+  EXPECT_EQ(playback::FitToColumns("ab▅▂c", 3), "ab▅");
+  EXPECT_EQ(playback::FitToColumns("ab▅▂c", 5), "ab▅▂c");
+  EXPECT_EQ(playback::FitToColumns("ab▅▂c", 80), "ab▅▂c");
+  EXPECT_EQ(playback::FitToColumns("▅", 0), "");
 }
 
 }  // namespace
-}  // namespace tuneplay_live_test
+}  // namespace playback_test

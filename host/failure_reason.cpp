@@ -1,4 +1,4 @@
-#include "tools/tuneplay/failure_reason.h"
+#include "host/failure_reason.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "platform/pc.h"
 #include "player/player.h"
 
-namespace tuneplay {
+namespace host {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string FailureText(platform::FileSystem& files, const std::string& path,
   return formats::Printable(path) + ": " + reason + " (result " + std::to_string(result) + ")";
 }
 
-}  // namespace tuneplay
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "player/play_result.h"
 
-namespace tuneplay {
+namespace host {
 
 // "PATH: REASON (result N)". For 5 (cannot be opened) the operating system's reason (a missing
 // file, a folder, a permission); for 6 what is wrong with the byte range; else the result's own
@@ -18,4 +18,4 @@ namespace tuneplay {
 std::string FailureText(platform::FileSystem& files, const std::string& path,
                         player::PlayResult result, int32_t offset, int32_t size);
 
-}  // namespace tuneplay
+}  // namespace host

@@ -1,0 +1,161 @@
+// Session's channels one by one: the tap's outputs sum through the DAC to the sound rendered,
+// which is the sound without the tap; a muted channel leaves exactly its outputs out of the sound
+// and changes nothing the program writes; the mask holds across seeks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/opl2/opl2_chip.h"
+#include "playback/session.h"
+#include "playback/tune_files.h"
+
+namespace playback {
+namespace {
+
+using platform::Opl2ChannelSamples;
+using platform::opl2::kChannelCount;
+
+SessionTune IntroTune() {
+  static const auto bytes = [] {
+    std::ifstream in(KYRN_TUNE_FILE, std::ios::binary);
+    return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+  }();
+  return {std::make_shared<MemoryTuneFile>("tune", bytes), {"tune", 0, 0}, true};
+}
+
+SessionBounds Seconds(uint64_t seconds) {
+  SessionBounds bounds;
+  bounds.play_ms = seconds * 1'000;
+  return bounds;
+}
+
+struct Rendered {
+  std::vector<int16_t> mix;
+  std::vector<Opl2ChannelSamples> channels;  // with the tap on
+};
+
+// Renders up to `most` samples in blocks of `block`; with the tap on, collects each block's
+// outputs, which must be as many as the samples the block gave.
+Rendered RenderAll(Session& session, size_t block, size_t most) {
+  Rendered out;
+  std::vector<int16_t> buffer(block);
+  while (out.mix.size() < most) {
+    const size_t made =
+        session.Render(std::span(buffer).first(std::min(block, most - out.mix.size())));
+    out.mix.insert(out.mix.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(made));
+    const std::span<const Opl2ChannelSamples> channels = session.ChannelSamples();
+    EXPECT_EQ(channels.size(), session.ChannelTap() ? made : 0);
+    out.channels.insert(out.channels.end(), channels.begin(), channels.end());
+    if (made < block) break;
+  }
+  return out;
+}
+
+int16_t MixOf(const Opl2ChannelSamples& channels, uint16_t muted) {
+  int32_t sum = 0;
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    if (((muted >> ch) & 1) == 0) sum += channels[ch];
+  }
+  return platform::Opl2Chip::Dac(sum);
+}
+
+using Writes = std::vector<std::tuple<uint8_t, uint8_t, uint64_t>>;
+
+void ListenTo(Session& session, Writes& writes) {
+  session.OnChipWrite([&writes](uint8_t reg, uint8_t value, uint64_t sample) {
+    writes.emplace_back(reg, value, sample);
+  });
+}
+
+// The channels of the intro's tune that sound in its first seconds.
+std::vector<int> Sounding(const std::vector<Opl2ChannelSamples>& channels) {
+  std::vector<int> sounding;
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    for (const Opl2ChannelSamples& s : channels) {
+      if (s[ch] != 0) {
+        sounding.push_back(ch);
+        break;
+      }
+    }
+  }
+  return sounding;
+}
+
+TEST(SessionChannels, TapSumsToTheSoundWhichIsTheSoundWithout) {
+  Session plain(IntroTune(), Seconds(4));
+  const Rendered expected = RenderAll(plain, 4'096, 1'000'000);
+  Session tapped(IntroTune(), Seconds(4));
+  tapped.SetChannelTap(true);
+  const Rendered got = RenderAll(tapped, 1'001, 1'000'000);
+  ASSERT_TRUE(got.mix == expected.mix);
+  ASSERT_EQ(got.channels.size(), got.mix.size());
+  for (size_t i = 0; i < got.mix.size(); ++i) {
+    ASSERT_EQ(got.mix[i], MixOf(got.channels[i], 0)) << "sample " << i;
+  }
+  EXPECT_GE(Sounding(got.channels).size(), 3u);
+
+  tapped.SetChannelTap(false);
+  EXPECT_TRUE(tapped.ChannelSamples().empty());
+}
+
+TEST(SessionChannels, MutingChannelKRemovesExactlyItsOutputs) {
+  Session whole(IntroTune(), Seconds(3));
+  whole.SetChannelTap(true);
+  Writes whole_writes;
+  ListenTo(whole, whole_writes);
+  const Rendered reference = RenderAll(whole, 4'096, 1'000'000);
+  const std::vector<int> sounding = Sounding(reference.channels);
+  ASSERT_GE(sounding.size(), 3u);
+
+  for (const int k : sounding) {
+    SCOPED_TRACE("channel " + std::to_string(k));
+    const uint16_t mask = static_cast<uint16_t>(1 << k);
+    Session session(IntroTune(), Seconds(3));
+    session.SetMutedChannels(mask);
+    EXPECT_EQ(session.MutedChannels(), mask);
+    Writes writes;
+    ListenTo(session, writes);
+    const Rendered muted = RenderAll(session, 4'096, 1'000'000);
+    ASSERT_EQ(muted.mix.size(), reference.mix.size());
+    bool differs = false;
+    for (size_t i = 0; i < muted.mix.size(); ++i) {
+      ASSERT_EQ(muted.mix[i], MixOf(reference.channels[i], mask)) << "sample " << i;
+      differs = differs || muted.mix[i] != reference.mix[i];
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_TRUE(writes == whole_writes) << "muting changed the chip's writes";
+  }
+}
+
+// A seek back starts the machine again: the mask and the tap stay, and what the tap held from
+// before the seek is gone.
+TEST(SessionChannels, MaskAndTapHoldAcrossSeeks) {
+  Session reference(IntroTune(), Seconds(3));
+  reference.SetChannelTap(true);
+  const Rendered whole = RenderAll(reference, 4'096, 1'000'000);
+  const std::vector<int> sounding = Sounding(whole.channels);
+  ASSERT_FALSE(sounding.empty());
+  const uint16_t mask = static_cast<uint16_t>((1 << sounding.front()) | (1 << sounding.back()));
+
+  Session session(IntroTune(), Seconds(3));
+  session.SetChannelTap(true);
+  session.SetMutedChannels(mask);
+  RenderAll(session, 4'096, 60'000);
+  session.SeekSample(20'000);
+  EXPECT_TRUE(session.ChannelSamples().empty());
+  EXPECT_EQ(session.MutedChannels(), mask);
+  const Rendered after = RenderAll(session, 4'096, 30'000);
+  ASSERT_EQ(after.mix.size(), 30'000u);
+  for (size_t i = 0; i < after.mix.size(); ++i) {
+    ASSERT_EQ(after.channels[i], whole.channels[20'000 + i]) << "sample " << i;
+    ASSERT_EQ(after.mix[i], MixOf(whole.channels[20'000 + i], mask)) << "sample " << i;
+  }
+}
+
+}  // namespace
+}  // namespace playback
