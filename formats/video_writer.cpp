@@ -160,6 +160,15 @@ int64_t SeekReader(void* opaque, int64_t offset, int whence) {
   return offset;
 }
 
+// A palette's 8-bit R, G, B as FFV1's 0RGB words.
+std::array<uint32_t, 256> PackedColours(const std::array<uint8_t, 768>& rgb) {
+  std::array<uint32_t, 256> colour;
+  for (size_t i = 0; i < colour.size(); ++i) {
+    colour[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+  }
+  return colour;
+}
+
 void FreeIo(AVIOContext*& io) {
   if (io == nullptr) return;
   av_freep(&io->buffer);
@@ -251,7 +260,7 @@ struct VideoWriter::State {
   std::vector<uint32_t> rgb;     // .mkv: the picture in 0RGB, enlarged by the whole factors
   std::vector<uint8_t> indices;  // .mp4, .webm: the picture as given, for the scaler
   std::array<uint8_t, 768> colours8 = {};  // and its palette in 8-bit R, G, B
-  bool canvas = false;           // a picture at the video's own size (AddCanvas)
+  bool canvas = false;                     // a picture at the video's own size (AddCanvas)
   bool have_picture = false;
   int64_t next_output = 0;  // --fps: the next output frame to emit
   uint64_t last_refresh = 0;
@@ -306,10 +315,10 @@ bool VideoWriter::Start(const VideoOptions& options, std::string& error) {
   if (options.scale < 1 || options.scale > kMaxVideoScale) return s.Fail("bad scale", error);
   if (options.crf < 0 || options.crf > kMaxCrf) return s.Fail("bad quality setting", error);
   s.canvas = options.canvas_columns != 0 || options.canvas_rows != 0;
-  if (s.canvas && (options.canvas_columns <= 0 || options.canvas_rows <= 0 ||
-                   options.canvas_columns % 2 != 0 || options.canvas_rows % 2 != 0 ||
-                   options.canvas_columns > kMaxCanvasSide || options.canvas_rows > kMaxCanvasSide ||
-                   options.fps.num == 0)) {
+  if (s.canvas &&
+      (options.canvas_columns <= 0 || options.canvas_rows <= 0 || options.canvas_columns % 2 != 0 ||
+       options.canvas_rows % 2 != 0 || options.canvas_columns > kMaxCanvasSide ||
+       options.canvas_rows > kMaxCanvasSide || options.fps.num == 0)) {
     return s.Fail("bad picture size or frame rate", error);
   }
   if (options.fps.den == 0 || options.fps.num > uint32_t(INT32_MAX) ||
@@ -432,6 +441,9 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
     c.pix_fmt = AV_PIX_FMT_0RGB32;
     av_dict_set(&settings, "level", "3", 0);
     av_dict_set(&settings, "slicecrc", "1", 0);
+    // A canvas's 1080 lines in 16 slices, two for each of the encoder's threads: with its default
+    // of four, FFV1 keeps three of eight threads busy.
+    if (canvas) av_dict_set(&settings, "slices", "16", 0);
   } else {
     if (!canvas) {
       c.width = kSharedColumns;
@@ -541,11 +553,7 @@ void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
     std::copy_n(pixels.begin(), indices.size(), indices.begin());
     return;
   }
-  std::array<uint32_t, 256> colour;
-  for (int i = 0; i < 256; ++i) {
-    colour[i] =
-        uint32_t{colours8[3 * i]} << 16 | uint32_t{colours8[3 * i + 1]} << 8 | colours8[3 * i + 2];
-  }
+  const std::array<uint32_t, 256> colour = PackedColours(colours8);
   const size_t columns = size_t(kVideoColumns) * prescale_x;
   for (int y = 0; y < kVideoRows; ++y) {
     uint32_t* row = rgb.data() + size_t(y) * prescale_y * columns;
@@ -582,8 +590,8 @@ bool VideoWriter::State::EncodeVideo(int64_t pts, std::string& error) {
 bool VideoWriter::AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
                              const std::array<uint8_t, 768>& dac, std::string& error) {
   State& s = *state_;
-  if (s.canvas || pixels.size() < size_t(kVideoColumns) * kVideoRows || refresh < s.options.origin ||
-      (s.have_picture && refresh <= s.last_refresh)) {
+  if (s.canvas || pixels.size() < size_t(kVideoColumns) * kVideoRows ||
+      refresh < s.options.origin || (s.have_picture && refresh <= s.last_refresh)) {
     return s.Fail("a picture out of order", error);
   }
   const uint64_t slot = refresh - s.options.origin;  // refresh periods since the origin
@@ -627,10 +635,7 @@ bool VideoWriter::AddCanvas(uint64_t frame, std::span<const uint8_t> pixels,
   if (s.rgb.empty()) {
     s.indices.assign(pixels.begin(), pixels.begin() + ptrdiff_t(size));
   } else {
-    std::array<uint32_t, 256> colour;
-    for (size_t i = 0; i < colour.size(); ++i) {
-      colour[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-    }
+    const std::array<uint32_t, 256> colour = PackedColours(rgb);
     for (size_t i = 0; i < size; ++i) s.rgb[i] = colour[pixels[i]];
   }
   return s.EncodeVideo(int64_t(frame), error);

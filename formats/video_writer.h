@@ -47,10 +47,10 @@ struct FrameRate {
 };
 
 struct VideoOptions {
-  int scale = 1;        // .mkv: whole-factor enlargement of 320 x 200
-  int crf = 18;         // .mp4, .webm: the quality setting (lower is better; 18 looks lossless)
-  FrameRate fps;        // num 0: one frame per refresh; else frames per second
-  uint64_t origin = 1;  // the refresh that is time 0 of the file (1: power-on)
+  int scale = 1;           // .mkv: whole-factor enlargement of 320 x 200
+  int crf = 18;            // .mp4, .webm: the quality setting (lower is better; 18 looks lossless)
+  FrameRate fps;           // num 0: one frame per refresh; else frames per second
+  uint64_t origin = 1;     // the refresh that is time 0 of the file (1: power-on)
   int canvas_columns = 0;  // with canvas_rows (both even): a canvas instead of the monitor
   int canvas_rows = 0;
 };

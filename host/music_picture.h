@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/opl2/opl2_chip.h"
 #include "playback/session.h"
 
 namespace host {
 
 inline constexpr int kMusicPictureColumns = 1'920;
 inline constexpr int kMusicPictureRows = 1'080;
-inline constexpr int kScopeChannels = 9;
+inline constexpr int kScopeChannels = platform::opl2::kChannelCount;
 
 struct PictureRect {
   int x = 0;

@@ -4,7 +4,6 @@
 #include <array>
 #include <span>
 
-#include "host/channel_split.h"
 #include "host/music_picture.h"
 #include "playback/scope_trace.h"
 
@@ -19,10 +18,11 @@ uint64_t SampleOfFrame(uint64_t frame) {
 // Each channel's newest samples, kept for the scopes.
 class ScopeHistories {
  public:
-  void Append(const std::array<std::vector<int16_t>, kChipChannels>& block) {
-    for (size_t k = 0; k < block.size(); ++k) {
+  // The channels' outputs of the samples just rendered, sample by sample.
+  void Append(std::span<const platform::Opl2ChannelSamples> samples) {
+    for (size_t k = 0; k < kept_.size(); ++k) {
       std::vector<int16_t>& kept = kept_[k];
-      kept.insert(kept.end(), block[k].begin(), block[k].end());
+      for (const platform::Opl2ChannelSamples& sample : samples) kept.push_back(sample[k]);
       if (kept.size() > 2 * playback::kScopeHistorySamples) {
         kept.erase(kept.begin(), kept.end() - ptrdiff_t(playback::kScopeHistorySamples));
       }
@@ -38,7 +38,7 @@ class ScopeHistories {
   }
 
  private:
-  std::array<std::vector<int16_t>, kChipChannels> kept_;
+  std::array<std::vector<int16_t>, kScopeChannels> kept_;
 };
 
 }  // namespace
@@ -59,14 +59,10 @@ uint64_t MusicVideoFrames(uint64_t length_ns) {
 bool WriteMusicVideo(playback::Session& session, uint64_t length_ns, const std::string& name,
                      std::vector<uint8_t> tune, formats::VideoWriter& writer,
                      const std::function<void(uint64_t frames)>& progress, std::string& error) {
-  ChannelSplit channels;
-  session.OnChipWrite([&channels](uint8_t reg, uint8_t value, uint64_t sample) {
-    channels.Write(reg, value, sample);
-  });
+  session.SetChannelTap(true);
   MusicPicture picture(name, std::move(tune));
   ScopeHistories histories;
   std::vector<int16_t> mix;
-  std::array<std::vector<int16_t>, kChipChannels> parts;
   uint64_t rendered = 0;
   // Renders the mix and the channels up to sample `until` of the span (fewer at its end).
   auto render_to = [&](uint64_t until) {
@@ -74,8 +70,7 @@ bool WriteMusicVideo(playback::Session& session, uint64_t length_ns, const std::
     mix.resize(size_t(until - rendered));
     const size_t made = session.Render(mix);
     rendered += made;
-    channels.Render(made, parts);
-    histories.Append(parts);
+    histories.Append(session.ChannelSamples());
     return writer.AddSound(std::span(mix).first(made), error);
   };
   const uint64_t frames = MusicVideoFrames(length_ns);

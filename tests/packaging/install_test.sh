@@ -121,6 +121,7 @@ if [ -r "$loader" ]; then
   check "tuneplay --offset " ""
   check "tuneplay --wav " "run take.wav "
   check "tuneplay --vgm " "chip.vgm chip.vgz run "
+  check "tuneplay --video " "intro.mkv run "
   check "oplrender " "chip.vgm chip.vgz run "
   check "oplrender chip.vgm " "chip.vgm chip.vgz intro.mkv notes.txt run song.RAD song.rad take.wav "
   check "kyrn-intro-capture " "run "

@@ -80,9 +80,7 @@ int Info(const tuneplay::Options& options) {
 // refused there, as gzip refuses to write compressed data to one.
 bool BinaryToTerminal(const tuneplay::Options& options, std::string& error) {
   if (!::isatty(STDOUT_FILENO)) return false;
-  for (const auto& [option, path] : {std::pair{"--wav", &options.wav},
-                                     {"--vgm", &options.vgm},
-                                     {"--video", &options.video}}) {
+  for (const auto& [option, path] : {std::pair{"--wav", &options.wav}, {"--vgm", &options.vgm}}) {
     if (*path && **path == "-") {
       error = std::string(option) + " -: will not write binary data to a terminal";
       return true;

@@ -137,7 +137,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     } else if (arg == "--video") {
       if (!value(text)) return false;
       formats::VideoContainer container;
-      if (text != "-" && !formats::VideoContainerFor(text, container)) {
+      if (!formats::VideoContainerFor(text, container)) {
         error = "--video wants a path ending in .mkv, .mp4 or .webm, not '" +
                 formats::Printable(text) + "'";
         return false;

@@ -5,11 +5,26 @@
 #include <string>
 
 #include "formats/video_writer.h"
+#include "host/failure_reason.h"
 #include "host/music_video.h"
+#include "playback/messages.h"
 #include "tools/common/progress_bar.h"
-#include "tools/tuneplay/messages.h"
 
 namespace tuneplay {
+
+using playback::Fail;
+using playback::kExitNotStarted;
+using playback::kExitPlayed;
+
+namespace {
+
+// "tuneplay: FILE: reason (result N)" for a session whose tune did not start.
+int NotStarted(const Options& options, player::PlayResult result) {
+  return Fail(kExitNotStarted, host::FailureText(*options.inputs, options.file, result,
+                                                 options.OffsetOf(options.file), options.size));
+}
+
+}  // namespace
 
 int RecordVideo(const Options& options, const CheckedTune& checked,
                 const playback::SessionBounds& bounds) {
@@ -21,10 +36,7 @@ int RecordVideo(const Options& options, const CheckedTune& checked,
   uint64_t length_ns = 0;
   {
     playback::Session measure(tune, bounds);
-    if (measure.Result() != player::kTunePlays) {
-      return ResultFailure(*options.inputs, options.file, measure.Result(),
-                           options.OffsetOf(options.file), options.size);
-    }
+    if (measure.Result() != player::kTunePlays) return NotStarted(options, measure.Result());
     length_ns = measure.PlayToEnd();
   }
   std::string error;
@@ -33,10 +45,7 @@ int RecordVideo(const Options& options, const CheckedTune& checked,
     return Fail(kExitNotStarted, error);
   }
   playback::Session session(tune, bounds);
-  if (session.Result() != player::kTunePlays) {
-    return ResultFailure(*options.inputs, options.file, session.Result(),
-                         options.OffsetOf(options.file), options.size);
-  }
+  if (session.Result() != player::kTunePlays) return NotStarted(options, session.Result());
   tools_common::ProgressBar progress(stderr, host::MusicVideoFrames(length_ns));
   const std::string name = std::filesystem::path(options.file).filename().string();
   const bool written = host::WriteMusicVideo(
