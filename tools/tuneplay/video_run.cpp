@@ -39,6 +39,11 @@ int RecordVideo(const Options& options, const CheckedTune& checked,
     if (measure.Result() != player::kTunePlays) return NotStarted(options, measure.Result());
     length_ns = measure.PlayToEnd();
   }
+  // A video holds at least one picture: a playing that ends before the first has none to show.
+  if (host::MusicVideoFrames(length_ns) == 0) {
+    return Fail(kExitNotStarted, "--video: the playing ends before the first picture (" +
+                                     std::to_string(length_ns / 1'000'000) + " ms)");
+  }
   std::string error;
   formats::VideoWriter writer;
   if (!writer.Open(*options.video, host::MusicVideoOptions(), error)) {
@@ -46,7 +51,7 @@ int RecordVideo(const Options& options, const CheckedTune& checked,
   }
   playback::Session session(tune, bounds);
   if (session.Result() != player::kTunePlays) return NotStarted(options, session.Result());
-  tools_common::ProgressBar progress(stderr, host::MusicVideoFrames(length_ns));
+  tools_common::ProgressBar progress(stderr, host::MusicVideoFrames(length_ns), "pictures");
   const std::string name = std::filesystem::path(options.file).filename().string();
   const bool written = host::WriteMusicVideo(
       session, length_ns, name, checked.bytes, writer,

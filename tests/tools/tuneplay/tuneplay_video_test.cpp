@@ -189,6 +189,7 @@ TEST_F(TuneplayVideoTest, RefusesWhatItCannotWriteAndLeavesNothing) {
       {"--video out.avi " + tune, 2, "--video wants a path ending in .mkv, .mp4 or .webm"},
       {"--video out.mkv --wav out.wav " + tune, 2, "--video is an output of its own"},
       {"--video out.mkv " + junk, 1, "not a RAD tune (result 3)"},
+      {"--ticks 0 --video out.mkv " + tune, 1, "the playing ends before the first picture"},
       {"--video " + (dir_ / "no" / "out.mkv").string() + " " + tune, 1, "No such file"},
   };
   for (const Case& c : cases) {
