@@ -12,7 +12,7 @@ namespace {
 
 // Native sample of the span that picture j's time falls on, at the rate the span is counted in.
 uint64_t SampleOfFrame(uint64_t frame) {
-  return frame * playback::kSpanRateHz * kMusicVideoRate.den / kMusicVideoRate.num;
+  return frame * playback::kSpanRateHz / kMusicVideoRate.num;
 }
 
 // Each channel's newest samples, kept for the scopes.
@@ -53,7 +53,8 @@ formats::VideoOptions MusicVideoOptions(int crf) {
 }
 
 uint64_t MusicVideoFrames(uint64_t length_ns) {
-  return playback::CountAtRate(length_ns, kMusicVideoRate.num) / kMusicVideoRate.den;
+  static_assert(kMusicVideoRate.den == 1, "a whole number of pictures a second");
+  return playback::CountAtRate(length_ns, kMusicVideoRate.num);
 }
 
 bool WriteMusicVideo(playback::Session& session, uint64_t length_ns, const std::string& name,
