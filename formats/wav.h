@@ -1,4 +1,5 @@
-// Writing rendered chip audio: 16-bit mono WAV, resampling through libsamplerate, raw samples;
+// Writing rendered chip audio: 16-bit mono WAV and raw samples (resampling is the playback
+// layer's, playback/native_resampler.h);
 // every file is written through formats/safe_output.h (a file appears complete or not at all;
 // "-", a device or a FIFO is written in place).
 //
@@ -13,7 +14,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "formats/sample_sink.h"
 #include "formats/wav_header.h"
 #include "platform/opl2/opl2_timing.h"
 
@@ -31,50 +31,14 @@ class AudioError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The number of samples `native_samples` at the native rate become at `rate_hz`: the nearest
-// whole number to native_samples x rate_hz / kNativeRateHz.
-uint64_t ResampledLength(uint64_t native_samples, uint32_t rate_hz);
-
-// Resamples native-rate samples to `rate_hz` as they come (best-quality sinc converter),
-// handing the output to `sink` in blocks: exactly ResampledLength(native_samples, rate_hz)
-// samples in all, the converter's tail cut or padded with silence to that.
-class NativeResampler {
- public:
-  // Throws AudioError for a rate out of range.
-  NativeResampler(uint64_t native_samples, uint32_t rate_hz, SampleSink sink);
-  ~NativeResampler();
-  NativeResampler(const NativeResampler&) = delete;
-  NativeResampler& operator=(const NativeResampler&) = delete;
-
-  void Push(std::span<const int16_t> native);
-  // The converter's last samples. Throws AudioError.
-  void Finish();
-
- private:
-  // Runs the converter over `in` (with the end of the input when `last`).
-  void Process(std::span<const float> in, bool last);
-  void Emit(std::span<const float> out);
-
-  uint64_t length_;
-  double ratio_;
-  SampleSink sink_;
-  void* state_ = nullptr;  // libsamplerate's SRC_STATE
-  std::vector<float> in_, out_;
-  std::vector<int16_t> shorts_;
-  uint64_t emitted_ = 0;
-};
-
-// Resamples native-rate samples to `rate_hz` in memory (NativeResampler).
-std::vector<int16_t> ResampleNative(std::span<const int16_t> native, uint32_t rate_hz);
-
 // A whole 16-bit mono WAV file image of `samples` at `header_rate_hz`, its sizes filled in: the
 // same bytes whether it then goes to a file or down a pipe.
 std::vector<uint8_t> WavImage(std::span<const int16_t> samples, uint32_t header_rate_hz);
 
-// 16-bit mono WAV of native-rate samples: at the native rate when rate_hz is 0, else
-// resampled to rate_hz. Throws AudioError.
-void WriteWav(const std::filesystem::path& path, std::span<const int16_t> native,
-              uint32_t rate_hz = 0);
+// 16-bit mono WAV of `samples` at `header_rate_hz` (by default the chip's native rate). Throws
+// AudioError.
+void WriteWav(const std::filesystem::path& path, std::span<const int16_t> samples,
+              uint32_t header_rate_hz = kNativeRateHeaderHz);
 // The samples as signed 16-bit little-endian bytes.
 std::vector<uint8_t> RawImage(std::span<const int16_t> samples);
 // Signed 16-bit little-endian mono samples and nothing else. Throws AudioError.

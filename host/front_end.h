@@ -1,7 +1,7 @@
 // The front-end shape: what the emulated PC hands to whatever shows it to a user (or records
 // it). Video out and audio out, on the program's thread; nothing else crosses the edge that way.
 //
-// The SDL window, the terminal, tuneplay's status screen, the capture, the recorder and the page
+// The SDL window, the terminal, the capture, the recorder and the page
 // each implement it. A runner attaches one to a machine (Attach) and runs the program: the
 // capture on the calling thread with the virtual clock (RunAttached), its input a script given
 // in OnRefresh; the real-time runner (host/realtime_runner.h) on a program thread of its own,

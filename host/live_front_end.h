@@ -1,4 +1,4 @@
-// What the real-time front ends (the SDL window, the terminal, tuneplay's status screen) share:
+// What the real-time front ends (the SDL window, the terminal) share:
 // the newest frame handed from the program's thread through a FrameStore, which their input loop
 // draws at its own pace, and the music sent to the audio device when there is one.
 #pragma once

@@ -5,6 +5,7 @@
 #include "formats/vgm.h"
 #include "formats/wav.h"
 #include "platform/opl2/opl2_timing.h"
+#include "playback/native_resampler.h"
 
 namespace host {
 
@@ -53,7 +54,11 @@ std::vector<int16_t> OplRecorder::Render(uint64_t end_ns) const {
 
 void OplRecorder::WriteWav(const std::filesystem::path& path, uint64_t end_ns,
                            uint32_t rate_hz) const {
-  formats::WriteWav(path, Render(end_ns), rate_hz);
+  if (rate_hz == 0) {
+    formats::WriteWav(path, Render(end_ns));
+  } else {
+    formats::WriteWav(path, playback::ResampleNative(Render(end_ns), rate_hz), rate_hz);
+  }
 }
 
 std::vector<uint8_t> OplRecorder::BuildVgmImage(uint64_t end_ns,
@@ -87,7 +92,7 @@ std::vector<int16_t> OplRecorder::RenderSpan(uint64_t start_ns, uint64_t length_
   std::vector<int16_t> native = formats::RenderOplWrites(writes_, first + native_count);
   native.erase(native.begin(), native.begin() + static_cast<std::ptrdiff_t>(first));
   if (rate_hz == 0) return native;
-  std::vector<int16_t> resampled = formats::ResampleNative(native, rate_hz);
+  std::vector<int16_t> resampled = playback::ResampleNative(native, rate_hz);
   resampled.resize(wanted, resampled.empty() ? 0 : resampled.back());
   return resampled;
 }

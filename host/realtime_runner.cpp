@@ -73,8 +73,7 @@ platform::Machine& RealTimeRunner::CreateMachine(platform::MachineConfig config)
 
 bool RealTimeRunner::OpenAudio(std::string& reason, AudioOutput::Buffering buffering) {
   platform::Machine* machine = machine_.get();
-  audio_ = AudioOutput::Open([machine] { return machine->Now(); }, buffering);
-  if (audio_ == nullptr) reason = SDL_GetError();
+  audio_ = AudioOutput::Open([machine] { return machine->Now(); }, reason, buffering);
   return audio_ != nullptr;
 }
 

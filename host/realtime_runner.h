@@ -1,5 +1,5 @@
 // The real-time run, the same for every program that a user watches or hears as it happens (the
-// intro in a window or a terminal, tuneplay): signals, SDL's process-wide settings, the machine
+// intro in a window or a terminal): signals, SDL's process-wide settings, the machine
 // with the real clock on this host, the default audio device, the program on a thread of its own
 // and the front end's input loop on the calling thread, and the order in which it all ends.
 //

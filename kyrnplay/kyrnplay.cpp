@@ -3,6 +3,7 @@
 #include "kyrnplay/kyrnplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "formats/code_page_437.h"
+#include "platform/opl2/opl2_chip.h"
 #include "platform/opl2/opl2_timing.h"
 #include "playback/pattern_view.h"
 #include "playback/pcm_stream.h"
@@ -35,6 +37,9 @@ struct TuneState {
   std::optional<double> duration;  // found once
   std::string description;
   std::vector<float> mono;
+  // With the tap on, the channels' outputs of the last render (its last KYRNPLAY_TAP_FRAMES), on
+  // the float render's scale.
+  std::array<std::vector<float>, KYRNPLAY_CHANNELS> channel_samples;
   kyrnplay_write_fn write_callback = nullptr;
   void* write_user = nullptr;
 };
@@ -49,7 +54,18 @@ kyrnplay_tune* Handle(TuneState* tune) {
   return reinterpret_cast<kyrnplay_tune*>(tune);
 }
 
+// "MAJOR.MINOR.PATCH" from the header's numbers.
+#define KYRNPLAY_TEXT_OF(number) #number
+#define KYRNPLAY_TEXT(number) KYRNPLAY_TEXT_OF(number)
+#define KYRNPLAY_VERSION_TEXT           \
+  KYRNPLAY_TEXT(KYRNPLAY_VERSION_MAJOR) \
+  "." KYRNPLAY_TEXT(KYRNPLAY_VERSION_MINOR) "." KYRNPLAY_TEXT(KYRNPLAY_VERSION_PATCH)
+
 constexpr uint8_t kLoudest = 64;
+constexpr float kFullScale = 32'768.0f;  // a 16-bit sample's, 1 in the float render
+constexpr int32_t kAllChannels = (1 << KYRNPLAY_CHANNELS) - 1;
+static_assert(KYRNPLAY_CHANNELS == platform::opl2::kChannelCount,
+              "the API's channels are the chip's, one by one");
 constexpr char kMemoryName[] = "tune";
 
 void SetError(int* error, int code) {
@@ -102,12 +118,30 @@ kyrnplay_tune* Open(playback::SessionTune source, int32_t sample_rate, int32_t c
   }
 }
 
+void ForgetChannelSamples(TuneState& tune) {
+  for (std::vector<float>& channel : tune.channel_samples) channel.clear();
+}
+
+// With the tap on: the chip channels' outputs of the block of a render that starts at frame
+// `first` of it and is `made` frames long, those among the render's last KYRNPLAY_TAP_FRAMES.
+void KeepChannelSamples(TuneState& tune, size_t frames, size_t first, size_t made) {
+  const size_t kept_from = frames > KYRNPLAY_TAP_FRAMES ? frames - KYRNPLAY_TAP_FRAMES : 0;
+  const size_t skip = kept_from > first ? std::min(made, kept_from - first) : 0;
+  for (int ch = 0; ch < KYRNPLAY_CHANNELS; ++ch) {
+    const std::span<const float> block = tune.stream->ChannelSamples(ch).subspan(skip);
+    std::vector<float>& to = tune.channel_samples[ch];
+    for (const float sample : block) to.push_back(sample / kFullScale);
+  }
+}
+
 template <typename Sample, typename Convert>
 size_t Render(TuneState* tune, Sample* out, size_t frames, Convert convert) {
   if (!tune || !out || frames == 0) return 0;
   try {
     size_t done = 0;
     constexpr size_t kBlock = 4'096;
+    const bool tap = tune->session->ChannelTap();
+    if (tap) ForgetChannelSamples(*tune);
     tune->mono.resize(std::min(frames, kBlock));
     while (done < frames) {
       const size_t want = std::min(frames - done, kBlock);
@@ -116,6 +150,7 @@ size_t Render(TuneState* tune, Sample* out, size_t frames, Convert convert) {
         const Sample sample = convert(tune->mono[i]);
         for (int32_t c = 0; c < tune->channels; ++c) out[(done + i) * tune->channels + c] = sample;
       }
+      if (tap) KeepChannelSamples(*tune, frames, done, made);
       done += made;
       if (made < want) break;
     }
@@ -219,7 +254,7 @@ const char* kyrnplay_error_text(int error) {
 }
 
 const char* kyrnplay_version(void) {
-  return "1.0.0";
+  return KYRNPLAY_VERSION_TEXT;
 }
 
 int32_t kyrnplay_version_number(void) {
@@ -228,9 +263,7 @@ int32_t kyrnplay_version_number(void) {
 
 size_t kyrnplay_render_s16(kyrnplay_tune* handle, int16_t* out, size_t frames) {
   TuneState* tune = State(handle);
-  return Render(tune, out, frames, [](float sample) {
-    return static_cast<int16_t>(std::clamp(std::lround(sample), -32'768L, 32'767L));
-  });
+  return Render(tune, out, frames, playback::ToSample16);
 }
 
 size_t kyrnplay_render_float(kyrnplay_tune* handle, float* out, size_t frames) {
@@ -279,6 +312,7 @@ int kyrnplay_seek_seconds(kyrnplay_tune* handle, double seconds) {
     const double sample = std::min(seconds, 86'400.0) * platform::opl2::kNativeRateHz;
     tune->session->SeekSample(static_cast<uint64_t>(std::llround(sample)));
     tune->stream->Restart();
+    ForgetChannelSamples(*tune);
     return KYRNPLAY_OK;
   });
 }
@@ -289,6 +323,7 @@ int kyrnplay_seek_order(kyrnplay_tune* handle, int32_t order) {
   return Guarded([&] {
     if (!tune->session->SeekOrder(static_cast<uint16_t>(order))) return KYRNPLAY_ERROR_NOT_FOUND;
     tune->stream->Restart();
+    ForgetChannelSamples(*tune);
     return KYRNPLAY_OK;
   });
 }
@@ -421,6 +456,59 @@ int kyrnplay_set_write_callback(kyrnplay_tune* handle, kyrnplay_write_fn callbac
     });
   }
   return KYRNPLAY_OK;
+}
+
+int kyrnplay_set_channel_tap(kyrnplay_tune* handle, int enabled) {
+  TuneState* tune = State(handle);
+  if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
+  tune->session->SetChannelTap(enabled != 0);
+  if (!enabled) tune->channel_samples = {};  // nothing held while it is off
+  return KYRNPLAY_OK;
+}
+
+int kyrnplay_channel_tap(const kyrnplay_tune* handle) {
+  const TuneState* tune = State(handle);
+  return tune && tune->session->ChannelTap() ? 1 : 0;
+}
+
+size_t kyrnplay_channel_samples(kyrnplay_tune* handle, int32_t channel, float* out, size_t frames) {
+  const TuneState* tune = State(handle);
+  if (!tune || !out || channel < 0 || channel >= KYRNPLAY_CHANNELS) return 0;
+  const std::vector<float>& held = tune->channel_samples[channel];
+  const size_t count = std::min(frames, held.size());
+  std::copy_n(held.begin(), count, out);
+  return count;
+}
+
+double kyrnplay_channel_level(const kyrnplay_tune* handle, int32_t channel) {
+  const TuneState* tune = State(handle);
+  if (!tune || channel < 0 || channel >= KYRNPLAY_CHANNELS || !tune->session->ChannelTap()) {
+    return -1;
+  }
+  float peak = 0;
+  for (const float sample : tune->channel_samples[channel]) peak = std::max(peak, std::abs(sample));
+  return peak;
+}
+
+int kyrnplay_set_channel_mute(kyrnplay_tune* handle, int32_t channel, int muted) {
+  TuneState* tune = State(handle);
+  if (!tune || channel < 0 || channel >= KYRNPLAY_CHANNELS) return KYRNPLAY_ERROR_ARGUMENT;
+  const uint16_t bit = static_cast<uint16_t>(1u << channel);
+  const uint16_t mask = tune->session->MutedChannels();
+  tune->session->SetMutedChannels(muted ? mask | bit : mask & ~bit);
+  return KYRNPLAY_OK;
+}
+
+int kyrnplay_set_muted_channels(kyrnplay_tune* handle, int32_t mask) {
+  TuneState* tune = State(handle);
+  if (!tune || mask < 0 || mask > kAllChannels) return KYRNPLAY_ERROR_ARGUMENT;
+  tune->session->SetMutedChannels(static_cast<uint16_t>(mask));
+  return KYRNPLAY_OK;
+}
+
+int32_t kyrnplay_muted_channels(const kyrnplay_tune* handle) {
+  const TuneState* tune = State(handle);
+  return tune ? tune->session->MutedChannels() : 0;
 }
 
 }  // extern "C"

@@ -40,9 +40,10 @@ extern "C" {
 #define KYRNPLAY_API
 #endif
 
-/* The version of this header; kyrnplay_version() gives the library's. */
+/* The version of this header; kyrnplay_version() gives the library's. The minor version counts
+ * the calls added (1.1: the channels' tap and mutes), the major one moves with the SONAME. */
 #define KYRNPLAY_VERSION_MAJOR 1
-#define KYRNPLAY_VERSION_MINOR 0
+#define KYRNPLAY_VERSION_MINOR 1
 #define KYRNPLAY_VERSION_PATCH 0
 
 /* The chip's own rate, for sample_rate 0, rounded as a WAV header holds it. */
@@ -92,7 +93,7 @@ KYRNPLAY_API void kyrnplay_close(kyrnplay_tune* tune);
 /* A short English text for a result code ("not a RAD tune"); never NULL, static. */
 KYRNPLAY_API const char* kyrnplay_error_text(int error);
 
-/* The library's version, "1.0.0", and as a number, major * 10000 + minor * 100 + patch. */
+/* The library's version, "1.1.0", and as a number, major * 10000 + minor * 100 + patch. */
 KYRNPLAY_API const char* kyrnplay_version(void);
 KYRNPLAY_API int32_t kyrnplay_version_number(void);
 
@@ -200,6 +201,61 @@ KYRNPLAY_API int kyrnplay_get_channel(kyrnplay_tune* tune, int32_t channel,
 #define KYRNPLAY_LINE_TEXT_SIZE 99
 KYRNPLAY_API int kyrnplay_pattern_line(kyrnplay_tune* tune, int32_t order, int32_t line, char* text,
                                        size_t size);
+
+/* --- The chip's channels one by one: meters, scopes and mute
+ *
+ * The chip sums its nine channels' outputs and passes the sum through its DAC, which clamps it
+ * to 16 bits and rounds it to a 10-bit mantissa (below 512 of 32,768 in magnitude exact, each
+ * doubling above that drops one more low bit). The tap gives each channel's output before that
+ * sum, on the scale of kyrnplay_render_float (16-bit values over 32,768), one value a frame (the
+ * chip is mono), at the tune's rate; at the chip's rate the DAC of their sum is the mix exactly,
+ * at other rates each channel goes through a resampler of its own in step with the mix's, so
+ * their sum is the mix but for the DAC's rounding (at most 63 / 32,768 before the filter). In the
+ * chip's rhythm mode channel 6 is the bass drum, 7 the hi-hat and snare, 8 the tom-tom and
+ * cymbal. A channel muted is still tapped: the tap shows what it plays, the mix leaves it out. */
+
+/* Switches the tap on (enabled non-zero) or off, from the next render. Off, the default, the
+ * render does none of its work and holds nothing: its cost is nil. On, each render also keeps
+ * the channels' outputs of the frames it wrote (of a render longer than KYRNPLAY_TAP_FRAMES,
+ * the last KYRNPLAY_TAP_FRAMES), until the next render or seek. At the chip's rate that costs about
+ * half as much again as the render without it; at other rates the channels' filter costs about
+ * as much as the rest of the render (at 48,000 Hz still some 260 times real time). Returns 0, or
+ * KYRNPLAY_ERROR_ARGUMENT. */
+#define KYRNPLAY_TAP_FRAMES 65536
+KYRNPLAY_API int kyrnplay_set_channel_tap(kyrnplay_tune* tune, int enabled);
+/* 1 while the tap is on, else 0. */
+KYRNPLAY_API int kyrnplay_channel_tap(const kyrnplay_tune* tune);
+
+/* Copies channel `channel`'s (0 to 8) outputs of the frames the last render wrote into `out`, up
+ * to `frames` of them, floats on the scale of kyrnplay_render_float: value i is that channel's
+ * part of frame i of the render (of a render longer than KYRNPLAY_TAP_FRAMES, of frame i of its
+ * last KYRNPLAY_TAP_FRAMES). Returns the values copied: the frames held, at most `frames`; 0
+ * while the tap is off, after a seek, for a null tune or out, or a channel outside 0 to 8.
+ * For a scope: render a block, then draw each channel's samples of it. */
+KYRNPLAY_API size_t kyrnplay_channel_samples(kyrnplay_tune* tune, int32_t channel, float* out,
+                                             size_t frames);
+
+/* Channel `channel`'s (0 to 8) output level for a meter: the peak magnitude of its outputs in
+ * the last render, 0 to 1 on the scale of kyrnplay_render_float (20 x log10 of it is dB of full
+ * scale). Nine channels share the 16 bits, so one is quieter than the mix: a melodic channel at
+ * its loudest (both operators at full level) peaks at 4,084 / 32,768, 0.125 (-18 dB); a carrier
+ * alone at half that (-24 dB); rhythm mode's channels 7 and 8 at up to twice it. A meter that
+ * reads less often than it renders keeps the highest level it read, with a decay. Returns -1
+ * while the tap is off, for a null tune or a channel outside 0 to 8; 0 after a seek. */
+KYRNPLAY_API double kyrnplay_channel_level(const kyrnplay_tune* tune, int32_t channel);
+
+/* Mutes (muted non-zero) or unmutes channel `channel` (0 to 8) in the sound rendered, from the
+ * next render (at a rate other than the chip's, the resampler still holds under 1 ms of the
+ * sound before it). Only the sound changes: the player, the chip's state, its writes (the write
+ * callback's stream, a VGM made from it), the position and the tap are those of the tune played
+ * without; unmuting brings the channel back where it would be. The mutes hold across seeks. With
+ * none muted the sound is bit for bit the tune's. Returns 0, or KYRNPLAY_ERROR_ARGUMENT. */
+KYRNPLAY_API int kyrnplay_set_channel_mute(kyrnplay_tune* tune, int32_t channel, int muted);
+/* All nine at once: bit k of `mask` mutes channel k (0 unmutes every channel). Returns 0, or
+ * KYRNPLAY_ERROR_ARGUMENT for a mask outside 0 to 511. */
+KYRNPLAY_API int kyrnplay_set_muted_channels(kyrnplay_tune* tune, int32_t mask);
+/* The channels muted, bit k for channel k; 0 for a null tune. */
+KYRNPLAY_API int32_t kyrnplay_muted_channels(const kyrnplay_tune* tune);
 
 /* --- The chip's writes */
 

@@ -21,6 +21,8 @@ PcmStream::PcmStream(Session& session, uint32_t rate_hz)
 }
 
 void PcmStream::Restart() {
+  channel_resampler_.reset();  // in step with the mix's again from the next Render
+  for (std::vector<float>& channel : channel_out_) channel.clear();
   native_taken_ = session_.Position().samples;
   made_ = OutputsFor(native_taken_);
   session_ended_ = false;
@@ -36,7 +38,33 @@ uint64_t PcmStream::OutputsFor(uint64_t native_samples) const {
 }
 
 size_t PcmStream::Render(std::span<float> out) {
+  if (session_.ChannelTap() != tapping_) {
+    tapping_ = session_.ChannelTap();
+    channel_resampler_.reset();
+    if (!tapping_) channel_out_ = {};
+  }
+  if (tapping_ && rate_hz_ != 0 && !channel_resampler_) channel_resampler_.emplace(resampler_);
+  for (std::vector<float>& channel : channel_out_) channel.clear();
   return rate_hz_ == 0 ? RenderNative(out) : RenderResampled(out);
+}
+
+std::span<const float> PcmStream::ChannelSamples(int channel) const {
+  return channel_out_[static_cast<size_t>(channel)];
+}
+
+void PcmStream::TakeChannels(size_t count, size_t pushed) {
+  const std::span<const platform::Opl2ChannelSamples> samples =
+      session_.ChannelSamples().first(count);
+  if (rate_hz_ != 0) return channel_resampler_->Push(samples, pushed - count);
+  for (int ch = 0; ch < kChannels; ++ch) {
+    for (const platform::Opl2ChannelSamples& s : samples) {
+      channel_out_[ch].push_back(static_cast<float>(s[ch]));
+    }
+  }
+}
+
+void PcmStream::ReadChannels(size_t count) {
+  channel_resampler_->Read(count, channel_out_);
 }
 
 size_t PcmStream::RenderNative(std::span<float> out) {
@@ -48,6 +76,7 @@ size_t PcmStream::RenderNative(std::span<float> out) {
     std::transform(native_.begin(), native_.begin() + static_cast<std::ptrdiff_t>(made),
                    out.begin() + static_cast<std::ptrdiff_t>(done),
                    [](int16_t s) { return static_cast<float>(s); });
+    if (tapping_) TakeChannels(made, made);
     done += made;
     native_taken_ += made;
     made_ += made;
@@ -71,18 +100,21 @@ size_t PcmStream::RenderResampled(std::span<float> out) {
     const size_t needed = resampler_.InputWanted(want);
     if (needed > 0) {
       input_.assign(needed, 0.0f);  // past the end: silence, for the filter's tail
+      size_t made = 0;
       if (!session_ended_) {
         native_.resize(needed);
-        const size_t made = session_.Render(native_);
+        made = session_.Render(native_);
         std::transform(native_.begin(), native_.begin() + static_cast<std::ptrdiff_t>(made),
                        input_.begin(), [](int16_t s) { return static_cast<float>(s); });
         native_taken_ += made;
         if (made < needed) session_ended_ = true;
       }
       resampler_.Push(input_);
+      if (tapping_) TakeChannels(made, needed);
       if (session_ended_) continue;  // the end is known now: the count of outputs left
     }
     const size_t read = resampler_.Read(out.subspan(done, want));
+    if (tapping_) ReadChannels(read);
     done += read;
     made_ += read;
   }

@@ -2,12 +2,21 @@
 // resampled by the polyphase filter (polyphase_resampler.h), an output sample at its own time
 // (the filter centred on it) and ending at round(span's
 // length x rate) outputs, as tuneplay's resampled WAV, the filter's tail included.
+//
+// With the session's channel tap on (Session::SetChannelTap), each Render also gives the nine
+// channels' outputs at the same rate: at the chip's rate the chip's own values, else through
+// the mix's filter in step with it (ChannelResampler: the same output times), so that the
+// channels' outputs summed are the mix resampled before its DAC.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/opl2/opl2_chip.h"
+#include "playback/channel_resampler.h"
 #include "playback/polyphase_resampler.h"
 #include "playback/session.h"
 
@@ -23,11 +32,18 @@ class PcmStream {
   size_t Render(std::span<float> out);
   // After a seek of the session: the stream goes on from where the session now is.
   void Restart();
+  // Channel `channel`'s outputs of the last Render, one for each sample it gave, on the same
+  // scale; empty while the session's tap is off.
+  std::span<const float> ChannelSamples(int channel) const;
 
  private:
   size_t RenderNative(std::span<float> out);
   size_t RenderResampled(std::span<float> out);
   uint64_t OutputsFor(uint64_t native_samples) const;
+  // With the tap on: the session's channel outputs of its last render, `count` samples, into
+  // the channels' outputs (native rate) or their resamplers, padded with silence to `pushed`.
+  void TakeChannels(size_t count, size_t pushed);
+  void ReadChannels(size_t count);
 
   Session& session_;
   uint32_t rate_hz_;
@@ -37,6 +53,11 @@ class PcmStream {
   uint64_t native_taken_ = 0;  // native samples from the session since the tune's start
   uint64_t made_ = 0;          // outputs since the tune's start
   bool session_ended_ = false;
+
+  static constexpr int kChannels = platform::opl2::kChannelCount;
+  bool tapping_ = false;  // the channels' state below follows the mix's
+  std::array<std::vector<float>, kChannels> channel_out_;
+  std::optional<ChannelResampler> channel_resampler_;  // in step with resampler_
 };
 
 }  // namespace playback

@@ -28,11 +28,32 @@ double BesselI0(double x) {
 
 }  // namespace
 
+int16_t ToSample16(float sample) {
+  return static_cast<int16_t>(std::clamp(std::lround(sample), -32'768L, 32'767L));
+}
+
 PolyphaseResampler::Design PolyphaseResampler::DesignFor(double input_rate, double output_rate) {
-  // The ratio the default design was measured at: the chip's rate to 48 kHz.
-  constexpr double kMeasuredRatio = 48'000 / (3'579'545 / 72.0);
+  constexpr double kPassHz = 20'000;
+  constexpr double kPassOfOutput = 0.454;  // 20 kHz of 44.1 kHz
+  // Linear interpolation between this many rows keeps its error near the float sums' own floor;
+  // a long filter (an output rate of a few kHz) takes fewer, for a table of at most 1 MiB, its
+  // band so narrow that they are as good.
+  constexpr int kPhases = 1'024;
+  constexpr size_t kMostTableFloats = size_t{1} << 18;
+  const double pass = std::min(kPassHz, kPassOfOutput * output_rate);
+  // The lowest frequency that lands in the passband: an alias from above the output's rate, or
+  // an image of the input's band beside the input's rate.
+  const double stop = std::min(output_rate, input_rate) - pass;
+  const double transition = (stop - pass) / input_rate;
+  // Kaiser's estimates: the filter's length for the attenuation over the transition, and beta.
+  const double taps = (kStopDb - 7.95) / (2.285 * 2 * std::numbers::pi * transition);
   Design design;
-  design.cutoff *= std::min(1.0, output_rate / input_rate / kMeasuredRatio);
+  design.taps = static_cast<int>(std::ceil(taps / kLanes)) * kLanes;
+  design.phases = static_cast<int>(std::min<size_t>(
+      kPhases,
+      std::max<size_t>(2, std::bit_floor(kMostTableFloats / static_cast<size_t>(design.taps)))));
+  design.cutoff = (pass + stop) / 2 / input_rate;
+  design.kaiser_beta = 0.1102 * (kStopDb - 8.7);
   return design;
 }
 
@@ -81,6 +102,19 @@ void PolyphaseResampler::Reset() {
   input_.assign(static_cast<size_t>(taps_ / 2 - 1), 0.0f);
   window_ = 0;
   fraction_ = 0;
+}
+
+PolyphaseResampler::Position PolyphaseResampler::Where() const {
+  return {input_.size() - window_, fraction_, step_};
+}
+
+void PolyphaseResampler::Coefficients(uint32_t fraction, std::span<float> out) const {
+  const uint32_t row = fraction >> (32 - phase_bits_);
+  const float between =
+      static_cast<float>(static_cast<uint32_t>(fraction << phase_bits_) / kFractionScale);
+  const float* before = &table_[static_cast<size_t>(row) * taps_];
+  const float* after = before + taps_;
+  for (int k = 0; k < taps_; ++k) out[k] = before[k] + between * (after[k] - before[k]);
 }
 
 size_t PolyphaseResampler::InputWanted(size_t frames) const {

@@ -17,13 +17,14 @@
 
 namespace playback {
 
+// A resampled sample on the 16-bit scale (the filter may overshoot it) as a 16-bit sample:
+// rounded, and held within 16 bits.
+int16_t ToSample16(float sample);
+
 class PolyphaseResampler {
  public:
-  // The default is measured for the chip's 49,715.9 Hz to 48 kHz (polyphase_resampler_test): flat
-  // within 0.07 dB to 20 kHz, and every image and alias of a tone up to 24.8 kHz that lands below
-  // 20 kHz at least 90 dB under the tone. Fewer taps lose that (24: 45 dB), a wider cutoff or a
-  // larger beta moves the images of tones above 21.6 kHz into the audible band, 64 phases lose
-  // 3 dB to the interpolation and 256 gain nothing.
+  // A filter's shape. The plain default (32 taps, 128 phases) is a short generic filter; every
+  // resampled output takes DesignFor's.
   struct Design {
     int taps = 32;         // input samples under the filter, a multiple of 8
     int phases = 128;      // table rows between two input samples, a power of two
@@ -31,8 +32,13 @@ class PolyphaseResampler {
     double kaiser_beta = 9.0;
   };
 
-  // The default design with its band edge moved down in proportion for an output rate below
-  // 48 kHz (44.1 kHz: flat and free of images to 18 kHz), as it is for 48 kHz above.
+  // The stopband's attenuation that DesignFor aims at.
+  static constexpr double kStopDb = 140;
+  // The design for the rates, worked out by Kaiser's rules for the taps and beta: flat to 20 kHz
+  // (or 45.4 % of an output rate below 44,100 Hz), and every frequency whose alias or image would
+  // land in that band kStopDb down, as far as the table's 1,024 phases and float sums allow
+  // (polyphase_resampler_test and resampler_compare measure it; the figures are in
+  // playback/README.md). 64 taps from the chip's rate to 48 kHz, 112 to 44.1 kHz.
   static Design DesignFor(double input_rate, double output_rate);
 
   explicit PolyphaseResampler(Design design);
@@ -48,6 +54,19 @@ class PolyphaseResampler {
   size_t Read(std::span<float> out);
   // Forgets all input: the next outputs start from silence.
   void Reset();
+  // Where the next output lies, for a filter of other signals in step with this one
+  // (ChannelResampler): the input samples held from its window's first on, the fraction past
+  // that first sample, and the step.
+  struct Position {
+    size_t held = 0;
+    uint32_t fraction = 0;  // 0.32 fixed point
+    uint64_t step = 0;      // 32.32 fixed point
+  };
+  Position Where() const;
+  int Taps() const { return taps_; }
+  // The filter's Taps() coefficients for an output `fraction` past its window's first sample,
+  // interpolated between the table's rows as Read does.
+  void Coefficients(uint32_t fraction, std::span<float> out) const;
 
   // Input samples between an input sample and the output centred on it.
   int DelaySamples() const { return taps_ / 2; }

@@ -208,6 +208,10 @@ const player::Player& Session::Player() const {
   return program_->player;
 }
 
+const LoopWatch& Session::Watch() const {
+  return program_->watch;
+}
+
 void Session::SetChannelTap(bool on) {
   channel_tap_ = on;
   channel_samples_made_ = 0;

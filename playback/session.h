@@ -29,6 +29,7 @@
 #include "platform/file_system.h"
 #include "platform/opl2/opl2_timing.h"
 #include "platform/opl2/timed_chip.h"
+#include "playback/loop_watch.h"
 #include "playback/seeker.h"
 #include "player/play_result.h"
 #include "player/player.h"
@@ -140,6 +141,9 @@ class Session {
 
   // The player as the program left it between two calls: for views of the tune and its channels.
   const player::Player& Player() const;
+  // The loop watch of the playing: loops, ticks played, the line last played and where its order
+  // entry began.
+  const LoopWatch& Watch() const;
 
   // The chip's channels one by one, for views (scopes, meters); off by default, and then the
   // render does none of this work. While the tap is on, each Render also keeps every channel's

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  zlib1g-dev libsdl2-dev libx11-dev libxext-dev libsndfile1-dev libsamplerate0-dev help2man
+  zlib1g-dev libsdl2-dev libx11-dev libxext-dev libsndfile1-dev help2man
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libdeflate-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev xvfb xauth tmux lintian desktop-file-utils dpkg-dev

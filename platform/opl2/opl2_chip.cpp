@@ -64,14 +64,18 @@ constexpr std::array<int32_t, 64> kDacKeptBits = [] {
   return kept;
 }();
 
-}  // namespace
-
-int16_t Opl2Chip::Dac(int32_t value) {
+[[gnu::always_inline]] inline int16_t DacRoundTrip(int32_t value) {
   // The sum is clamped before the DAC, and the clamped values pass as they are.
   if (value < -32768) return -32768;
   if (value > 32767) return 32767;
   const uint32_t magnitude_bits = static_cast<uint32_t>(value ^ (value >> 31));  // 0..32767
   return static_cast<int16_t>(value & kDacKeptBits[magnitude_bits >> 9]);
+}
+
+}  // namespace
+
+int16_t Opl2Chip::Dac(int32_t channel_sum) {
+  return DacRoundTrip(channel_sum);
 }
 
 Opl2Chip::Opl2Chip() : tables_(&opl2::GetTables()), timers_(kTimer1SamplesPerStep) {
@@ -317,7 +321,7 @@ void Opl2Chip::Generate(std::span<int16_t> out, std::span<Opl2ChannelSamples> ch
 
 [[gnu::always_inline]] inline int16_t Opl2Chip::EndSample(int32_t channel_sum) {
   if (++samples_generated_ == timer1_overflow_) OnTimer1Overflow();
-  return Dac(channel_sum);
+  return DacRoundTrip(channel_sum);
 }
 
 // The mix alone: the channels' outputs go straight into the sum.

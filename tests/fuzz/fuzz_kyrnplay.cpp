@@ -1,10 +1,12 @@
 // libkyrnplay's C API over arbitrary bytes: open them as a tune at a rate and a channel count the
 // first byte chooses, and if it opens render, seek, render again and ask for the position, the
-// layout, the channels and the description. Nothing may crash, read outside the bytes or leak,
-// whatever the tune holds; a tune that does not open gives a code that has its text.
+// layout, the channels, the description and the channels' tap and mutes. Nothing may crash, read
+// outside the bytes or leak, whatever the tune holds; a tune that does not open gives a code that
+// has its text.
 //
 // The input: byte 0 chooses the rate (the chip's own, 8,000, 48,000 or 192,000 Hz), the channels,
-// the repeat count (-1 to 2) and the fade; byte 1 the frames of the first render (in blocks of
+// the repeat count (-1 to 2), the fade, the channel tap and whether byte 2's bits (and its top
+// bit, channel 8) mute channels; byte 1 the frames of the first render (in blocks of
 // 64, at most about 0.3 s), byte 2 where the seek goes (in 1/128 s, at most 2 s); the rest is the
 // tune. One pass's duration and the seek to an order entry are left out: each plays the tune on
 // a machine of its own up to a loop, which a slow tune takes a day of emulated time to reach.
@@ -26,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fade = control >> 5 & 1;
   const size_t frames = (size_t{data[1]} + 1) * 64;
   const double seek_seconds = data[2] / 128.0;
+  const int tap = control >> 6 & 1;
+  const int32_t muted = control >> 7 ? data[2] | (data[2] >> 7) << 8 : 0;
 
   int error = 0;
   kyrnplay_tune* tune =
@@ -36,11 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   kyrnplay_set_repeat(tune, repeat);
   kyrnplay_set_fade(tune, fade);
+  kyrnplay_set_channel_tap(tune, tap);
+  if (kyrnplay_set_muted_channels(tune, muted) != 0 || kyrnplay_muted_channels(tune) != muted) {
+    __builtin_trap();
+  }
   std::vector<int16_t> pcm(frames * static_cast<size_t>(channels));
-  if (kyrnplay_render_s16(tune, pcm.data(), frames) > frames) __builtin_trap();
+  const size_t made = kyrnplay_render_s16(tune, pcm.data(), frames);
+  if (made > frames) __builtin_trap();
+  // The tap holds one value a frame rendered, each level the peak of them (nine channels share
+  // the 16 bits: none reaches a quarter of full scale).
+  std::vector<float> channel(frames);
+  for (int32_t c = 0; c < KYRNPLAY_CHANNELS; ++c) {
+    const size_t held = kyrnplay_channel_samples(tune, c, channel.data(), frames);
+    const double level = kyrnplay_channel_level(tune, c);
+    if (held != (tap ? made : 0) || (tap ? level < 0 || level > 0.25 : level != -1)) {
+      __builtin_trap();
+    }
+  }
   kyrnplay_seek_seconds(tune, seek_seconds);
+  kyrnplay_set_channel_mute(tune, data[1] % KYRNPLAY_CHANNELS, data[1] & 1);
   std::vector<float> floats(pcm.size());
   kyrnplay_render_float(tune, floats.data(), frames / 4);
+  kyrnplay_channel_samples(tune, 0, channel.data(), frames);
   kyrnplay_position position;
   kyrnplay_get_position(tune, &position);
   kyrnplay_layout layout;

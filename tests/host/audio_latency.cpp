@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,11 +67,13 @@ int main(int argc, char** argv) {
     return static_cast<platform::EmuTime>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
   };
+  std::string reason;
   std::unique_ptr<host::AudioOutput> audio =
-      host::AudioOutput::Open(now, music_only ? host::AudioOutput::Buffering::kMusicOnly
-                                              : host::AudioOutput::Buffering::kWithPicture);
+      host::AudioOutput::Open(now, reason,
+                              music_only ? host::AudioOutput::Buffering::kMusicOnly
+                                         : host::AudioOutput::Buffering::kWithPicture);
   if (audio == nullptr) {
-    std::fprintf(stderr, "audio-latency: no audio device\n");
+    std::fprintf(stderr, "audio-latency: no audio device (%s)\n", reason.c_str());
     return 1;
   }
   const double buffer_ms = 1e3 * audio->DeviceBufferFrames() / audio->DeviceRate();

@@ -1,7 +1,8 @@
 /* The C API from C99: every bad input gives its code and no crash; the render is tuneplay's WAV
  * bit for bit at the chip's rate and close to its resampled one at 48,000 Hz; a seek lands where
  * playing does; the duration is the loop watch's; two tunes on two threads render what one does
- * alone; the tune's description, layout, channels, volume, pause and chip writes.
+ * alone; the tune's description, layout, channels, volume, pause and chip writes; the channels
+ * one by one (tap, levels) sum to the sound, and a muted channel leaves exactly its part of it.
  *
  * c_api_test TUNE SCRATCH: SCRATCH holds tuneplay's renders of TUNE (c_api_test.sh makes them):
  * loops1.wav (--loops 1), rate48k.wav (--loops 1 --rate 48000). */
@@ -197,27 +198,17 @@ static void render_is_tuneplays(const Bytes* tune, const Bytes* wav) {
   kyrnplay_close(floats);
 }
 
-/* At 48,000 Hz our resampler against tuneplay's (libsamplerate's best sinc): as long, and the
- * difference at least 30 dB under the music (37.6 dB for the intro's tune: the two filters' band
- * edges differ above 20 kHz, where the chip's images lie). */
-static void resampled_is_close(const Bytes* tune, const Bytes* wav) {
-  size_t expected_count = 0, frames = 0, i;
+/* At 48,000 Hz the library and tuneplay --rate go through the same resampler: as long, and the
+ * same samples. */
+static void resampled_is_tuneplays(const Bytes* tune, const Bytes* wav) {
+  size_t expected_count = 0, frames = 0;
   const int16_t* expected = wav_samples(wav, &expected_count);
   kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 48000, 1, NULL);
   int16_t* rendered;
-  double signal = 0, noise = 0;
   kyrnplay_set_repeat(t, 0);
   rendered = render_all(t, 1, expected_count + 100000, 4096, &frames);
   CHECK(frames == expected_count);
-  for (i = 0; i < frames && i < expected_count; ++i) {
-    const double d = (double)rendered[i] - expected[i];
-    signal += (double)expected[i] * expected[i];
-    noise += d * d;
-  }
-  CHECK(signal > 0);
-  fprintf(stderr, "48 kHz: the difference from tuneplay's is %.1f dB under the music\n",
-          10 * log10(signal / (noise > 0 ? noise : 1e-30)));
-  CHECK(noise * 1e3 < signal);
+  CHECK(frames == expected_count && memcmp(rendered, expected, frames * 2) == 0);
   free(rendered);
   kyrnplay_close(t);
 }
@@ -404,7 +395,159 @@ static void the_tune_and_its_controls(const Bytes* tune) {
     CHECK(kyrnplay_pattern_line(t, 0, 64, text, sizeof text) == KYRNPLAY_ERROR_ARGUMENT);
     CHECK(kyrnplay_pattern_line(t, 0, 0, NULL, 10) == KYRNPLAY_ERROR_ARGUMENT);
   }
-  CHECK(kyrnplay_version_number() == 10000 && strcmp(kyrnplay_version(), "1.0.0") == 0);
+  CHECK(kyrnplay_version_number() ==
+        KYRNPLAY_VERSION_MAJOR * 10000 + KYRNPLAY_VERSION_MINOR * 100 + KYRNPLAY_VERSION_PATCH);
+  {
+    char text[32];
+    snprintf(text, sizeof text, "%d.%d.%d", KYRNPLAY_VERSION_MAJOR, KYRNPLAY_VERSION_MINOR,
+             KYRNPLAY_VERSION_PATCH);
+    CHECK(strcmp(kyrnplay_version(), text) == 0);
+  }
+  kyrnplay_close(t);
+}
+
+/* Renders `frames` float frames (mono) with the tap on and measures the tap against the mix:
+ * the largest |sum of the channels - mix|, that among the frames whose sum is below the DAC's
+ * exact range (512 / 32,768), and each channel's peak. Returns the frames rendered. */
+typedef struct {
+  double worst, worst_exact;
+  double peak[KYRNPLAY_CHANNELS];
+  size_t held;
+} TapCheck;
+
+static size_t render_tapped(kyrnplay_tune* t, float* mix, size_t frames, uint16_t muted,
+                            TapCheck* check) {
+  static float channel[KYRNPLAY_CHANNELS][80000];
+  const size_t made = kyrnplay_render_float(t, mix, frames);
+  const size_t first = made > KYRNPLAY_TAP_FRAMES ? made - KYRNPLAY_TAP_FRAMES : 0;
+  size_t i;
+  int c;
+  memset(check, 0, sizeof *check);
+  for (c = 0; c < KYRNPLAY_CHANNELS; ++c) {
+    check->held = kyrnplay_channel_samples(t, c, channel[c], 80000);
+  }
+  CHECK(check->held == made - first);
+  for (i = 0; i < check->held; ++i) {
+    double sum = 0, d;
+    for (c = 0; c < KYRNPLAY_CHANNELS; ++c) {
+      if (!(muted >> c & 1)) sum += channel[c][i];
+      if (fabs(channel[c][i]) > check->peak[c]) check->peak[c] = fabs(channel[c][i]);
+    }
+    d = fabs(sum - mix[first + i]);
+    if (d > check->worst) check->worst = d;
+    if (fabs(sum) < 512.0 / 32768 && d > check->worst_exact) check->worst_exact = d;
+  }
+  return made;
+}
+
+/* The tap at the chip's rate: the channels' sum is the mix, exactly below 512 and within the
+ * DAC's rounding above; the level is each channel's peak. Muting channel k takes exactly its
+ * part out, leaves the chip's writes whole and holds across a seek; the calls' bad arguments. */
+static void channels_one_by_one(const Bytes* tune) {
+  static float mix[80000], muted_mix[80000];
+  kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  kyrnplay_tune* m = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  Writes whole = {0, 0, 1}, muted_writes = {0, 0, 1};
+  TapCheck check, muted_check;
+  float scratch[16];
+  int c, loudest = 0, sounding = 0, block;
+  CHECK(kyrnplay_channel_tap(t) == 0);
+  CHECK(kyrnplay_channel_level(t, 0) == -1);
+  CHECK(kyrnplay_render_float(t, mix, 1000) == 1000);
+  CHECK(kyrnplay_channel_samples(t, 0, scratch, 16) == 0); /* the tap is off */
+  CHECK(kyrnplay_set_channel_tap(t, 1) == 0 && kyrnplay_channel_tap(t) == 1);
+  CHECK(kyrnplay_render_float(m, mix, 1000) == 1000);
+  CHECK(kyrnplay_set_channel_tap(m, 1) == 0);
+  kyrnplay_set_write_callback(t, on_write, &whole);
+  kyrnplay_set_write_callback(m, on_write, &muted_writes);
+
+  /* Three seconds in blocks, the whole first: which channels sound, the loudest. */
+  for (block = 0; block < 3; ++block) {
+    CHECK(render_tapped(t, mix, 49716, 0, &check) == 49716);
+    CHECK(check.worst_exact == 0 && check.worst <= 63.0 / 32768);
+    for (c = 0; c < KYRNPLAY_CHANNELS; ++c) {
+      CHECK(kyrnplay_channel_level(t, c) == check.peak[c]);
+      CHECK(check.peak[c] <= 0.25);
+      if (block == 0) sounding += check.peak[c] > 0;
+      if (check.peak[c] > check.peak[loudest]) loudest = c;
+    }
+  }
+  CHECK(sounding >= 3);
+
+  /* The same with the loudest channel muted: its part, and only it, is gone. */
+  CHECK(kyrnplay_set_channel_mute(m, loudest, 1) == 0);
+  CHECK(kyrnplay_muted_channels(m) == 1 << loudest);
+  kyrnplay_seek_seconds(t, 0);
+  kyrnplay_seek_seconds(m, 0);
+  CHECK(kyrnplay_channel_samples(t, 0, scratch, 16) == 0 && kyrnplay_channel_level(t, 0) == 0);
+  CHECK(kyrnplay_muted_channels(m) == 1 << loudest); /* across a seek */
+  whole.count = muted_writes.count = 0;
+  for (block = 0; block < 3; ++block) {
+    size_t i, differ = 0;
+    render_tapped(t, mix, 49716, 0, &check);
+    render_tapped(m, muted_mix, 49716, (uint16_t)(1 << loudest), &muted_check);
+    CHECK(muted_check.worst_exact == 0 && muted_check.worst <= 63.0 / 32768);
+    for (c = 0; c < KYRNPLAY_CHANNELS; ++c) CHECK(muted_check.peak[c] == check.peak[c]);
+    for (i = 0; i < 49716; ++i) differ += mix[i] != muted_mix[i];
+    CHECK(differ > 1000);
+  }
+  CHECK(whole.count > 100 && muted_writes.count == whole.count);
+
+  CHECK(kyrnplay_set_channel_mute(m, 3, 1) == 0 && kyrnplay_set_channel_mute(m, loudest, 0) == 0);
+  CHECK(kyrnplay_muted_channels(m) == (loudest == 3 ? 0 : 1 << 3));
+  CHECK(kyrnplay_set_muted_channels(m, 0x1FF) == 0 && kyrnplay_muted_channels(m) == 0x1FF);
+  CHECK(kyrnplay_render_float(m, muted_mix, 1000) == 1000);
+  {
+    size_t i, loud = 0;
+    for (i = 0; i < 1000; ++i) loud += muted_mix[i] != 0;
+    CHECK(loud == 0); /* every channel muted: silence */
+  }
+  CHECK(kyrnplay_set_muted_channels(m, 0) == 0 && kyrnplay_muted_channels(m) == 0);
+
+  CHECK(kyrnplay_set_channel_mute(m, 9, 1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_set_channel_mute(m, -1, 1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_set_muted_channels(m, 0x200) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_set_muted_channels(m, -1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_channel_level(m, 9) == -1 && kyrnplay_channel_level(m, -1) == -1);
+  CHECK(kyrnplay_channel_samples(m, 9, scratch, 16) == 0);
+  CHECK(kyrnplay_channel_samples(m, 0, NULL, 16) == 0);
+  CHECK(kyrnplay_set_channel_tap(NULL, 1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_channel_tap(NULL) == 0 && kyrnplay_channel_level(NULL, 0) == -1);
+  CHECK(kyrnplay_channel_samples(NULL, 0, scratch, 16) == 0);
+  CHECK(kyrnplay_set_channel_mute(NULL, 0, 1) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_set_muted_channels(NULL, 0) == KYRNPLAY_ERROR_ARGUMENT);
+  CHECK(kyrnplay_muted_channels(NULL) == 0);
+  CHECK(kyrnplay_set_channel_tap(m, 0) == 0 && kyrnplay_channel_level(m, 0) == -1);
+  kyrnplay_close(t);
+  kyrnplay_close(m);
+}
+
+/* At 48,000 Hz stereo the tap is at the tune's rate, one value a frame, in step with the mix:
+ * their sum is the mix but for the DAC's rounding through the filter. A render longer than
+ * KYRNPLAY_TAP_FRAMES holds its last frames. */
+static void channels_at_the_tunes_rate(const Bytes* tune) {
+  static float stereo[2 * 80000], left[80000], channel[KYRNPLAY_CHANNELS][80000];
+  kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, 48000, 2, NULL);
+  const size_t sizes[] = {4800, 70000};
+  size_t s, i, held = 0;
+  int c;
+  kyrnplay_set_channel_tap(t, 1);
+  for (s = 0; s < sizeof sizes / sizeof sizes[0]; ++s) {
+    const size_t made = kyrnplay_render_float(t, stereo, sizes[s]);
+    const size_t first = made > KYRNPLAY_TAP_FRAMES ? made - KYRNPLAY_TAP_FRAMES : 0;
+    double worst = 0;
+    CHECK(made == sizes[s]);
+    for (c = 0; c < KYRNPLAY_CHANNELS; ++c)
+      held = kyrnplay_channel_samples(t, c, channel[c], 80000);
+    CHECK(held == made - first);
+    for (i = 0; i < made; ++i) left[i] = stereo[2 * i];
+    for (i = 0; i < held; ++i) {
+      double sum = 0;
+      for (c = 0; c < KYRNPLAY_CHANNELS; ++c) sum += channel[c][i];
+      if (fabs(sum - left[first + i]) > worst) worst = fabs(sum - left[first + i]);
+    }
+    CHECK(worst <= 80.0 / 32768);
+  }
   kyrnplay_close(t);
 }
 
@@ -428,11 +571,13 @@ int main(int argc, char** argv) {
   bad_inputs(&tune, argv[2]);
   bad_calls_on_a_tune(&tune);
   render_is_tuneplays(&tune, &loops1);
-  resampled_is_close(&tune, &rate48k);
+  resampled_is_tuneplays(&tune, &rate48k);
   seek_is_playing(&tune);
   duration_is_the_loop_watchs(&tune);
   threads_are_independent(&tune);
   the_tune_and_its_controls(&tune);
+  channels_one_by_one(&tune);
+  channels_at_the_tunes_rate(&tune);
   free(tune.bytes);
   free(loops1.bytes);
   free(rate48k.bytes);

@@ -27,9 +27,11 @@ cat "$work/lintian.txt"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "-- Depends: $depends"
-for library in libc6 libsdl2 libpng16 libsamplerate0 libstdc++6; do
+for library in libc6 libsdl2 libpng16 libstdc++6; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library"
 done
+# Resampling is our own (playback/polyphase_resampler.h): no converter library comes along.
+[[ $depends != *libsamplerate* ]] || fail "Depends names libsamplerate"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 
 echo "-- files"

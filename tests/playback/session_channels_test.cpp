@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/opl2/opl2_chip.h"
+#include "playback/pcm_stream.h"
 #include "playback/session.h"
 #include "playback/tune_files.h"
 
@@ -154,6 +155,46 @@ TEST(SessionChannels, MaskAndTapHoldAcrossSeeks) {
   for (size_t i = 0; i < after.mix.size(); ++i) {
     ASSERT_EQ(after.channels[i], whole.channels[20'000 + i]) << "sample " << i;
     ASSERT_EQ(after.mix[i], MixOf(whole.channels[20'000 + i], mask)) << "sample " << i;
+  }
+}
+
+// A stream's channels at its rate, the tap switched on after a first stretch: at the chip's rate
+// the chip's own outputs (through the DAC, the mix exactly); at other rates each channel through
+// a filter in step with the mix's, so that their sum is the mix but for the DAC's rounding of
+// the sum (at most 63, a little more through the filter). One sample out of step would be off by
+// thousands.
+TEST(SessionChannels, StreamChannelsAtTheStreamsRateSumToItsMix) {
+  for (const uint32_t rate : {0u, 48'000u, 22'050u}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    Session session(IntroTune(), Seconds(4));
+    PcmStream stream(session, rate);
+    std::vector<float> block(999);
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(stream.Render(block), block.size());
+      EXPECT_TRUE(stream.ChannelSamples(0).empty());
+    }
+    session.SetChannelTap(true);
+    // The channels' filters start from silence: their first outputs lack the samples before.
+    const size_t settled = rate == 0 ? 0 : 32;
+    size_t made = 0, compared = 0;
+    float worst = 0;
+    while ((made = stream.Render(block)) > 0) {
+      for (size_t i = 0; i < made; ++i, ++compared) {
+        float sum = 0;
+        Opl2ChannelSamples native{};
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+          ASSERT_EQ(stream.ChannelSamples(ch).size(), made);
+          sum += stream.ChannelSamples(ch)[i];
+          native[ch] = static_cast<int16_t>(stream.ChannelSamples(ch)[i]);
+        }
+        if (rate == 0) {
+          ASSERT_EQ(block[i], MixOf(native, 0)) << "sample " << compared;
+        }
+        if (compared >= settled) worst = std::max(worst, std::abs(sum - block[i]));
+      }
+    }
+    EXPECT_GT(compared, 50'000u);
+    EXPECT_LE(worst, 80.0f);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "formats/safe_output.h"
 #include "formats/vgm.h"
 #include "formats/wav.h"
+#include "playback/native_resampler.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"
 
@@ -143,7 +145,7 @@ static int ToolMain(int argc, char** argv) {
   const uint64_t native_samples = formats::VgmNativeSamples(summary);
   const uint32_t out_rate_hz = rate_hz != 0 ? rate_hz : formats::kNativeRateHeaderHz;
   const uint64_t out_samples =
-      rate_hz != 0 ? formats::ResampledLength(native_samples, rate_hz) : native_samples;
+      rate_hz != 0 ? playback::ResampledLength(native_samples, rate_hz) : native_samples;
   if (out_samples > kMaxHours * kSecondsPerHour * out_rate_hz) {
     return Failed(shown_in + ": the output would last " +
                   HoursAndMinutes(out_samples, out_rate_hz) + "; oplrender renders up to " +
@@ -160,7 +162,7 @@ static int ToolMain(int argc, char** argv) {
   try {
     if (!raw) out.Write(formats::WavHeader(out_samples, out_rate_hz));
     if (rate_hz != 0) {
-      formats::NativeResampler resampler(native_samples, rate_hz, write);
+      playback::NativeResampler resampler(native_samples, rate_hz, write);
       formats::RenderVgm(*input, summary,
                          [&resampler](std::span<const int16_t> s) { resampler.Push(s); });
       resampler.Finish();
@@ -171,6 +173,8 @@ static int ToolMain(int argc, char** argv) {
     return Failed(shown_in + ": " + e.what());  // the file changed since the first pass
   } catch (const formats::AudioError& e) {
     return Failed(e.what());
+  } catch (const std::invalid_argument& e) {
+    return Failed(e.what());  // a rate the resampler does not take
   } catch (const OutputFailed&) {
     // Commit gives the reason.
   }

@@ -6,6 +6,7 @@
 // bad arguments, 128 + N after signal N in real time.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -20,6 +21,8 @@
 #include "host/failure_reason.h"
 #include "host/opl_recorder.h"
 #include "playback/messages.h"
+#include "playback/native_resampler.h"
+#include "playback/pcm_stream.h"
 #include "playback/session.h"
 #include "player/tune_format.h"
 #include "tools/common/cli.h"
@@ -113,8 +116,8 @@ playback::SessionBounds BoundsOf(const tuneplay::Options& options) {
 
 // The WAV streamed as it is rendered: its header first, from the span's length, then the samples
 // a block at a time (memory stays the same for any length). At the native rate the session's
-// samples as they are; at --rate the span and a margin past its end through the converter, cut to
-// round(length x rate) samples.
+// samples as they are; at --rate the session's stream through the polyphase resampler
+// (playback/pcm_stream.h), round(length x rate) samples, the filter's tail included.
 void StreamWav(playback::Session& session, uint64_t length_ns, uint32_t rate,
                formats::SafeOutput& out) {
   constexpr size_t kBlock = 16'384;
@@ -128,41 +131,14 @@ void StreamWav(playback::Session& session, uint64_t length_ns, uint32_t rate,
     }
     return;
   }
-  const uint64_t wanted = playback::CountAtRate(length_ns, rate);
-  out.Write(formats::WavHeader(wanted, rate));
-  // The converter's own delay is taken from the end: a little more than the span goes in.
-  constexpr uint64_t kResamplerMargin = 256;
-  const uint64_t native_count =
-      playback::CountAtRate(length_ns, formats::kNativeRateHeaderHz) + kResamplerMargin;
-  uint64_t written = 0;
-  int16_t last = 0;
-  formats::NativeResampler resampler(native_count, rate, [&](std::span<const int16_t> samples) {
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(samples.size(), wanted - written));
-    if (take == 0) return;
-    out.Write(formats::RawImage(samples.first(take)));
-    written += take;
-    last = samples[take - 1];
-  });
-  uint64_t pushed = 0;
+  out.Write(formats::WavHeader(playback::CountAtRate(length_ns, rate), rate));
+  playback::PcmStream stream(session, rate);
+  std::vector<float> resampled(kBlock);
   size_t made = 0;
-  while ((made = session.Render(block)) > 0) {
-    resampler.Push(std::span(block).first(made));
-    pushed += made;
-  }
-  while (pushed < native_count) {
-    const size_t tail = static_cast<size_t>(std::min<uint64_t>(kBlock, native_count - pushed));
-    session.RenderPastTheEnd(std::span(block).first(tail));
-    resampler.Push(std::span(block).first(tail));
-    pushed += tail;
-  }
-  resampler.Finish();
-  // As the whole render did: a converter that gave fewer holds its last sample.
-  const std::vector<int16_t> hold(static_cast<size_t>(std::min<uint64_t>(kBlock, wanted - written)),
-                                  last);
-  while (written < wanted) {
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(hold.size(), wanted - written));
-    out.Write(formats::RawImage(std::span(hold).first(take)));
-    written += take;
+  while ((made = stream.Render(resampled)) > 0) {
+    std::transform(resampled.begin(), resampled.begin() + static_cast<std::ptrdiff_t>(made),
+                   block.begin(), playback::ToSample16);
+    out.Write(formats::RawImage(std::span(block).first(made)));
   }
 }
 

@@ -1,8 +1,9 @@
-// tuneplay's real-time mode: the tune plays on an emulated PC with the real clock, through the
-// default audio device, with a status line on the terminal and keys to quit (q, Esc) and pause
-// (Space). The program on the PC reads those keys through the BIOS as any program would and
-// pauses through PlayerPaused. Ctrl-C, SIGTERM, SIGHUP and SIGQUIT end the run through the same
-// path, so the terminal is always given back.
+// tuneplay's real-time mode: the tunes play through the default audio device, which pulls each
+// buffer from the playback layer's live playback (playback/live_playback.h: a Session per FILE,
+// rendered when the device asks), with a status line on the terminal, shown as it is heard, and
+// keys to quit, pause, seek, move the volume and go to the next or previous FILE. Ctrl-C,
+// SIGTERM, SIGHUP and SIGQUIT end the run through the same path, so the terminal is always given
+// back.
 //
 // Without a terminal on standard input and output it plays all the same, with no key handling
 // and one plain line on standard output in place of the status display.

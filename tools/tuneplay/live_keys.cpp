@@ -1,0 +1,61 @@
+#include "tools/tuneplay/live_keys.h"
+
+namespace tuneplay {
+
+namespace {
+
+using playback::LiveCommand;
+
+// BIOS key words: the low byte is the character; for the cursor keys it is 0 (or 0xE0 from the
+// grey cursor block) and the high byte names the key.
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kExtended = 0xE0;
+constexpr uint8_t kUpScan = 0x48;
+constexpr uint8_t kDownScan = 0x50;
+constexpr uint8_t kLeftScan = 0x4B;
+constexpr uint8_t kRightScan = 0x4D;
+
+}  // namespace
+
+std::optional<LiveCommand> CommandForKey(uint16_t key_word) {
+  const uint8_t character = key_word & 0xFF;
+  const uint8_t scan = key_word >> 8;
+  if (character == 0 || character == kExtended) {
+    switch (scan) {
+      case kUpScan:
+        return LiveCommand::kNextEntry;
+      case kDownScan:
+        return LiveCommand::kPreviousEntry;
+      case kLeftScan:
+        return LiveCommand::kSeekBack;
+      case kRightScan:
+        return LiveCommand::kSeekForward;
+      default:
+        return std::nullopt;
+    }
+  }
+  switch (character) {
+    case 'q':
+    case 'Q':
+    case kEscape:
+      return LiveCommand::kQuit;
+    case ' ':
+      return LiveCommand::kPause;
+    case 'n':
+    case 'N':
+      return LiveCommand::kNextTune;
+    case 'p':
+    case 'P':
+      return LiveCommand::kPreviousTune;
+    case '+':
+    case '=':
+      return LiveCommand::kVolumeUp;
+    case '-':
+    case '_':
+      return LiveCommand::kVolumeDown;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace tuneplay
