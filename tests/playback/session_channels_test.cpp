@@ -174,8 +174,9 @@ TEST(SessionChannels, StreamChannelsAtTheStreamsRateSumToItsMix) {
       EXPECT_TRUE(stream.ChannelSamples(0).empty());
     }
     session.SetChannelTap(true);
-    // The channels' filters start from silence: their first outputs lack the samples before.
-    const size_t settled = rate == 0 ? 0 : 32;
+    // The channels' filters start from silence: their first outputs, a filter's length of them
+    // (up to a few hundred at the lower rates), lack the samples before.
+    const size_t settled = rate == 0 ? 0 : 512;
     size_t made = 0, compared = 0;
     float worst = 0;
     while ((made = stream.Render(block)) > 0) {
