@@ -27,7 +27,7 @@ constexpr int kLowerHeight = kMusicPictureRows - kLowerTop - kMargin;
 // The pattern view: the line number and the nine channels' columns, with room either side.
 constexpr int kPatternWidth = 104 * kCellWidth;
 constexpr int kPatternLines = (kLowerHeight - kCellHeight) / kLineHeight;
-constexpr int kLinesPerPattern = 64;
+constexpr int kLinesPerPattern = player::kLinesPerPattern;
 
 struct Colour {
   uint8_t r, g, b;
