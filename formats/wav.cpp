@@ -23,16 +23,6 @@ void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> byte
   if (!WriteFileSafely(path, bytes, error)) throw AudioError(error);
 }
 
-std::vector<uint8_t> RawImage(std::span<const int16_t> samples) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(samples.size() * 2);
-  for (const int16_t s : samples) {
-    bytes.push_back(static_cast<uint8_t>(s & 0xFF));
-    bytes.push_back(static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) & 0xFF));
-  }
-  return bytes;
-}
-
 void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples) {
   WriteBytes(path, RawImage(samples));
 }

@@ -39,8 +39,6 @@ std::vector<uint8_t> WavImage(std::span<const int16_t> samples, uint32_t header_
 // AudioError.
 void WriteWav(const std::filesystem::path& path, std::span<const int16_t> samples,
               uint32_t header_rate_hz = kNativeRateHeaderHz);
-// The samples as signed 16-bit little-endian bytes.
-std::vector<uint8_t> RawImage(std::span<const int16_t> samples);
 // Signed 16-bit little-endian mono samples and nothing else. Throws AudioError.
 void WriteRaw(const std::filesystem::path& path, std::span<const int16_t> samples);
 // `bytes` as they are. Throws AudioError, whose what() is "PATH: REASON".

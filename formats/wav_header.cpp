@@ -67,4 +67,14 @@ std::vector<uint8_t> WavHeader(uint64_t samples, uint32_t rate_hz, WavLayout lay
   return h.Take();
 }
 
+std::vector<uint8_t> RawImage(std::span<const int16_t> samples) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(samples.size() * 2);
+  for (const int16_t s : samples) {
+    bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
 }  // namespace formats

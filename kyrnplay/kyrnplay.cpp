@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 
 namespace {
 
+constexpr uint8_t kLoudest = 64;  // MasterVolume: the tune as written
+
 // What a kyrnplay_tune handle points to. The handle's own struct is never defined, so that the
 // API's types stay opaque to an ABI check (its debug information shows none of these).
 struct TuneState {
@@ -34,7 +37,9 @@ struct TuneState {
   int32_t channels = 1;
   int32_t repeat = -1;
   bool fade = true;
+  int32_t volume = kLoudest;       // the MasterVolume last set
   std::optional<double> duration;  // found once
+  std::optional<double> length;    // found once for the bounds and volume
   std::string description;
   std::vector<float> mono;
   // With the tap on, the channels' outputs of the last render (its last KYRNPLAY_TAP_FRAMES), on
@@ -61,12 +66,12 @@ kyrnplay_tune* Handle(TuneState* tune) {
   KYRNPLAY_TEXT(KYRNPLAY_VERSION_MAJOR) \
   "." KYRNPLAY_TEXT(KYRNPLAY_VERSION_MINOR) "." KYRNPLAY_TEXT(KYRNPLAY_VERSION_PATCH)
 
-constexpr uint8_t kLoudest = 64;
 constexpr float kFullScale = 32'768.0f;  // a 16-bit sample's, 1 in the float render
 constexpr int32_t kAllChannels = (1 << KYRNPLAY_CHANNELS) - 1;
 static_assert(KYRNPLAY_CHANNELS == platform::opl2::kChannelCount,
               "the API's channels are the chip's, one by one");
 constexpr char kMemoryName[] = "tune";
+static_assert(KYRNPLAY_PROBE_SIZE == player::kVersionOffset + 1, "the signature and the version");
 
 void SetError(int* error, int code) {
   if (error) *error = code;
@@ -253,6 +258,22 @@ const char* kyrnplay_error_text(int error) {
   }
 }
 
+int kyrnplay_probe(const void* data, size_t size) {
+  if (!data) return size == 0 ? KYRNPLAY_NOT_A_TUNE : KYRNPLAY_ERROR_ARGUMENT;
+  if (size < KYRNPLAY_PROBE_SIZE) return KYRNPLAY_NOT_A_TUNE;
+  const std::span start(static_cast<const uint8_t*>(data), KYRNPLAY_PROBE_SIZE);
+  switch (player::WalkTune(start).status) {
+    case player::WalkStatus::kNotRadTune:
+      return KYRNPLAY_NOT_A_TUNE;
+    case player::WalkStatus::kWrongVersion:
+      return KYRNPLAY_WRONG_VERSION;
+    case player::WalkStatus::kOk:
+    case player::WalkStatus::kCutShort:  // the flags and the rest lie past the probe's bytes
+      break;
+  }
+  return KYRNPLAY_OK;
+}
+
 const char* kyrnplay_version(void) {
   return KYRNPLAY_VERSION_TEXT;
 }
@@ -276,6 +297,7 @@ int kyrnplay_set_repeat(kyrnplay_tune* handle, int32_t count) {
   TuneState* tune = State(handle);
   if (!tune || count < -1) return KYRNPLAY_ERROR_ARGUMENT;
   tune->repeat = count;
+  tune->length.reset();
   tune->session->SetBounds(BoundsOf(*tune));
   return KYRNPLAY_OK;
 }
@@ -289,6 +311,7 @@ int kyrnplay_set_fade(kyrnplay_tune* handle, int fade) {
   TuneState* tune = State(handle);
   if (!tune) return KYRNPLAY_ERROR_ARGUMENT;
   tune->fade = fade != 0;
+  tune->length.reset();
   tune->session->SetBounds(BoundsOf(*tune));
   return KYRNPLAY_OK;
 }
@@ -299,6 +322,21 @@ double kyrnplay_duration(kyrnplay_tune* handle) {
   try {
     if (!tune->duration) tune->duration = playback::PassSeconds(tune->source).value_or(-1);
     return *tune->duration;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+double kyrnplay_length(kyrnplay_tune* handle) {
+  TuneState* tune = State(handle);
+  if (!tune || tune->repeat < 0) return -1;
+  try {
+    if (!tune->length) {
+      playback::Session probe(tune->source, BoundsOf(*tune));
+      probe.SetVolume(static_cast<uint8_t>(tune->volume));
+      tune->length = static_cast<double>(probe.PlayToEnd()) / platform::kNsPerSecond;
+    }
+    return *tune->length;
   } catch (const std::exception&) {
     return -1;
   }
@@ -362,6 +400,8 @@ int kyrnplay_set_volume(kyrnplay_tune* handle, int32_t volume) {
   if (!tune || volume < 0 || volume > kLoudest) return KYRNPLAY_ERROR_ARGUMENT;
   return Guarded([&] {
     tune->session->SetVolume(static_cast<uint8_t>(volume));
+    tune->volume = volume;
+    tune->length.reset();
     return KYRNPLAY_OK;
   });
 }

@@ -93,6 +93,17 @@ KYRNPLAY_API void kyrnplay_close(kyrnplay_tune* tune);
 /* A short English text for a result code ("not a RAD tune"); never NULL, static. */
 KYRNPLAY_API const char* kyrnplay_error_text(int error);
 
+/* The bytes of a file's start that kyrnplay_probe looks at: the signature and the version. */
+#define KYRNPLAY_PROBE_SIZE 17
+
+/* Whether `data` (`size` bytes from a file's start) begins as a RAD 1.0 tune, by what the player
+ * checks first: the signature and the version byte. Returns 0 when both are right,
+ * KYRNPLAY_WRONG_VERSION for a RAD tune of another version, KYRNPLAY_NOT_A_TUNE for anything else
+ * and for fewer than KYRNPLAY_PROBE_SIZE bytes (KYRNPLAY_ERROR_ARGUMENT for NULL data with a size).
+ * A start that passes may still be cut short or damaged further on: kyrnplay_open_memory tells.
+ * No PC is started, so a type finder may ask it of any file. */
+KYRNPLAY_API int kyrnplay_probe(const void* data, size_t size);
+
 /* The library's version, "1.1.0", and as a number, major * 10000 + minor * 100 + patch. */
 KYRNPLAY_API const char* kyrnplay_version(void);
 KYRNPLAY_API int32_t kyrnplay_version_number(void);
@@ -123,6 +134,13 @@ KYRNPLAY_API int kyrnplay_set_fade(kyrnplay_tune* tune, int fade);
  * ticks at the machine's timer rate, played on a PC of its own without rendering (fast, and the
  * tune's state is not touched). -1 when the tune does not loop within a day of playing. */
 KYRNPLAY_API double kyrnplay_duration(kyrnplay_tune* tune);
+
+/* The length of the whole playing as the repeat count, the fade and the volume last set bound it,
+ * in seconds from the tune's start: what the renders give from the start to their end (a playing
+ * with a repeat count ends after a day at the latest). Played on a PC of its own without
+ * rendering, as kyrnplay_duration is; found once for each repeat count, fade and volume. -1 for
+ * a tune that plays for ever (repeat -1). */
+KYRNPLAY_API double kyrnplay_length(kyrnplay_tune* tune);
 
 /* --- Seeking: exact, the same state and chip writes as playing that far */
 

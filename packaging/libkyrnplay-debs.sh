@@ -6,17 +6,13 @@
 # Usage: packaging/libkyrnplay-debs.sh BUILD_DIR OUT_DIR   (prints the two packages' paths)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:?usage: libkyrnplay-debs.sh BUILD_DIR OUT_DIR}" && pwd)
-mkdir -p "${2:?usage: libkyrnplay-debs.sh BUILD_DIR OUT_DIR}"
-out=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/libkyrnplay-debs.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=packaging/deb-common.sh
+source "$root/packaging/deb-common.sh"
+deb_setup libkyrnplay-debs.sh "$@"
 
-version=$(sed -n 's/^#define KYRNPLAY_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
-  "$root/kyrnplay/kyrnplay.h" | paste -sd.)
-arch=$(dpkg --print-architecture)
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo "$(uname -m)-linux-gnu")
-maintainer="KyRN '96 intro authors <kyrn-intro@users.noreply.github.com>"
+version=$(deb_library_version)
+multiarch=$deb_multiarch
+changelog=$root/packaging/libkyrnplay-changelog.in
 
 stage=$work/stage
 cmake --install "$build" --prefix "$stage" --component kyrnplay >/dev/null
@@ -24,52 +20,19 @@ so=$(cd "$stage" && find . -name 'libkyrnplay.so.*.*.*' | head -n 1)
 so_name=$(basename "$so")
 libdir=usr/lib/$multiarch
 
-# copy_docs PACKAGE: the copyright and the changelog, as Debian keeps them.
-copy_docs() {
-  local doc=$work/$1/usr/share/doc/$1
-  mkdir -p "$doc"
-  cp "$root/packaging/copyright" "$doc/copyright"
-  sed "s/@VERSION@/$version/" "$root/packaging/libkyrnplay-changelog.in" | gzip -9n >"$doc/changelog.gz"
-}
-
 # The shared library.
 lib=$work/libkyrnplay1
 mkdir -p "$lib/$libdir" "$lib/DEBIAN"
 install -m 0644 "$stage/$so" "$lib/$libdir/$so_name"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$lib/$libdir/$so_name"
+deb_strip "$lib/$libdir/$so_name"
 ln -s "$so_name" "$lib/$libdir/libkyrnplay.so.1"
-copy_docs libkyrnplay1
+deb_docs "$work" libkyrnplay1 "$changelog" "$version"
 echo "libkyrnplay 1 libkyrnplay1 (>= $version)" >"$lib/DEBIAN/shlibs"
 echo "activate-noawait ldconfig" >"$lib/DEBIAN/triggers"
 
 # Its dependencies, from the libraries it links.
-mkdir -p "$work/src/debian"
-printf 'Source: libkyrnplay\n\nPackage: libkyrnplay1\nArchitecture: any\n' >"$work/src/debian/control"
-depends=$(cd "$work/src" && dpkg-shlibdeps -O "$lib/$libdir/$so_name" 2>/dev/null |
-  sed -n 's/^shlibs:Depends=//p')
-
-control() {  # control PACKAGE SECTION DEPENDS DESCRIPTION...
-  local package=$1 section=$2 package_depends=$3
-  shift 3
-  local size
-  size=$(du -sk --exclude=DEBIAN "$work/$package" | cut -f1)
-  {
-    echo "Package: $package"
-    echo "Source: libkyrnplay"
-    echo "Version: $version"
-    echo "Architecture: $arch"
-    echo "Multi-Arch: same"
-    echo "Maintainer: $maintainer"
-    echo "Installed-Size: $size"
-    echo "Depends: $package_depends"
-    echo "Section: $section"
-    echo "Priority: optional"
-    printf 'Description: %s\n' "$1"
-    shift
-    for line in "$@"; do echo " $line"; done
-  } >"$work/$package/DEBIAN/control"
-}
-control libkyrnplay1 libs "$depends" \
+depends=$(deb_depends "$work" "" "$lib/$libdir/$so_name")
+deb_control "$work" libkyrnplay1 libkyrnplay "$version" libs "$depends" "" \
   "play RAD 1.0 tunes exactly, as the KyRN '96 intro's player" \
   "libkyrnplay runs the KyRN '96 intro's RAD 1.0 music player on an emulated PC" \
   "with a virtual clock and renders its OPL2 chip (a YM3812 model) on demand: one" \
@@ -89,11 +52,11 @@ sed -e "s|^prefix=.*|prefix=/usr|" -e "s|^libdir=.*|libdir=\${prefix}/lib/$multi
   "$(find "$stage" -name kyrnplay.pc)" >"$dev/$libdir/pkgconfig/kyrnplay.pc"
 chmod 0644 "$dev/$libdir/pkgconfig/kyrnplay.pc"
 gzip -9n -c "$stage/share/man/man3/kyrnplay.3" >"$dev/usr/share/man/man3/kyrnplay.3.gz"
-copy_docs libkyrnplay-dev
+deb_docs "$work" libkyrnplay-dev "$changelog" "$version"
 mkdir -p "$dev/usr/share/doc/libkyrnplay-dev/examples"
 install -m 0644 "$root/examples/render_wav.c" "$root/examples/play.py" \
   "$dev/usr/share/doc/libkyrnplay-dev/examples/"
-control libkyrnplay-dev libdevel "libkyrnplay1 (= $version)" \
+deb_control "$work" libkyrnplay-dev libkyrnplay "$version" libdevel "libkyrnplay1 (= $version)" "" \
   "play RAD 1.0 tunes exactly, as the KyRN '96 intro's player (development files)" \
   "libkyrnplay runs the KyRN '96 intro's RAD 1.0 music player on an emulated PC" \
   "with a virtual clock and renders its OPL2 chip (a YM3812 model) on demand." \
@@ -102,10 +65,5 @@ control libkyrnplay-dev libdevel "libkyrnplay1 (= $version)" \
   "file, the manual page kyrnplay(3) and two examples: render_wav.c and play.py."
 
 for package in libkyrnplay1 libkyrnplay-dev; do
-  (cd "$work/$package" && find usr -type f -exec md5sum {} + | sort -k2 >DEBIAN/md5sums)
-  find "$work/$package" -type d -exec chmod 0755 {} +
-  chmod 0644 "$work/$package"/DEBIAN/*
-  dpkg-deb --root-owner-group -Zxz --build "$work/$package" \
-    "$out/${package}_${version}_${arch}.deb" >/dev/null
-  echo "$out/${package}_${version}_${arch}.deb"
+  deb_build "$work" "$package" "$out/${package}_${version}_${deb_arch}.deb"
 done

@@ -240,12 +240,20 @@ void Session::TakeWrites(bool to_chip) {
 }
 
 uint64_t Session::PlayToEnd() {
-  Program& p = *program_;
   if (Result() != player::kTunePlays) return 0;
   const uint64_t kSecond = kSpanRateHz;
-  while (!p.ended) {
-    PlayUntilKnown(SampleAt(p.machine.Now()) + kSecond);
+  for (;;) {
+    if (const std::optional<uint64_t> length_ns = PlayTowardsEnd(kSecond)) return *length_ns;
+  }
+}
+
+std::optional<uint64_t> Session::PlayTowardsEnd(uint64_t samples) {
+  Program& p = *program_;
+  if (Result() != player::kTunePlays) return 0;
+  if (!p.ended) {
+    PlayUntilKnown(SampleAt(p.machine.Now()) + samples);
     TakeWrites(false);
+    if (!p.ended) return std::nullopt;
   }
   TakeWrites(false);
   p.chip.JumpTo(*p.end_sample);  // nothing is rendered: the render is over
@@ -358,8 +366,14 @@ std::optional<uint64_t> Session::SpanLengthNs() const {
 void Session::SeekSample(uint64_t sample) {
   if (Result() != player::kTunePlays) return;
   // Back: the machine from power-on again, played forward (unpaused) to the sample.
-  if (sample < Position().samples) StartProgram();
+  if (sample < Position().samples) return RestartAt(sample);
   Discard(sample - Position().samples);
+  if (paused_) SetPaused(true);
+}
+
+void Session::RestartAt(uint64_t sample) {
+  StartProgram();
+  Discard(sample);
   if (paused_) SetPaused(true);
 }
 
@@ -377,9 +391,7 @@ bool Session::SeekOrder(uint16_t order_pos) {
     return true;
   });
   if (!began) return false;
-  StartProgram();
-  Discard(*began);
-  if (paused_) SetPaused(true);
+  RestartAt(*began);
   return true;
 }
 

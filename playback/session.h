@@ -112,6 +112,10 @@ class Session {
   // alone), a second of emulated time a step; returns the span's length. Render then gives
   // nothing more. Never returns for a session without a bound.
   uint64_t PlayToEnd();
+  // PlayToEnd a step at a time, for a caller that gives its thread back between steps: plays on
+  // until the writes of about `samples` more native samples are known; the span's length once
+  // the playing has ended, else nothing.
+  std::optional<uint64_t> PlayTowardsEnd(uint64_t samples);
   // After the end: more of the chip, with the writes it got and no more (a resampler's margin).
   void RenderPastTheEnd(std::span<int16_t> out);
   // Ends the program: the exit procedures run (the exit hook resets the chip and gives the timer
@@ -174,6 +178,8 @@ class Session {
   // Render's work; `channels` empty, or as long as `out` for the tap.
   size_t RenderHeard(std::span<int16_t> out, std::span<platform::Opl2ChannelSamples> channels);
   void Discard(uint64_t samples);
+  // The machine from power-on again, played and rendered (unheard) to `sample` of the span.
+  void RestartAt(uint64_t sample);
 
   SessionTune tune_;
   SessionBounds bounds_;

@@ -50,6 +50,11 @@ Status ReadStatus(const player::Player& player, const LoopWatch& watch, double t
   return status;
 }
 
+Status ReadStatus(const Session& session, std::optional<uint32_t> loops_wanted) {
+  return ReadStatus(session.Player(), session.Watch(), session.TickRate(), loops_wanted,
+                    session.Position().fading);
+}
+
 std::vector<std::string> StatusFields(const Status& status, bool utf8) {
   std::vector<std::string> fields;
   char text[64];

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "playback/loop_watch.h"
+#include "playback/session.h"
 #include "player/opl_tables.h"
 #include "player/player.h"
 
@@ -50,6 +51,8 @@ struct Status {
 // machine's timer: playback/tick_rate.h). Reads the tune's order entry only inside the tune.
 Status ReadStatus(const player::Player& player, const LoopWatch& watch, double tick_rate_hz,
                   std::optional<uint32_t> loops_wanted, bool fading);
+// The same of a session, as its program has played: its loop watch, its tick rate, its fade.
+Status ReadStatus(const Session& session, std::optional<uint32_t> loops_wanted);
 
 // The line's fields ("file 2/3" first among several FILEs), each without the two spaces that
 // separate them; `utf8` chooses the channel marks.

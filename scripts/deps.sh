@@ -6,12 +6,17 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   zlib1g-dev libsdl2-dev libx11-dev libxext-dev libsndfile1-dev help2man
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libdeflate-dev)
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libdeflate-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev xvfb xauth tmux lintian desktop-file-utils dpkg-dev
     fakeroot man-db groff-base bash-completion ffmpeg sox xdotool)
   packages+=(python3)  # examples/play.py, run by libkyrnplay's installed test
   packages+=(abigail-tools)  # abidiff: libkyrnplay's ABI against its baseline
+  # The GStreamer element's tests: gst-inspect and gst-launch (tools), gst-discoverer and
+  # gst-play (base-apps), wavenc (good), update-mime-database and gio for the MIME entry
+  packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-base-apps
+    gstreamer1.0-plugins-good shared-mime-info libglib2.0-bin)
 fi
 # The web pages (scripts/build-web) and their tests in a headless browser; test builds them too.
 if [ "${1:-build}" = web ] || [ "${1:-build}" = test ]; then

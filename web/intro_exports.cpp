@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/capture_options.h"
 #include "host/front_end.h"
 #include "host/host_machine.h"
 #include "host/text_screen.h"
 #include "intro/intro.h"
 #include "platform/machine.h"
-#include "tools/intro-capture/capture_options.h"
 #include "web/intro_executable.h"
 #include "web/page_front_end.h"
 #include "web/page_input.h"
@@ -68,7 +68,7 @@ int RunIntro(const platform::MachineConfig& base, web::PageFrontEnd& front_end,
         if (!script) front_end.Flush(machine);
       },
       [&] {
-        if (!script) web::TakePageInput(&machine, nullptr);
+        if (!script) web::TakePageInput(machine);
       });
   if (script) front_end.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);  // outlives Run: the player's exit hook runs after Main
@@ -118,8 +118,8 @@ EMSCRIPTEN_KEEPALIVE int kyrn_intro_run_capture(const char* refresh_text) {
     last_message = std::string("bad value for capture: '") + refresh_text + "'";
     return kBadOptionsExitCode;
   }
-  intro_capture::CaptureOptions parsed;
-  if (!intro_capture::ParseCaptureOptions(args, parsed, last_message)) return kBadOptionsExitCode;
+  host::CaptureOptions parsed;
+  if (!host::ParseCaptureOptions(args, parsed, last_message)) return kBadOptionsExitCode;
 
   platform::MachineConfig config;
   config.has_opl2 = parsed.has_chip;

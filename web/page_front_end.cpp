@@ -58,12 +58,6 @@ void PageFrontEnd::Flush(const platform::Machine& machine) {
   PageSound(samples_.data(), static_cast<int>(samples_.size()));
 }
 
-void PageFrontEnd::Skipped(const platform::Machine& machine) {
-  chip_.Queue(writes_);
-  writes_.clear();
-  chip_.JumpTo(platform::opl2::SampleAt(machine.Now()));
-}
-
 void PageFrontEnd::Draw(const host::Frame& frame) {
   std::array<uint8_t, 256 * 3> colours;
   for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::WidenDac(frame.dac[i]);

@@ -42,10 +42,6 @@ class PageFrontEnd final : public host::FrontEnd {
   // to the machine's present.
   void Flush(const platform::Machine& machine);
 
-  // Real time, after the program has fast-forwarded (a seek): the sound goes on from the
-  // machine's present, the chip's registers as the writes of the span skipped left them.
-  void Skipped(const platform::Machine& machine);
-
   uint64_t Refreshes() const { return refresh_; }
   // The capture: whether the refresh asked for was drawn.
   bool Drawn() const { return drawn_; }

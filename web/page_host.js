@@ -3,8 +3,9 @@
 // Loaded before kyrn.js, which takes `Module` from here.
 'use strict';
 
-// The chip's native rate, clock / 72: the AudioContext runs at it, so the worklet plays the
-// chip's own samples and the browser resamples them for the device.
+// The chip's native rate, clock / 72: the intro's AudioContext runs at it, so the worklet plays
+// the chip's own samples and the browser resamples them for the device. tuneplay's runs at the
+// device's own rate, as the command line's audio device does: the module resamples.
 const kChipRateHz = 3579545 / 72;
 
 // The worklet's code, handed to the AudioWorklet as a blob (a page opened from disk may not
@@ -76,7 +77,9 @@ function chipWorkletMain() {
 }
 
 class ChipAudio {
-  constructor() {
+  // `rateHz`: the AudioContext's; unset, the device's own.
+  constructor(rateHz) {
+    this.rateHz = rateHz;
     this.context = null;
     this.node = null;
     this.levels = [];  // the worklet's RMS per second of music played
@@ -85,7 +88,9 @@ class ChipAudio {
   // From a user's gesture: browsers start sound only then.
   async start() {
     if (this.context) return this.context.resume();
-    this.context = new AudioContext({ sampleRate: kChipRateHz, latencyHint: 'playback' });
+    const options = { latencyHint: 'playback' };
+    if (this.rateHz) options.sampleRate = this.rateHz;
+    this.context = new AudioContext(options);
     const source = `(${chipWorkletMain.toString()})();`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     await this.context.audioWorklet.addModule(url);
@@ -96,20 +101,22 @@ class ChipAudio {
     this.node.connect(this.context.destination);
   }
 
-  // Native-rate samples from the module (a view of its memory: copied here).
+  // Samples from the module (a view of its memory: copied here) at the context's rate: 16-bit
+  // ones, or floats at full scale 1.0.
   play(samples) {
     if (!this.node) return;
     const floats = new Float32Array(samples.length);
-    for (let i = 0; i < samples.length; ++i) floats[i] = samples[i] / 32768;
+    const scale = samples instanceof Float32Array ? 1 : 1 / 32768;
+    for (let i = 0; i < samples.length; ++i) floats[i] = samples[i] * scale;
     this.node.port.postMessage(floats, [floats.buffer]);
   }
 }
 
 // The module calls `handlers` (draw, sound, status, output: its standard output and error, a
-// line at a time; ready: it has loaded). The page never calls into the module while a program
-// waits there: it posts its input as lines ("key CODE SHIFT CTRL ALT", "stop"), which the module
-// takes as its next slice begins (web/page_input.h). Returns the post function; its clear()
-// drops what is queued (a stop that came after the call it was meant for had ended).
+// line at a time; ready: it has loaded; and the pages' own). The intro's page never calls into
+// the module while the intro waits there: it posts its keys as lines ("key CODE SHIFT CTRL ALT"),
+// which the module takes as its next slice begins (web/page_input.h). Returns the post function.
+// tuneplay's page calls in directly: none of its calls waits.
 function KyrnModule(handlers) {
   const queue = [];
   window.Module = {
@@ -130,7 +137,6 @@ function KyrnModule(handlers) {
     onRuntimeInitialized: () => handlers.ready(),
   };
   const post = (line) => queue.push(line);
-  post.clear = () => { queue.length = 0; };
   return post;
 }
 

@@ -21,7 +21,7 @@ EM_JS(int, PageTakeInput, (char* buffer, int size), {
 
 }  // namespace
 
-void TakePageInput(platform::Machine* machine, bool* stop_requested) {
+void TakePageInput(platform::Machine& machine) {
   std::array<char, 4096> buffer;
   const int length = PageTakeInput(buffer.data(), static_cast<int>(buffer.size()));
   if (length <= 0) return;
@@ -32,14 +32,10 @@ void TakePageInput(platform::Machine* machine, bool* stop_requested) {
     std::string kind, code;
     int shift = 0, ctrl = 0, alt = 0;
     fields >> kind;
-    if (kind == "stop") {
-      if (stop_requested != nullptr) *stop_requested = true;
-      continue;
-    }
-    if (kind != "key" || machine == nullptr || !(fields >> code >> shift >> ctrl >> alt)) continue;
+    if (kind != "key" || !(fields >> code >> shift >> ctrl >> alt)) continue;
     const DomKeyAction action = ActionForDomKey(code, {shift != 0, ctrl != 0, alt != 0});
-    if (action.kind == DomKeyAction::Kind::kKeyWord) machine->PostKey(action.key_word);
-    if (action.kind == DomKeyAction::Kind::kCtrlBreak) machine->PostCtrlBreak();
+    if (action.kind == DomKeyAction::Kind::kKeyWord) machine.PostKey(action.key_word);
+    if (action.kind == DomKeyAction::Kind::kCtrlBreak) machine.PostCtrlBreak();
   }
 }
 

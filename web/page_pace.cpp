@@ -50,10 +50,6 @@ platform::EmuTime MsToEmu(double ms) {
 
 }  // namespace
 
-void YieldToBrowser() {
-  kyrn_yield_to_browser();
-}
-
 double PagePace::PageNowMs() {
   return emscripten_get_now();
 }
@@ -70,16 +66,7 @@ PagePace::PagePace(platform::Machine& machine, Kind kind, std::function<void()> 
   machine_.OnSafePoint([this] { AtSafePoint(); });
 }
 
-void PagePace::Skip(const std::function<void()>& skip) {
-  skipping_ = true;
-  skip();
-  skipping_ = false;
-  epoch_ms_ = PageNowMs() - static_cast<double>(machine_.Now()) / 1e6;
-  slice_end_ = machine_.Now();  // the next safe point shows where the skip led
-}
-
 void PagePace::AtSafePoint() {
-  if (skipping_) return;
   if (kind_ == Kind::kAsFastAsItGoes) {
     if (++safe_points_ < kSafePointsPerClockLook) return;
     safe_points_ = 0;

@@ -32,10 +32,6 @@ class PagePace {
   // The page's clock, in ms (performance.now).
   static double PageNowMs();
 
-  // Runs `skip`, in which the program fast-forwards (a seek), without slices; real time then goes
-  // on from where it got to, the span skipped not made up for.
-  void Skip(const std::function<void()>& skip);
-
  private:
   void AtSafePoint();
 
@@ -47,12 +43,6 @@ class PagePace {
   double epoch_ms_ = 0;       // real time: the page's time at which emulated time was 0
   double last_yield_ms_ = 0;  // as fast as it goes
   uint32_t safe_points_ = 0;  // as fast as it goes: safe points since the clock was last read
-  bool skipping_ = false;
 };
-
-// Gives the thread back to the browser for as short a time as it allows, from inside a call of
-// the page's own that runs long (the WAV's render): the page draws and takes its events in
-// between. Like the pace's waits, it parks the call stack (ASYNCIFY).
-void YieldToBrowser();
 
 }  // namespace web

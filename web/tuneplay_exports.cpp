@@ -1,266 +1,306 @@
-// tuneplay.html's calls into the module: play a tune in real time with tuneplay's status line and
-// its keys in a terminal (Space pauses, q or Esc stops, + and - move the volume, the cursor keys
-// seek, n and p go on to the next and previous file; the program on the PC reads them through
-// the BIOS, as tuneplay's does), and render it to a WAV file as `tuneplay --loops 1 --wav` does.
-// Results and messages are tuneplay's own (playback/messages.h): the one line goes to
-// standard error, which the page shows.
+// tuneplay.html's calls into the module: tuneplay's playback on the playback layer, as the
+// command line's.
+//
+//   playing: kyrn_tune_add for each file, kyrn_tune_play, then kyrn_tune_play_for each
+//            animation frame (the next samples at the AudioContext's rate, and the status line)
+//            and kyrn_tune_key for each key (tuneplay's keys, playback/key_map.h), until
+//            kyrn_tune_finished; kyrn_tune_close. The tunes play one after another in a
+//            playback::LivePlayback, as in tuneplay's real-time mode.
+//   the WAV: kyrn_wav_begin, then kyrn_wav_step (40 ms of the page's time each, the thread given
+//            back between them) until kyrn_tune_result is no longer -1, or kyrn_wav_stop. The WAV
+//            is what `tuneplay --loops 1 --wav` writes: a playback::Session with the same bounds.
+//
+// The page drives both from its own loop, so no call waits inside the module. A call that plays
+// hands the turn to the session's program fiber and takes it back before it returns, which loses
+// the value it returns (web/program_fiber.cpp): results come through kyrn_tune_result instead.
+// Results and messages are tuneplay's own (playback/messages.h): the one line goes to standard
+// error, which the page shows.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/wav.h"
+#include "formats/wav_header.h"
+#include "host/exit_status.h"
 #include "host/failure_reason.h"
 #include "host/host_file_system.h"
-#include "host/host_machine.h"
 #include "platform/emu_time.h"
-#include "platform/machine.h"
-#include "platform/opl2/opl2_timing.h"
-#include "platform/opl2/timed_chip.h"
-#include "playback/fade_out.h"
-#include "playback/loop_watch.h"
+#include "playback/key_map.h"
+#include "playback/live_playback.h"
 #include "playback/messages.h"
+#include "playback/session.h"
 #include "playback/status_line.h"
-#include "playback/tick_rate.h"
-#include "player/player.h"
-#include "tools/common/tool_main.h"
-#include "tools/tuneplay/offline_run.h"
-#include "web/page_front_end.h"
-#include "web/page_input.h"
-#include "web/page_pace.h"
-#include "web/page_seek.h"
-#include "web/sliced_render.h"
-#include "web/wav_image.h"
+#include "player/play_result.h"
+#include "web/dom_keys.h"
 #include "web/wav_limit.h"
 
 namespace {
 
-// The program's main line looks at its keys this often, as tuneplay's does.
-constexpr uint16_t kProgramPollMs = 20;
-constexpr uint8_t kEscape = 0x1B;
-constexpr uint8_t kSpace = ' ';
-
-bool stop_requested = false;  // the page's stop, taken in with its keys
+constexpr int kRunning = -1;  // kyrn_tune_result while a WAV is being made
+// The page's stop of a render, as Ctrl-C stops tuneplay.
+constexpr int kStoppedExitCode = host::kSignalExitBase + SIGINT;
+// The most one kyrn_tune_play_for makes: a tenth of a second, as a slice of the intro's page at
+// the most (web/page_pace.cpp), so that a page that was away goes on where it stopped.
+constexpr int kMostFramesAtOnceDivisor = 10;
+// The WAV's work between two gives of the thread, and its step.
+constexpr double kSliceMs = 40;
+constexpr uint64_t kSamplesPerStep = formats::kNativeRateHeaderHz;
 
 EM_JS(void, PageStatus, (const char* line), { Module.kyrnHost.status(UTF8ToString(line)); });
+EM_JS(void, PageKeys, (const char* line), { Module.kyrnHost.keys(UTF8ToString(line)); });
+EM_JS(void, TuneSound, (const float* samples, int count),
+      { Module.kyrnHost.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + count)); });
+EM_JS(void, TuneStarted, (int index), { Module.kyrnHost.started(index); });
+EM_JS(void, PageProgress, (const char* line), { Module.kyrnHost.progress(UTF8ToString(line)); });
 // The WAV file, copied out of the module's memory for the page's download.
 EM_JS(void, PageWav, (const uint8_t* bytes, int size),
       { Module.kyrnHost.wav(HEAPU8.slice(bytes, bytes + size)); });
 
-// M:SS.s of emulated time, for the render's progress line.
-std::string MusicClock(platform::EmuTime span_ns) {
-  const uint64_t tenths = span_ns / (platform::kNsPerSecond / 10);
+int result = 0;  // what the last call came to: an exit status, or kRunning
+
+// The tunes that play, one after another.
+struct Playing {
+  std::vector<std::string> paths;
+  std::unique_ptr<playback::LivePlayback> live;
+  uint32_t rate_hz = 0;
+  std::vector<float> samples;
+  std::string status;   // as the last render left the session
+  bool failed = false;  // a tune did not start
+};
+std::optional<Playing> playing;
+std::vector<std::string> paths_added;  // for the next kyrn_tune_play
+
+// What the WAV's render has got to.
+struct WavRender {
+  std::string path;
+  playback::SessionTune tune;
+  playback::SessionBounds bounds;
+  std::unique_ptr<playback::Session> session;
+  bool measuring = true;       // playing it through for its length, before the render
+  uint64_t music_samples = 0;  // of the run through so far, from its chip writes
+  uint64_t count = 0;          // samples of the WAV
+  uint64_t length_ns = 0;
+  uint64_t rendered = 0;
+  std::vector<uint8_t> image;
+  std::vector<int16_t> block;
+};
+std::optional<WavRender> wav;
+
+playback::SessionTune PageTune(const std::string& path, bool has_chip) {
+  // The page's own files, where it put the tune.
+  return {std::make_shared<host::HostFileSystem>(), {path, 0, 0}, has_chip};
+}
+
+int NotStarted(const std::string& path, player::PlayResult started) {
+  host::HostFileSystem files;
+  return playback::Fail(playback::kExitNotStarted, host::FailureText(files, path, started, 0, 0));
+}
+
+// M:SS.s of `samples` at the native rate, for the render's progress line.
+std::string MusicClock(uint64_t samples) {
+  const uint64_t tenths = samples * 10 / formats::kNativeRateHeaderHz;
   const uint64_t seconds = tenths / 10;
   return std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
          std::to_string(seconds % 60) + "." + std::to_string(tenths % 10);
 }
 
-// How the playing of one tune ended, for the page's n and p over several files.
-enum class TuneEnd : int { kQuit = 0, kNext = 1, kPrevious = 2 };
-
-constexpr uint8_t kVolumeStep = 4;  // the volume keys' step of MasterVolume (0..64)
-constexpr uint8_t kLoudest = 64;
-
-TuneEnd last_end = TuneEnd::kQuit;
-uint8_t volume = kLoudest;  // the listener's MasterVolume, kept from tune to tune
-
-// The little program that runs on the PC: start the tune, then wait, watching the keyboard
-// through the BIOS, until a key or the page ends it, with tuneplay's keys. Returning runs the
-// exit hook.
-void PlayProgram(platform::Machine& machine, player::Player& player, playback::LoopWatch& watch,
-                 web::PagePace& pace, web::PageFrontEnd& front_end, const std::string& path,
-                 std::optional<player::PlayResult>& started) {
-  player.InstallPlayer();
-  started = player.PlayTuneFile(path, 0, 0);
-  if (*started != player::kTunePlays) return;
-  player.MasterVolume = volume;
-  watch.Start();
-  web::PageSeeker seeker(machine, player, watch, path, playback::TickRate(machine));
-  playback::FadeOutAfterLoops fade(machine, player, watch, std::nullopt);
-  for (;;) {
-    PageStatus(
-        playback::FormatStatus(playback::ReadStatus(player, watch, playback::TickRate(machine),
-                                                    std::nullopt, fade.Fading()),
-                               true)
-            .c_str());
-    machine.Delay(kProgramPollMs);
-    seeker.Note();
-    if (stop_requested) return;
-    uint16_t key = 0;
-    while (machine.BiosKeyWaiting(&key)) {
-      machine.BiosReadKey();
-      const uint8_t character = key & 0xFF;
-      if (character == 0 || character == 0xE0) {
-        // A seek while paused would wait for ticks that never come.
-        if (player.PlayerPaused || fade.Fading()) continue;
-        auto outcome = web::PageSeeker<playback::LoopWatch>::Outcome::kNoSeek;
-        pace.Skip([&] { outcome = seeker.Key(key >> 8, volume); });
-        front_end.Skipped(machine);
-        if (outcome == web::PageSeeker<playback::LoopWatch>::Outcome::kTuneGone) {
-          last_end = TuneEnd::kNext;
-          return;
-        }
-        continue;
-      }
-      switch (character) {
-        case 'q':
-        case 'Q':
-        case kEscape:
-          return;
-        case kSpace:
-          player.PlayerPaused = !player.PlayerPaused;
-          break;
-        case 'n':
-        case 'N':
-          last_end = TuneEnd::kNext;
-          return;
-        case 'p':
-        case 'P':
-          last_end = TuneEnd::kPrevious;
-          return;
-        case '+':
-        case '=':
-          volume = static_cast<uint8_t>(std::min<int>(kLoudest, volume + kVolumeStep));
-          player.MasterVolume = volume;
-          break;
-        case '-':
-        case '_':
-          volume = static_cast<uint8_t>(std::max<int>(0, volume - kVolumeStep));
-          player.MasterVolume = volume;
-          break;
-        default:
-          break;
-      }
-    }
+// Where the WAV has got to, for the page's progress line.
+std::string WavProgress(const WavRender& w) {
+  if (w.measuring) {
+    return "rendering WAV: playing it through, " + MusicClock(w.music_samples) + " so far";
   }
+  return "rendering WAV: " + MusicClock(w.rendered) + " of " + MusicClock(w.count) + " (" +
+         std::to_string(w.count == 0 ? 100 : w.rendered * 100 / w.count) + "%)";
+}
+
+int EndWav(int exit_code) {
+  PageProgress("");
+  wav.reset();
+  return exit_code;
+}
+
+// The run through: its length, then the limit, then the render's session. The exit status when
+// it ends there, else kRunning.
+int MeasureStep(WavRender& w) {
+  const std::optional<uint64_t> length_ns = w.session->PlayTowardsEnd(kSamplesPerStep);
+  if (!length_ns) return kRunning;
+  const int exit_code = w.session->Finish();
+  if (exit_code != 0) {
+    return EndWav(playback::Fail(playback::kExitNotStarted,
+                                 "the program ended with exit code " + std::to_string(exit_code)));
+  }
+  const uint64_t most_samples = web::MostWavSamples(web::kPageWavLimitBytes);
+  const bool bound_reached = *length_ns >= *w.bounds.play_ms * platform::kNsPerMs;
+  w.length_ns = *length_ns;
+  w.count = playback::CountAtRate(*length_ns, playback::kSpanRateHz);
+  if (const std::string past =
+          web::WavPastLimit(bound_reached ? most_samples + 1 : w.count, web::kPageWavLimitBytes);
+      !past.empty()) {
+    return EndWav(playback::Fail(playback::kExitNotStarted, w.path + ": not rendered: " + past));
+  }
+  try {
+    w.image = formats::WavHeader(w.count, formats::kNativeRateHeaderHz);
+    w.image.reserve(web::NativeWavBytes(w.count));
+  } catch (const std::bad_alloc&) {
+    return EndWav(
+        playback::Fail(playback::kExitNotStarted, w.path + ": not rendered: out of memory"));
+  }
+  w.session = std::make_unique<playback::Session>(w.tune, w.bounds);
+  w.measuring = false;
+  return kRunning;
+}
+
+// A second of the render; at its end the WAV goes to the page.
+int RenderStep(WavRender& w) {
+  const size_t made = w.session->Render(w.block);
+  const std::vector<uint8_t> bytes = formats::RawImage(std::span(w.block).first(made));
+  w.image.insert(w.image.end(), bytes.begin(), bytes.end());
+  w.rendered += made;
+  if (made == w.block.size() && w.rendered < w.count) return kRunning;
+  const int exit_code = w.session->Finish();
+  if (exit_code != 0) {
+    return EndWav(playback::Fail(playback::kExitNotStarted,
+                                 "the program ended with exit code " + std::to_string(exit_code)));
+  }
+  PageWav(w.image.data(), static_cast<int>(w.image.size()));
+  return EndWav(playback::kExitPlayed);
 }
 
 }  // namespace
 
 extern "C" {
 
-// Plays the tune at `path` (in the module's file system) in real time until a key or the page's
-// stop ends it (web/page_input.h); returns tuneplay's exit status. kyrn_tune_end() then says
-// whether n or p ended it.
-EMSCRIPTEN_KEEPALIVE int kyrn_tune_play(const char* path, int no_chip) {
-  last_end = TuneEnd::kQuit;
-  platform::MachineConfig config;
-  config.has_opl2 = no_chip == 0;
-  platform::Machine machine(host::OnThisHost(config));
-  player::Player player(machine);  // outlives the program: the exit hook runs after its main
-  playback::LoopWatch watch(player);
-  machine.OnSafePoint([&watch] { watch.Observe(); });
-  web::PageFrontEnd front_end(std::nullopt);
-  stop_requested = false;
-  web::PagePace pace(
-      machine, web::PagePace::Kind::kRealTime, [&] { front_end.Flush(machine); },
-      [&] { web::TakePageInput(&machine, &stop_requested); });
-
-  const std::string file = path;
-  std::optional<player::PlayResult> started;
-  const int exit_code = host::RunAttached(machine, front_end, [&] {
-    PlayProgram(machine, player, watch, pace, front_end, file, started);
-  });
-  front_end.Flush(machine);
-
-  if (started && *started != player::kTunePlays) {
-    host::HostFileSystem files;  // the page's own files, where the tune was put
-    return playback::Fail(playback::kExitNotStarted,
-                          host::FailureText(files, file, *started, 0, 0));
-  }
-  if (exit_code != 0) {
-    return playback::Fail(playback::kExitNotStarted,
-                          "the program ended with exit code " + std::to_string(exit_code));
-  }
-  return playback::kExitPlayed;
+// What the last call came to: tuneplay's exit status (0 played, 1 did not start, 130 stopped),
+// or -1 while a WAV is being made.
+EMSCRIPTEN_KEEPALIVE int kyrn_tune_result() {
+  return result;
 }
 
-// How the last kyrn_tune_play ended: 0 q, Esc or the page's stop; 1 n (or the tune, started
-// again by a seek back, no longer starts); 2 p.
-EMSCRIPTEN_KEEPALIVE int kyrn_tune_end() {
-  return static_cast<int>(last_end);
+// One of the files for the next kyrn_tune_play (a path in the module's file system).
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_add(const char* path) {
+  paths_added.emplace_back(path);
 }
 
-// tuneplay --loops 1 --wav: the tune offline until its order list has looped once and a 2 s
-// fade has ended, rendered by our YM3812 at the native rate: the span from the tune's start to
-// the end of its playing, as OplRecorder::RenderSpan cuts it (its first sample the one the start
-// lands on, round(length x rate) samples long), handed to the page whole. The offline run goes no
-// further than the page's WAV limit holds (web/wav_limit.h): a tune that has not looped and faded
-// by then is refused before a sample is made. Both the run and the render give the thread back
-// every 40 ms with a progress line, and the page's stop ends them. Returns tuneplay's exit status
-// (130 when stopped).
-EMSCRIPTEN_KEEPALIVE int kyrn_tune_render_wav(const char* path, int no_chip) {
-  constexpr int kStoppedExitCode = tools_common::kSignalExitBase + SIGINT;  // as Ctrl-C stops it
-  tuneplay::Options options;
-  options.file = path;
-  options.loops = 1;
-  options.has_chip = no_chip == 0;
-  const uint64_t most_samples = web::MostWavSamples(web::kPageWavLimitBytes);
-  const uint64_t bound_ms = most_samples * 1000 / formats::kNativeRateHeaderHz + 1;
-  options.play_ms = bound_ms;
-
-  std::vector<platform::SampleWrite> writes;
-  platform::EmuTime music_time = 0;
-  platform::EmuTime start_time = 0;
-  web::Slices run_slices([&] {
-    return "rendering WAV: playing it through, " + MusicClock(music_time - start_time) + " so far";
-  });
-  tuneplay::RunTaps taps;
-  taps.started = [&] { start_time = music_time; };
-  taps.opl_write = [&](uint8_t reg, uint8_t value, platform::EmuTime time) {
-    writes.push_back({platform::opl2::SampleAt(time), reg, value});
-    music_time = time;
-    run_slices.Between();
+// Starts the files added since the last call, one after the other, their sound at `rate_hz`:
+// 0 once one plays (the page hears of each as it starts), or 1 when none does. Each that does
+// not start gets tuneplay's line as it is passed over. The keys' help goes to the page.
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_play(int rate_hz, int no_chip) {
+  playing.reset();
+  std::string help;
+  for (const std::string& field : playback::KeyHelpFields()) {
+    help += (help.empty() ? "" : "   ") + field;
+  }
+  PageKeys(help.c_str());
+  Playing& p = playing.emplace();
+  p.paths = std::move(paths_added);
+  paths_added.clear();
+  p.rate_hz = static_cast<uint32_t>(std::max(rate_hz, 1));
+  std::vector<playback::SessionTune> tunes;
+  for (const std::string& path : p.paths) tunes.push_back(PageTune(path, no_chip == 0));
+  playback::LivePlayback::Listeners listeners;
+  listeners.failed = [&p](size_t index, player::PlayResult result) {
+    NotStarted(p.paths[index], result);
+    p.failed = true;
   };
-  const tuneplay::RunOutcome outcome = tuneplay::RunOffline(options, taps);
-  web::ShowProgress("");
-  if (outcome.result != player::kTunePlays) {
-    host::HostFileSystem files;
-    return playback::Fail(playback::kExitNotStarted,
-                          host::FailureText(files, options.file, outcome.result, 0, 0));
+  listeners.started = [](size_t index) { TuneStarted(static_cast<int>(index)); };
+  listeners.rendered = [&p](const playback::Session& session, size_t,
+                            playback::LivePlayback::Clock::time_point) {
+    p.status = playback::FormatStatus(playback::ReadStatus(session, std::nullopt), true);
+  };
+  // The status is shown as it is rendered: the worklet's cushion is the page's latency.
+  p.live = std::make_unique<playback::LivePlayback>(
+      std::move(tunes), playback::LiveBounds{}, p.rate_hz,
+      playback::LivePlayback::Clock::duration{}, std::move(listeners));
+  if (!p.live->Begin()) {
+    playing.reset();
+    result = playback::kExitNotStarted;
+    return;
   }
-  const std::string stopped = options.file + ": stopped; no WAV made";
-  if (run_slices.Stopped()) return playback::Fail(kStoppedExitCode, stopped);
-  if (outcome.machine_exit_code != 0) {
-    return playback::Fail(playback::kExitNotStarted, "the program ended with exit code " +
-                                                         std::to_string(outcome.machine_exit_code));
-  }
+  result = playback::kExitPlayed;
+}
 
-  const uint64_t first = platform::opl2::SampleAt(outcome.start_time);
-  const uint64_t length_ns = outcome.stop_time - outcome.start_time;
-  const uint64_t count = (length_ns * formats::kNativeRateHeaderHz + platform::kNsPerSecond / 2) /
-                         platform::kNsPerSecond;
-  const bool bound_reached = length_ns >= bound_ms * platform::kNsPerMs;
-  if (const std::string past =
-          web::WavPastLimit(bound_reached ? most_samples + 1 : count, web::kPageWavLimitBytes);
-      !past.empty()) {
-    return playback::Fail(playback::kExitNotStarted, options.file + ": not rendered: " + past);
-  }
+// The next `frames` samples (at most a tenth of a second) to the page's sound, and the status
+// line of what plays.
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_play_for(int frames) {
+  if (!playing || frames <= 0) return;
+  Playing& p = *playing;
+  p.samples.resize(static_cast<size_t>(
+      std::min<uint32_t>(static_cast<uint32_t>(frames), p.rate_hz / kMostFramesAtOnceDivisor)));
+  p.live->Render(p.samples);
+  TuneSound(p.samples.data(), static_cast<int>(p.samples.size()));
+  if (!p.live->Finished()) PageStatus(p.status.c_str());
+}
 
-  uint64_t rendered = 0;
-  web::Slices render_slices([&] {
-    return "rendering WAV: " +
-           MusicClock(rendered * platform::kNsPerSecond / formats::kNativeRateHeaderHz) + " of " +
-           MusicClock(length_ns) + " (" +
-           std::to_string(count == 0 ? 100 : rendered * 100 / count) + "%)";
-  });
-  std::vector<uint8_t> image;
-  try {
-    image = web::NativeWavHeader(count);
-    image.reserve(web::NativeWavBytes(count));
-  } catch (const std::bad_alloc&) {
-    return playback::Fail(playback::kExitNotStarted,
-                          options.file + ": not rendered: out of memory");
+// A key the page took (KeyboardEvent.code and its modifiers, 0 or 1), as tuneplay's: its
+// command applies before the next samples.
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_key(const char* code, int shift, int ctrl, int alt) {
+  if (!playing) return;
+  const web::DomKeyAction action = web::ActionForDomKey(code, {shift != 0, ctrl != 0, alt != 0});
+  if (action.kind != web::DomKeyAction::Kind::kKeyWord) return;
+  if (const std::optional<playback::LiveCommand> command =
+          playback::CommandForKey(action.key_word)) {
+    playing->live->Post(*command);
   }
-  const bool done = web::RenderWavInSlices(writes, first, count, render_slices, rendered, image);
-  web::ShowProgress("");
-  if (!done) return playback::Fail(kStoppedExitCode, stopped);
-  PageWav(image.data(), static_cast<int>(image.size()));
-  return playback::kExitPlayed;
+}
+
+// 1 once nothing more plays: q or Esc, n past the last file.
+EMSCRIPTEN_KEEPALIVE int kyrn_tune_finished() {
+  return !playing || playing->live->Finished() ? 1 : 0;
+}
+
+// Ends the playing (the tune that plays ends as a program does): 0, or 1 when a tune did not
+// start.
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_close() {
+  if (!playing) return;
+  result = playing->failed ? playback::kExitNotStarted : playback::kExitPlayed;
+  playing.reset();
+}
+
+// tuneplay --loops 1 --wav: the tune until its order list has looped once and a 2 s fade has
+// ended, no further than the page's WAV limit holds (web/wav_limit.h). It is played through
+// first for its length, so that a tune that has not looped and faded by then is refused before
+// a sample is made, then rendered. kyrn_tune_result is -1 while it runs, or tuneplay's line and
+// exit status at once when the tune does not start.
+EMSCRIPTEN_KEEPALIVE void kyrn_wav_begin(const char* path, int no_chip) {
+  wav.reset();
+  WavRender w;
+  w.path = path;
+  w.tune = PageTune(path, no_chip == 0);
+  w.bounds.loops = 1;
+  w.bounds.play_ms =
+      web::MostWavSamples(web::kPageWavLimitBytes) * 1000 / formats::kNativeRateHeaderHz + 1;
+  w.block.resize(kSamplesPerStep);
+  w.session = std::make_unique<playback::Session>(w.tune, w.bounds);
+  if (w.session->Result() != player::kTunePlays) {
+    result = NotStarted(path, w.session->Result());
+    return;
+  }
+  wav = std::move(w);
+  wav->session->OnChipWrite([](uint8_t, uint8_t, uint64_t sample) { wav->music_samples = sample; });
+  result = kRunning;
+}
+
+// About 40 ms of the page's time of the WAV's work, then the progress line.
+EMSCRIPTEN_KEEPALIVE void kyrn_wav_step() {
+  if (!wav) return;
+  const double began = emscripten_get_now();
+  while (result == kRunning && emscripten_get_now() - began < kSliceMs) {
+    result = wav->measuring ? MeasureStep(*wav) : RenderStep(*wav);
+  }
+  if (result == kRunning) PageProgress(WavProgress(*wav).c_str());
+}
+
+// The page's stop: no WAV, exit status 130.
+EMSCRIPTEN_KEEPALIVE void kyrn_wav_stop() {
+  if (!wav) return;
+  const std::string path = wav->path;
+  result = EndWav(playback::Fail(kStoppedExitCode, path + ": stopped; no WAV made"));
 }
 
 }  // extern "C"

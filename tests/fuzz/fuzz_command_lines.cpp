@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/intro-capture/capture_options.h"
+#include "host/capture_options.h"
 #include "tools/intro/intro_options.h"
 #include "tools/tuneplay/tuneplay_options.h"
 
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.play_ms && *options.play_ms > 86'400'000) Fail("tuneplay", "over a day");
   }
 
-  intro_capture::CaptureOptions capture;
+  host::CaptureOptions capture;
   error.clear();
-  if (!intro_capture::ParseCaptureOptions(args, capture, error)) {
+  if (!host::ParseCaptureOptions(args, capture, error)) {
     CheckRefusal("intro-capture", error, line_end);
   } else if (!capture.help && !capture.version && capture.out_dir.empty()) {
     Fail("intro-capture", "accepted without an OUTDIR");

@@ -2,7 +2,7 @@
 // first byte chooses, and if it opens render, seek, render again and ask for the position, the
 // layout, the channels, the description and the channels' tap and mutes. Nothing may crash, read
 // outside the bytes or leak, whatever the tune holds; a tune that does not open gives a code that
-// has its text.
+// has its text, and a start that kyrnplay_probe refuses does not open, with the probe's code.
 //
 // The input: byte 0 chooses the rate (the chip's own, 8,000, 48,000 or 192,000 Hz), the channels,
 // the repeat count (-1 to 2), the fade, the channel tap and whether byte 2's bits (and its top
@@ -34,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int error = 0;
   kyrnplay_tune* tune =
       kyrnplay_open_memory(data + kControlBytes, size - kControlBytes, rate, channels, &error);
+  // The probe is the player's first check: a start it refuses does not open, with its code.
+  const int probed = kyrnplay_probe(data + kControlBytes, size - kControlBytes);
+  if (size - kControlBytes >= KYRNPLAY_PROBE_SIZE && probed != KYRNPLAY_OK &&
+      (tune || error != probed)) {
+    __builtin_trap();
+  }
   if (!tune) {
     if (std::strcmp(kyrnplay_error_text(error), "unknown error") == 0) __builtin_trap();
     return 0;

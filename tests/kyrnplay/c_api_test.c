@@ -1,8 +1,9 @@
 /* The C API from C99: every bad input gives its code and no crash; the render is tuneplay's WAV
  * bit for bit at the chip's rate and close to its resampled one at 48,000 Hz; a seek lands where
- * playing does; the duration is the loop watch's; two tunes on two threads render what one does
- * alone; the tune's description, layout, channels, volume, pause and chip writes; the channels
- * one by one (tap, levels) sum to the sound, and a muted channel leaves exactly its part of it.
+ * playing does; the duration is the loop watch's, the length the renders'; the probe is the
+ * player's first check; two tunes on two threads render what one does alone; the tune's
+ * description, layout, channels, volume, pause and chip writes; the channels one by one (tap,
+ * levels) sum to the sound, and a muted channel leaves exactly its part of it.
  *
  * c_api_test TUNE SCRATCH: SCRATCH holds tuneplay's renders of TUNE (c_api_test.sh makes them):
  * loops1.wav (--loops 1), rate48k.wav (--loops 1 --rate 48000). */
@@ -17,34 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-static int failures = 0;
-
-#define CHECK(condition)                                                      \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
-
-typedef struct {
-  unsigned char* bytes;
-  size_t size;
-} Bytes;
-
-static Bytes read_file(const char* path) {
-  Bytes file = {NULL, 0};
-  FILE* in = fopen(path, "rb");
-  long size;
-  if (!in) return file;
-  fseek(in, 0, SEEK_END);
-  size = ftell(in);
-  fseek(in, 0, SEEK_SET);
-  file.bytes = malloc((size_t)size + 1);
-  file.size = fread(file.bytes, 1, (size_t)size, in);
-  fclose(in);
-  return file;
-}
+#include "c_check.h"
 
 /* The samples of a 16-bit WAV: after its "data" chunk's header. */
 static const int16_t* wav_samples(const Bytes* wav, size_t* count) {
@@ -244,6 +218,72 @@ static void seek_is_playing(const Bytes* tune) {
   free(whole);
   kyrnplay_close(straight);
   kyrnplay_close(t);
+}
+
+/* A file's start as the player's first check sees it: the signature's first four bytes and the
+ * version byte, nothing else of the tune. */
+static void probe_is_the_players_first_check(const Bytes* tune) {
+  struct {
+    const char* bytes;
+    size_t size;
+    int result;
+  } cases[] = {
+      {"RAD by REALiTY!!\x10", 17, KYRNPLAY_OK},
+      {"RAD xxxxxxxxxxxx\x10", 17, KYRNPLAY_OK}, /* bytes 4 to 15 are not looked at */
+      {"RAD by REALiTY!!\x21", 17, KYRNPLAY_WRONG_VERSION},
+      {"RAD by REALiTY!!", 16, KYRNPLAY_NOT_A_TUNE}, /* no version byte */
+      {"RAd by REALiTY!!\x10", 17, KYRNPLAY_NOT_A_TUNE},
+      {"Title: RAD by REALiTY\n", 22, KYRNPLAY_NOT_A_TUNE},
+      {"", 0, KYRNPLAY_NOT_A_TUNE},
+  };
+  size_t i;
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const int result = kyrnplay_probe(cases[i].bytes, cases[i].size);
+    if (result != cases[i].result) fprintf(stderr, "probe case %u: %d\n", (unsigned)i, result);
+    CHECK(result == cases[i].result);
+  }
+  CHECK(kyrnplay_probe(tune->bytes, tune->size) == KYRNPLAY_OK);
+  CHECK(kyrnplay_probe(tune->bytes, 20) == KYRNPLAY_OK); /* cut short: opening it tells */
+  CHECK(kyrnplay_probe(NULL, 0) == KYRNPLAY_NOT_A_TUNE);
+  CHECK(kyrnplay_probe(NULL, 17) == KYRNPLAY_ERROR_ARGUMENT);
+}
+
+/* The length of the whole playing is what the renders give, for each repeat count with and
+ * without the fade; one pass with the fade is tuneplay --loops 1's WAV. For ever: -1. */
+static void length_is_the_renders(const Bytes* tune, const Bytes* wav) {
+  struct {
+    int32_t repeat;
+    int fade;
+  } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  size_t wav_count = 0, frames = 0, i;
+  double lengths[4];
+  kyrnplay_tune* t;
+  wav_samples(wav, &wav_count);
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    int16_t* all;
+    t = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+    kyrnplay_set_repeat(t, cases[i].repeat);
+    kyrnplay_set_fade(t, cases[i].fade);
+    lengths[i] = kyrnplay_length(t);
+    all = render_all(t, 1, 49716 * 400, 65536, &frames);
+    if (floor(lengths[i] * 49716 + 0.5) != (double)frames) {
+      fprintf(stderr, "length case %u: %.9f s, %u frames\n", (unsigned)i, lengths[i],
+              (unsigned)frames);
+    }
+    CHECK(floor(lengths[i] * 49716 + 0.5) == (double)frames);
+    CHECK(kyrnplay_length(t) == lengths[i]); /* rendering did not move it */
+    free(all);
+    kyrnplay_close(t);
+  }
+  CHECK(floor(lengths[1] * 49716 + 0.5) == (double)wav_count);
+  CHECK(lengths[1] > lengths[0] + 1.9 && lengths[2] > lengths[0] + 1);
+  t = kyrnplay_open_memory(tune->bytes, tune->size, 0, 1, NULL);
+  CHECK(kyrnplay_length(t) == -1);
+  kyrnplay_set_repeat(t, 0);
+  kyrnplay_set_fade(t, 0);
+  CHECK(kyrnplay_length(t) == lengths[0]); /* a new count is found anew */
+  kyrnplay_close(t);
+  CHECK(kyrnplay_length(NULL) == -1);
 }
 
 /* One pass: the loop watch's ticks at the timer's rate (2,943 ticks of 18.2065 Hz for the intro's
@@ -574,6 +614,8 @@ int main(int argc, char** argv) {
   resampled_is_tuneplays(&tune, &rate48k);
   seek_is_playing(&tune);
   duration_is_the_loop_watchs(&tune);
+  probe_is_the_players_first_check(&tune);
+  length_is_the_renders(&tune, &loops1);
   threads_are_independent(&tune);
   the_tune_and_its_controls(&tune);
   channels_one_by_one(&tune);

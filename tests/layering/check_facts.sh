@@ -2,8 +2,9 @@
 # The machine's facts (and the tools' one exit-status rule) typed again outside their home. A clock, a rate, a size or a bit of the tune
 # format is defined once (platform/, platform/opl2/, player/) and every edge takes it from there;
 # a copy typed again drifts (a window once paced itself by 14,268,173 ns a refresh where the
-# machine's is 14,268,123). This finds such numbers in the code of host/, formats/, web/ and
-# tools/; comments and string literals (help texts) are not code and are left out.
+# machine's is 14,268,123). This finds such numbers in the code of host/, formats/, web/, tools/
+# and gst/ (which has them from kyrnplay.h); comments and string literals (help texts) are not
+# code and are left out.
 # Usage: check_facts.sh SOURCE_ROOT
 set -euo pipefail
 cd "$1"
@@ -16,20 +17,20 @@ facts=(
   "the mode 0x13 picture's size (platform/memory.h)|\b320\s*\*\s*200\b|=\s*320\s*;|=\s*200\s*;|\b64'?000\b"
   "the DAC's 6-bit widening (platform::WidenDac)|<<\s*2\s*\)\s*\|\s*\(?\s*\w+\s*>>\s*4"
   "the order list's jump marker (player::kOrderJumpBit)|\bconstexpr\b.*\b\w*Jump\w*\s*=\s*0x80\b"
-  "the shell's signal exit base (tools/common/tool_main.h)|\bconstexpr\b.*\b\w*Signal\w*\s*=\s*128\b"
+  "the shell's signal exit base (host/exit_status.h)|\bconstexpr\b.*\b\w*Signal\w*\s*=\s*128\b"
 )
 
 # Files left out, each with its reason.
 #   host/polyphase_resampler.cpp: the ratio its filter was designed at, written out with the
 #   chip's clock; to be taken from platform/opl2/opl2_timing.h (then drop this line).
-#   tools/common/tool_main.h: the signal exit base's home.
-exempt='^(host/polyphase_resampler\.cpp|tools/common/tool_main\.h):'
+#   host/exit_status.h: the signal exit base's home.
+exempt='^(host/polyphase_resampler\.cpp|host/exit_status\.h):'
 
-# Code lines of the C++ files under the folders, as FILE:LINE:TEXT, with comments and string and
-# character literals blanked (a block comment is followed across lines). A number is taken whole
+# Code lines of the C and C++ files under the folders, as FILE:LINE:TEXT, with comments and string
+# and character literals blanked (a block comment is followed across lines). A number is taken whole
 # first, so that a digit separator (3'579'545) is not read as a character literal.
 code_lines() {
-  find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+  find "$@" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) -print0 | sort -z |
     xargs -0 -r perl -ne '
       BEGIN { $in_block = 0 }
       $in_block = 0 if $. == 1;
@@ -51,7 +52,7 @@ code_lines() {
 }
 
 folders=()
-for folder in host formats web tools; do
+for folder in host formats web tools gst; do
   if [ -d "$folder" ]; then folders+=("$folder"); fi
 done
 if [ ${#folders[@]} -eq 0 ]; then

@@ -22,7 +22,7 @@ cases=(
   "refuse|tools/x/y.cpp|return uint32_t((v << 2) | (v >> 4));"
   "refuse|tools/x/y.cpp|constexpr uint8_t kJumpMarker = 0x80;"
   "refuse|tools/x/main.cpp|constexpr int kSignalExitBase = 128;"
-  "pass|tools/common/tool_main.h|inline constexpr int kSignalExitBase = 128;"
+  "pass|host/exit_status.h|inline constexpr int kSignalExitBase = 128;"
   "refuse|host/after.cpp|/* a comment */ constexpr int kRows = 200;"
   "pass|host/pace.cpp|// The monitor's refresh, 14,268,123 ns (14'268'123), 70.086 Hz."
   "pass|tools/x/help.h|\"  audio.wav  16-bit mono at the chip's native rate (49716 Hz)\\n\""

@@ -8,6 +8,12 @@
 #     formats/, host/, tools/ or web/ header, no POSIX or SDL header; nothing below it
 #     (platform/, player/, formats/) includes it;
 #   - kyrnplay/ (the C library over playback/) includes neither host/, tools/ nor web/;
+#   - web/ (the pages, built with emscripten) takes the machine, the program, formats/,
+#     playback/, kyrnplay/ and host/'s portable pieces: no tools/ header, and none of host/'s
+#     pieces that need SDL, X11 or FFmpeg (the window, the audio device, the real-time runner,
+#     the video recorder); nothing else includes web/;
+#   - gst/ (the GStreamer plugin) has the tune only through libkyrnplay's C API, <kyrnplay.h>,
+#     and nothing includes gst/;
 #   - nothing outside tools/ and tests/ includes tools/;
 #   - SDL headers appear only in host/ (and in tests).
 # Usage: check_layers.sh SOURCE_ROOT
@@ -15,12 +21,13 @@ set -euo pipefail
 cd "$1"
 
 failures=0
-# forbid DESCRIPTION REGEX FOLDER...: no C++ file in the folders has an #include matching REGEX.
+# forbid DESCRIPTION REGEX FOLDER...: no C or C++ file in the folders has an #include matching
+# REGEX.
 forbid() {
   local what=$1 pattern=$2
   shift 2
   local found
-  found=$(grep -rnE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*$pattern" "$@" || true)
+  found=$(grep -rnE --include='*.cpp' --include='*.c' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*$pattern" "$@" || true)
   if [ -n "$found" ]; then
     echo "FAILED: $what:" >&2
     echo "$found" >&2
@@ -38,8 +45,13 @@ forbid "playback/ includes a POSIX header" "($posix)" playback
 forbid "playback/ includes SDL" '<SDL' playback
 forbid "a layer below playback/ includes it" '"playback/' platform player formats intro assets
 forbid "kyrnplay/ includes the host, a tool or the page" '"(host|tools|web)/' kyrnplay
-forbid "a file outside tools/ includes tools/" '"tools/' platform formats playback kyrnplay host intro player assets
-forbid "SDL outside host/" '<SDL' platform formats intro player assets tools
+forbid "gst/ reaches past libkyrnplay's C API" '"(platform|player|playback|formats|host|tools|web|intro|assets|kyrnplay)/' gst
+forbid "a file outside gst/ includes gst/" '"gst/' platform formats playback kyrnplay host intro player assets tools web
+forbid "a file outside tools/ includes tools/" '"tools/' platform formats playback kyrnplay host intro player assets web
+forbid "web/ includes a host/ piece that needs SDL, X11 or FFmpeg" \
+  '"host/(audio_output|audio_render|sdl_[a-z_]+|window|live_front_end|realtime_runner|x11_presenter|quiet_stderr|video_[a-z_]+)\.h"' web
+forbid "a layer includes the page" '"web/' platform formats playback kyrnplay host intro player assets tools gst
+forbid "SDL outside host/" '<SDL' platform formats intro player assets tools web gst
 forbid "the program includes more than platform/pc.h" '"(platform/[^p]|platform/p[^c]|host/|formats/|tools/)' intro player assets
 
 if [ "$failures" -ne 0 ]; then exit 1; fi

@@ -7,8 +7,10 @@
 
 #include "platform/machine.h"
 #include "playback/loop_watch.h"
+#include "playback/session.h"
 #include "playback/status_line.h"
 #include "playback/tick_rate.h"
+#include "playback/tune_files.h"
 #include "player/player.h"
 #include "tests/player/tune_builder.h"
 #include "tests/tools/tuneplay/fading_tune.h"
@@ -108,6 +110,29 @@ TEST(StatusLineTest, AnHourOfMusicShowsAnHour) {
   EXPECT_TRUE(line.find(" 60:00.0 ") != std::string::npos ||
               line.find(" 59:59.9 ") != std::string::npos)
       << line;
+}
+
+// A session's status: the time of the music rendered (within a tick and the program's 1 ms step
+// ahead of it), where it plays, and its pause and volume as set.
+TEST(StatusLineTest, ASessionShowsWhereItsSoundIs) {
+  const auto bytes = std::make_shared<const std::vector<uint8_t>>(
+      tuneplay_live_test::FadingTune(0x41));  // 18.2 Hz: 55 ms a tick
+  playback::Session session(
+      {std::make_shared<playback::MemoryTuneFile>("tune", bytes), {"tune", 0, 0}, true});
+  std::vector<int16_t> sound(49'716 * 3 / 2);  // 1.5 s
+  ASSERT_EQ(session.Render(sound), sound.size());
+  session.SetPaused(true);
+  session.SetVolume(40);
+  const Status status = playback::ReadStatus(session, 2);
+  EXPECT_GE(status.tenths_played, 14u);
+  EXPECT_LE(status.tenths_played, 15u);
+  EXPECT_EQ(status.order_count, 2);  // the jump marker is no real order
+  EXPECT_EQ(status.order_pos, 1);
+  EXPECT_EQ(status.pattern, 1);
+  EXPECT_EQ(status.loops, session.Position().loops);
+  EXPECT_EQ(status.loops_wanted, 2u);
+  EXPECT_TRUE(status.paused);
+  EXPECT_EQ(status.master_volume, 40);
 }
 
 // Among several FILEs the line begins with the FILE's place; on a narrow terminal (a tmux pane

@@ -1,4 +1,4 @@
-// The page's WAV bound and header, natively: the decision that guards the render is made on the
+// The page's WAV bound, and the header and samples its image is made of, natively: the decision that guards the render is made on the
 // count of samples alone, so the edges of 4 GiB and of the page's limit are tested here without
 // making the files.
 #include "web/wav_limit.h"
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/wav.h"
-#include "web/wav_image.h"
+#include "formats/wav_header.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(WavLimitTest, RefusesTheFirstSampleThatPassesEachLimit) {
 
 TEST(WavLimitTest, TheHeaderOfTheLongestWavSaysItsWholeSize) {
   const uint64_t most = web::MostWavSamples(web::kMostWavFileBytes);
-  const std::vector<uint8_t> header = web::NativeWavHeader(most);
+  const std::vector<uint8_t> header = formats::WavHeader(most, formats::kNativeRateHeaderHz);
   ASSERT_EQ(header.size(), web::kWavHeaderBytes);
   EXPECT_EQ(Field32(header, 4), web::NativeWavBytes(most) - 8);  // RIFF: all after its size
   EXPECT_EQ(Field32(header, 40), most * 2);                      // data
@@ -61,7 +61,9 @@ TEST(WavLimitTest, TheHeaderOfTheLongestWavSaysItsWholeSize) {
 
 TEST(WavLimitTest, TheWholeImageIsTheHeaderAndTheSamplesLittleEndian) {
   const std::vector<int16_t> samples = {0, 1, -1, 0x1234, -32768};
-  const std::vector<uint8_t> image = web::NativeWavImage(samples);
+  std::vector<uint8_t> image = formats::WavHeader(samples.size(), formats::kNativeRateHeaderHz);
+  const std::vector<uint8_t> bytes = formats::RawImage(samples);
+  image.insert(image.end(), bytes.begin(), bytes.end());
   ASSERT_EQ(image.size(), web::NativeWavBytes(samples.size()));
   EXPECT_EQ(Field32(image, 4), 36u + 10u);
   EXPECT_EQ(Field32(image, 40), 10u);

@@ -265,9 +265,10 @@ function statusSeconds(status) {
   return Number(minutes) * 60 + Number(seconds);
 }
 
-// tuneplay.html with tuneplay's keys: a generated tune plays with the status line, Space pauses,
-// + and - move the volume, the cursor keys seek, q ends it; with several files n and p go on and
-// back; a text file gives tuneplay's message and result, and leaves nothing of the tune before.
+// tuneplay.html with tuneplay's keys: a generated tune plays with the status line and tuneplay's
+// sound, Space pauses, + and - move the volume, the cursor keys seek, q ends it; with several
+// files n and p go on and back; a text file gives tuneplay's message and result, and leaves
+// nothing of the tune before.
 async function testTuneplay(browser) {
   const tune = generatedTune();
   const page = await openPage(browser, 'tuneplay.html');
@@ -278,6 +279,22 @@ async function testTuneplay(browser) {
     'a second of playing');
   assert.match(first, statusPattern);
   assert.equal(await page.evaluate("document.getElementById('playing').textContent"), 'test.rad');
+  // The worklet plays the live playback's samples at the device's rate: their level per second
+  // of music is that of tuneplay's WAV at that rate.
+  const levels = await page.waitFor('kyrnTune.audio.levels.length >= 2 && kyrnTune.audio.levels',
+    10000, 'two seconds of sound in the worklet');
+  const deviceRate = await page.evaluate('kyrnTune.audio.context.sampleRate');
+  const heard = path.join(scratch, 'test-heard.wav');
+  execFileSync(tool('TUNEPLAY'), ['--seconds', '4', '--rate', String(Math.round(deviceRate)),
+    '--wav', heard, tune]);
+  const { samples, rate } = wavSamples(heard);
+  const expected = levelsPerSecond(samples, rate);
+  for (let s = 0; s < 2; ++s) {
+    assert.ok(Math.abs(levels[s] / expected[s] - 1) < 0.05,
+      `second ${s}: level ${levels[s].toFixed(4)} against tuneplay's ${expected[s].toFixed(4)}`);
+  }
+  assert.ok((await page.evaluate("document.getElementById('keys').textContent")).includes('Up/Down: order'),
+    "tuneplay's keys shown");
   await page.press(' ', 'Space', ' ');
   const paused = await page.waitFor("kyrnTune.status.endsWith('paused') && kyrnTune.status", 5000,
     'the pause');

@@ -22,10 +22,12 @@
 //   }
 #pragma once
 
+#include "host/exit_status.h"
+
 namespace tools_common {
 
 inline constexpr int kFailureExitCode = 1;
-inline constexpr int kSignalExitBase = 128;  // the shell's 128 + N for a run ended by signal N
+using host::kSignalExitBase;  // the shell's 128 + N for a run ended by signal N
 
 // Runs `tool` with the handling above; returns the exit status for main to return. Called once,
 // first thing in main, before any thread is started. `program` is the tool's name for messages.

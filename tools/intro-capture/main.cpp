@@ -18,6 +18,7 @@
 
 #include "formats/printable_text.h"
 #include "host/capture_front_end.h"
+#include "host/capture_options.h"
 #include "host/host_machine.h"
 #include "host/signal_watcher.h"
 #include "intro/intro.h"
@@ -25,7 +26,7 @@
 #include "tools/common/cli.h"
 #include "tools/common/progress_bar.h"
 #include "tools/common/tool_main.h"
-#include "tools/intro-capture/capture_options.h"
+#include "tools/intro-capture/capture_help.h"
 
 namespace {
 
@@ -87,10 +88,9 @@ std::string WhatAStoppedRunLeft(const host::OutputDir& out, uint64_t last_image)
 }  // namespace
 
 static int ToolMain(int argc, char** argv) {
-  intro_capture::CaptureOptions options;
+  host::CaptureOptions options;
   std::string error;
-  if (!intro_capture::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options,
-                                          error)) {
+  if (!host::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     return tools_common::UsageError(kProgram, formats::Printable(error));
   }
   if (options.help) return tools_common::PrintHelp(intro_capture::kHelp);

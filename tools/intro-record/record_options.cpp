@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "formats/printable_text.h"
+#include "host/whole_number.h"
 #include "intro/intro.h"
-#include "tools/common/numbers.h"
 
 namespace intro_record {
 namespace {
@@ -37,8 +37,8 @@ bool ParseFrameRate(std::string_view text, formats::FrameRate& rate) {
   uint64_t num = 0;
   uint64_t den = 1;
   if (const size_t slash = text.find('/'); slash != std::string_view::npos) {
-    if (!tools_common::ParseWholeNumber(text.substr(0, slash), 1, kMaxFpsTerm, num) ||
-        !tools_common::ParseWholeNumber(text.substr(slash + 1), 1, kMaxFpsTerm, den)) {
+    if (!host::ParseWholeNumber(text.substr(0, slash), 1, kMaxFpsTerm, num) ||
+        !host::ParseWholeNumber(text.substr(slash + 1), 1, kMaxFpsTerm, den)) {
       return false;
     }
   } else if (const size_t point = text.find('.'); point != std::string_view::npos) {
@@ -48,13 +48,13 @@ bool ParseFrameRate(std::string_view text, formats::FrameRate& rate) {
     uint64_t whole_part = 0;
     uint64_t fraction_part = 0;
     if (fraction.empty() || fraction.size() > 6 ||
-        !tools_common::ParseWholeNumber(whole, 0, kMaxFps, whole_part) ||
-        !tools_common::ParseWholeNumber(fraction, 0, kAny, fraction_part)) {
+        !host::ParseWholeNumber(whole, 0, kMaxFps, whole_part) ||
+        !host::ParseWholeNumber(fraction, 0, kAny, fraction_part)) {
       return false;
     }
     for (size_t i = 0; i < fraction.size(); ++i) den *= 10;
     num = whole_part * den + fraction_part;
-  } else if (!tools_common::ParseWholeNumber(text, 1, kMaxFps, num)) {
+  } else if (!host::ParseWholeNumber(text, 1, kMaxFps, num)) {
     return false;
   }
   if (num < den || num > kMaxFps * den) return false;  // 1 to kMaxFps frames a second
@@ -72,7 +72,7 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
   bool have_file = false;
   bool scale_given = false;
   bool crf_given = false;
-  tools_common::OptionReader reader(args);
+  host::OptionReader reader(args);
   while (reader.Next()) {
     const std::string& arg = reader.Name();
     if (!reader.IsOperand()) {
@@ -92,7 +92,7 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
       } else if (arg == "--fps") {
         if (!reader.TakeValue(value, error)) return false;
         if (!ParseFrameRate(value, options.video.fps)) {
-          error = reader.BadValue(value, "1 to " + tools_common::Grouped(kMaxFps) +
+          error = reader.BadValue(value, "1 to " + host::Grouped(kMaxFps) +
                                              " frames a second: a whole number, a decimal as "
                                              "29.97 or a fraction as 30000/1001");
           return false;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/video_writer.h"
-#include "tools/common/scripted_run.h"
+#include "host/scripted_run_options.h"
 
 namespace intro_record {
 
@@ -63,7 +63,7 @@ inline constexpr uint32_t kMaxFpsTerm = 1'000'000;
 
 // The script's options; the run is switched off at RefreshLimit() always (--refreshes when given,
 // else 2,000), and a key or a break past it is refused.
-struct RecordOptions : tools_common::ScriptedRunOptions {
+struct RecordOptions : host::ScriptedRunOptions {
   formats::VideoOptions video;
   std::string file;
   bool help = false;

@@ -24,11 +24,11 @@
 #include "host/signal_watcher.h"
 #include "host/terminal_input.h"
 #include "host/terminal_session.h"
+#include "playback/key_map.h"
 #include "playback/live_playback.h"
 #include "playback/messages.h"
 #include "playback/status_line.h"
 #include "tools/common/tool_main.h"
-#include "tools/tuneplay/live_keys.h"
 #include "tools/tuneplay/status_board.h"
 #include "tools/tuneplay/status_screen.h"
 
@@ -168,7 +168,8 @@ void ShowStatus(const Options& options, host::TerminalSession& session, host::Te
     for (const host::TerminalKey& key : keys) {
       if (key.kind == host::TerminalKey::Kind::kCtrlBreak) {
         stop.Request(kSignalExitBase + SIGINT);  // raw mode: Ctrl-C comes in as a key
-      } else if (const std::optional<playback::LiveCommand> command = CommandForKey(key.key_word)) {
+      } else if (const std::optional<playback::LiveCommand> command =
+                     playback::CommandForKey(key.key_word)) {
         live.Post(*command);
       }
     }

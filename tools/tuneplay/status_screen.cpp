@@ -1,5 +1,6 @@
 #include "tools/tuneplay/status_screen.h"
 
+#include "playback/key_map.h"
 #include "playback/status_line.h"
 
 namespace tuneplay {
@@ -16,13 +17,6 @@ std::string MoveTo(int row) {
 }
 }  // namespace
 
-const std::vector<std::string>& KeyFields() {
-  static const std::vector<std::string> fields = {"q or Esc: quit",          "Space: pause",
-                                                  "n/p: next/previous file", "+/-: volume",
-                                                  "Left/Right: 10 s",        "Up/Down: order"};
-  return fields;
-}
-
 bool StatusScreen::Show(const std::vector<std::string>& status_fields) {
   const host::TerminalSize size = session_.Size();
   const std::vector<std::string> rows =
@@ -34,7 +28,8 @@ bool StatusScreen::Show(const std::vector<std::string>& status_fields) {
     out += kClearScreen;
     out += MoveTo(1) + playback::FitToColumns(title_, columns_);
     int row = kStatusRow + static_cast<int>(rows.size()) + 1;
-    for (const std::string& keys : playback::WrapFields(KeyFields(), kKeySeparator, columns_)) {
+    for (const std::string& keys :
+         playback::WrapFields(playback::KeyHelpFields(), kKeySeparator, columns_)) {
       out += MoveTo(row++) + keys;
     }
     shown_.assign(rows.size(), std::string());

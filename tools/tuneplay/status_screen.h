@@ -12,9 +12,6 @@
 
 namespace tuneplay {
 
-// The keys, as fields that wrap on a narrow terminal.
-const std::vector<std::string>& KeyFields();
-
 class StatusScreen {
  public:
   StatusScreen(const host::TerminalSession& session, std::string title)

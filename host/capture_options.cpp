@@ -1,14 +1,14 @@
-#include "tools/intro-capture/capture_options.h"
+#include "host/capture_options.h"
 
 #include "formats/printable_text.h"
 
-namespace intro_capture {
+namespace host {
 
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
                          std::string& error) {
   options = CaptureOptions{};
   bool have_out_dir = false;
-  tools_common::OptionReader reader(args);
+  OptionReader reader(args);
   while (reader.Next()) {
     const std::string& arg = reader.Name();
     if (reader.IsOperand()) {
@@ -43,4 +43,4 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
   return options.KeysWithinTheLimit(error);
 }
 
-}  // namespace intro_capture
+}  // namespace host

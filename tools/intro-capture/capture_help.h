@@ -1,14 +1,7 @@
-// kyrn-intro-capture's command line:
+// kyrn-intro-capture's name and help (its options are read by host/capture_options.h):
 //   kyrn-intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N]
 //   OUTDIR
 #pragma once
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "tools/common/scripted_run.h"
 
 namespace intro_capture {
 
@@ -49,18 +42,5 @@ inline constexpr char kHelp[] =
     "  255      the intro was broken (Ctrl-Break at --break-at)\n"
     "  128 + N  stopped by signal N (130 for SIGINT, 143 for SIGTERM): the images so far stay,\n"
     "           text.txt, audio.wav and opl.vgm are not written (one line says so)";
-
-// The script's options; the run is switched off at RefreshLimit() always, and a key or a break
-// must come at or before it.
-struct CaptureOptions : tools_common::ScriptedRunOptions {
-  std::string out_dir;
-  bool help = false;
-  bool version = false;
-};
-
-// Parses the arguments after the program name ("--" ends the options). False, with a one-line
-// reason, on a bad one, and for a key or a break past the refresh limit.
-bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
-                         std::string& error);
 
 }  // namespace intro_capture

@@ -1,6 +1,6 @@
 // OptionReader and the scripted run's options: "--x N" and "--x=N" alike, "--" and "-" as
 // operands, and one message for each kind of bad value, outside text escaped.
-#include "tools/common/option_reader.h"
+#include "host/option_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/scripted_run.h"
+#include "host/scripted_run_options.h"
 
-namespace tools_common {
+namespace host {
 namespace {
 
 struct Read {
@@ -124,4 +124,4 @@ TEST(ScriptedRunOptions, TheLimitIsTheGivenOneElseTwoThousandAndKeysComeWithinIt
 }
 
 }  // namespace
-}  // namespace tools_common
+}  // namespace host

@@ -1,10 +1,8 @@
-#include "tools/tuneplay/live_keys.h"
+#include "playback/key_map.h"
 
-namespace tuneplay {
+namespace playback {
 
 namespace {
-
-using playback::LiveCommand;
 
 // BIOS key words: the low byte is the character; for the cursor keys it is 0 (or 0xE0 from the
 // grey cursor block) and the high byte names the key.
@@ -58,4 +56,11 @@ std::optional<LiveCommand> CommandForKey(uint16_t key_word) {
   }
 }
 
-}  // namespace tuneplay
+const std::vector<std::string>& KeyHelpFields() {
+  static const std::vector<std::string> fields = {"q or Esc: quit",          "Space: pause",
+                                                  "n/p: next/previous file", "+/-: volume",
+                                                  "Left/Right: 10 s",        "Up/Down: order"};
+  return fields;
+}
+
+}  // namespace playback

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tools_common {
+namespace host {
 
 class OptionReader {
  public:
@@ -51,4 +51,4 @@ class OptionReader {
 // 1234567 as "1,234,567", as the tools' help writes its numbers.
 std::string Grouped(uint64_t number);
 
-}  // namespace tools_common
+}  // namespace host

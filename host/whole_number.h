@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tools_common {
+namespace host {
 
 // A whole decimal number of min..max with nothing else around it (no sign, no blanks).
 inline bool ParseWholeNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& value) {
@@ -15,4 +15,4 @@ inline bool ParseWholeNumber(std::string_view text, uint64_t min, uint64_t max, 
   return status == std::errc() && rest == end && value >= min && value <= max;
 }
 
-}  // namespace tools_common
+}  // namespace host

@@ -1,11 +1,11 @@
-#include "tools/common/option_reader.h"
+#include "host/option_reader.h"
 
 #include <limits>
 
 #include "formats/printable_text.h"
-#include "tools/common/numbers.h"
+#include "host/whole_number.h"
 
-namespace tools_common {
+namespace host {
 
 std::string Grouped(uint64_t number) {
   const std::string digits = std::to_string(number);
@@ -72,4 +72,4 @@ std::string OptionReader::Unknown() const {
   return "unknown option '" + formats::Printable(Argument()) + "'";
 }
 
-}  // namespace tools_common
+}  // namespace host

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "tools/common/option_reader.h"
+#include "host/option_reader.h"
 
-namespace tools_common {
+namespace host {
 
 inline constexpr uint64_t kDefaultRefreshLimit = 2'000;
 
@@ -30,4 +30,4 @@ struct ScriptedRunOptions {
   bool Take(OptionReader& reader, bool& taken, std::string& error);
 };
 
-}  // namespace tools_common
+}  // namespace host

@@ -1,9 +1,9 @@
-#include "tools/common/scripted_run.h"
+#include "host/scripted_run_options.h"
 
 #include <limits>
 #include <utility>
 
-namespace tools_common {
+namespace host {
 
 bool ScriptedRunOptions::Take(OptionReader& reader, bool& taken, std::string& error) {
   const std::string& name = reader.Name();
@@ -35,4 +35,4 @@ bool ScriptedRunOptions::KeysWithinTheLimit(std::string& error) const {
   return true;
 }
 
-}  // namespace tools_common
+}  // namespace host
