@@ -37,21 +37,23 @@ void ColourPixels(const Frame& frame, const std::array<uint32_t, 256>& colours,
 }
 
 void FrameStore::Publish(const platform::Machine& machine, uint64_t refresh) {
-  const std::array<uint8_t, platform::VgaDac::kBytes> dac = machine.DacSnapshot();
   std::span<const uint8_t> pixels = machine.FrameBuffer();
+  back_.refresh = refresh;
+  back_.video_mode = machine.VideoMode();
+  back_.pixels.resize(static_cast<size_t>(kPictureColumns) * kPictureRows);
+  std::copy_n(pixels.begin(), std::min(pixels.size(), back_.pixels.size()), back_.pixels.begin());
+  back_.dac = machine.DacSnapshot();
+  back_.published = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
-  newest_.refresh = refresh;
-  newest_.video_mode = machine.VideoMode();
-  std::copy_n(pixels.begin(), std::min(pixels.size(), newest_.pixels.size()),
-              newest_.pixels.begin());
-  newest_.dac = dac;
-  newest_.published = std::chrono::steady_clock::now();
+  std::swap(back_, newest_);
+  fresh_ = true;
 }
 
-bool FrameStore::TakeIfNewer(Frame& frame) const {
+bool FrameStore::TakeIfNewer(Frame& frame) {
   std::lock_guard lock(mutex_);
-  if (newest_.refresh == frame.refresh) return false;
-  frame = newest_;
+  if (!fresh_) return false;
+  std::swap(frame, newest_);
+  fresh_ = false;
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The newest picture of the emulated monitor, handed from the program's thread to a front end.
 //
 // The machine calls the retrace observer on the program's thread at the start of every vertical
-// retrace; Publish copies the frame buffer, the DAC and the video mode into the store under a
-// lock. The front end takes a copy whenever it draws (at its own pace: the host display's
-// refresh, or the terminal's), so the emulated 70.086 Hz never waits for the host.
+// retrace; Publish copies the frame buffer, the DAC and the video mode into a buffer of the
+// store's own and hands it in under a lock by a swap. The front end takes the newest whenever it
+// draws (at its own pace: the host display's refresh, or the terminal's), again by a swap with a
+// buffer it gives back, so the emulated 70.086 Hz never waits for the host and a frame's pixels
+// are copied once on their way: out of the machine.
 #pragma once
 
 #include <array>
@@ -30,8 +32,9 @@ inline constexpr std::chrono::nanoseconds kRefreshPeriod{platform::VgaTiming::kF
 struct Frame {
   uint64_t refresh = 0;  // 0: nothing published yet
   uint8_t video_mode = 0x03;
-  std::array<uint8_t, kPictureColumns * kPictureRows> pixels{};  // palette indices
-  std::array<uint8_t, platform::VgaDac::kBytes> dac{};           // 6-bit R, G, B
+  // Palette indices, 320 x 200 row-major; on the heap, so that a frame moves by a swap.
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kPictureColumns * kPictureRows);
+  std::array<uint8_t, platform::VgaDac::kBytes> dac{};  // 6-bit R, G, B
   // When the retrace that showed it began, on the host's steady clock: a front end that draws at
   // the monitor's pace looks for the next frame one refresh later.
   std::chrono::steady_clock::time_point published{};
@@ -92,13 +95,16 @@ class FrameStore {
   // Program thread, from the retrace observer.
   void Publish(const platform::Machine& machine, uint64_t refresh);
 
-  // Any thread: copies the newest frame into `frame` when it is newer than `frame.refresh`.
-  // False when there is nothing new.
-  bool TakeIfNewer(Frame& frame) const;
+  // One taking thread: when a frame was published since the last take, swaps it into `frame`
+  // (whose old contents the store keeps as a buffer to publish into). False when there is
+  // nothing new, and `frame` is left as it is.
+  bool TakeIfNewer(Frame& frame);
 
  private:
-  mutable std::mutex mutex_;
+  Frame back_;  // the program thread's: filled by Publish outside the lock
+  std::mutex mutex_;
   Frame newest_;
+  bool fresh_ = false;  // newest_ is a frame not yet taken
 };
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #include "host/live_front_end.h"
 
-#include "host/audio_output.h"
+#include "host/audio/audio_output.h"
 
 namespace host {
 

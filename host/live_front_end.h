@@ -11,7 +11,7 @@
 
 namespace host {
 
-class AudioOutput;  // host/audio_output.h
+class AudioOutput;  // host/audio/audio_output.h
 
 class LiveFrontEnd : public FrontEnd, public InputLoop {
  public:

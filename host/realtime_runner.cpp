@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/audio_output.h"
+#include "host/audio/audio_output.h"
 #include "host/host_machine.h"
 #include "host/program_thread.h"
 #include "platform/vga_timing.h"

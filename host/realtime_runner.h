@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "host/audio_output.h"
+#include "host/audio/audio_output.h"
 #include "host/live_front_end.h"
 #include "host/signal_watcher.h"
 #include "platform/machine.h"

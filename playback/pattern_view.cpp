@@ -8,9 +8,6 @@
 namespace playback {
 
 namespace {
-constexpr uint8_t kLastBit = 0x80;
-constexpr uint8_t kJumpMarker = 0x80;
-constexpr uint8_t kLineBits = 0x7F;
 constexpr uint8_t kKeyOff = 15;
 constexpr std::array<const char*, 12> kNoteNames = {"C#", "D-", "D#", "E-", "F-", "F#",
                                                     "G-", "G#", "A-", "A#", "B-", "C-"};
@@ -24,7 +21,8 @@ std::optional<std::vector<LineEntry>> PatternLine(std::span<const uint8_t> tune,
   }
   std::vector<LineEntry> entries;
   const std::optional<uint8_t> order = player::TuneByte(tune, layout.order_list + order_pos);
-  if (!order || (*order & kJumpMarker) != 0 || *order >= player::kPatternCount) return entries;
+  if (!order || (*order & player::kOrderJumpBit) != 0 || *order >= player::kPatternCount)
+    return entries;
   const std::optional<uint16_t> first =
       player::TuneWord(tune, layout.pattern_table + 2 * player::TunePos{*order});
   if (!first || *first == 0) return entries;
@@ -33,7 +31,7 @@ std::optional<std::vector<LineEntry>> PatternLine(std::span<const uint8_t> tune,
   while (pos) {
     const std::optional<uint8_t> line_byte = player::TuneByte(tune, *pos);
     if (!line_byte) break;
-    const int number = *line_byte & kLineBits;
+    const int number = *line_byte & player::kLineNumberMask;
     if (number < previous || number > line) break;  // past it, or never played
     if (number == line) {
       player::TunePos at = *pos + 1;
@@ -54,12 +52,12 @@ std::optional<std::vector<LineEntry>> PatternLine(std::span<const uint8_t> tune,
           entry.parameter = *parameter;
         }
         entries.push_back(entry);
-        if ((*channel & kLastBit) != 0) break;
+        if ((*channel & player::kLastEntryBit) != 0) break;
         at += player::ChannelEntrySize(*third);
       }
       break;
     }
-    if ((*line_byte & kLastBit) != 0) break;
+    if ((*line_byte & player::kLastLineBit) != 0) break;
     previous = number;
     pos = player::PassOverLineRecord(tune, *pos);
   }

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/opl2/opl2_timing.h"
+
 namespace playback {
 namespace {
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/capture_script.h"
 #include "host/frame_store.h"
 #include "host/front_end.h"
+#include "host/record/capture_script.h"
 #include "platform/opl2/timed_chip.h"
 
 namespace web {

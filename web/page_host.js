@@ -3,11 +3,6 @@
 // Loaded before kyrn.js, which takes `Module` from here.
 'use strict';
 
-// The chip's native rate, clock / 72: the intro's AudioContext runs at it, so the worklet plays
-// the chip's own samples and the browser resamples them for the device. tuneplay's runs at the
-// device's own rate, as the command line's audio device does: the module resamples.
-const kChipRateHz = 3579545 / 72;
-
 // The worklet's code, handed to the AudioWorklet as a blob (a page opened from disk may not
 // load a worklet from a file). It plays the samples the page sends, in order: it starts once a
 // cushion is queued, keeps the queue short by dropping the oldest when the page runs ahead, and
@@ -77,19 +72,22 @@ function chipWorkletMain() {
 }
 
 class ChipAudio {
-  // `rateHz`: the AudioContext's; unset, the device's own.
-  constructor(rateHz) {
-    this.rateHz = rateHz;
+  // `atChipRate`: the AudioContext at the chip's native rate; unset, at the device's own.
+  constructor(atChipRate) {
+    this.atChipRate = atChipRate;
     this.context = null;
     this.node = null;
     this.levels = [];  // the worklet's RMS per second of music played
   }
 
-  // From a user's gesture: browsers start sound only then.
+  // From a user's gesture (browsers start sound only then), once the module is ready.
   async start() {
     if (this.context) return this.context.resume();
+    // The intro's runs at the chip's native rate, from the module, so the worklet plays the
+    // chip's own samples and the browser resamples them for the device; tuneplay's runs at the
+    // device's own rate, as the command line's audio device does, and the module resamples.
     const options = { latencyHint: 'playback' };
-    if (this.rateHz) options.sampleRate = this.rateHz;
+    if (this.atChipRate) options.sampleRate = Module._kyrn_chip_rate_hz();
     this.context = new AudioContext(options);
     const source = `(${chipWorkletMain.toString()})();`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));

@@ -5,9 +5,9 @@
 //   image. Pairs of consecutive refreshes taken evenly over the 20 s, 5 MB in all, to stay in
 //   the processor's last cache as the live program's two frames do. Each case also reports the
 //   target pixels written per refresh, to tell a cheaper scaler from less scaling.
-// - the terminal, for one of its frames (every other refresh, in order): the cells that changed,
-//   their colours and glyphs, and the bytes that bring the terminal there, at the size of a
-//   160 x 50 terminal in 24-bit colour. It also reports the bytes per frame.
+// - the terminal, for one of its frames (every other refresh, in order): the changed tiles, the
+//   cells they cover, their colours and glyphs, and the bytes that bring the terminal there, at
+//   the size of a 160 x 50 terminal in 24-bit colour. It also reports the bytes per frame.
 // The "Paced" cases sleep between refreshes (untimed) as the live program's thread does between
 // its frames. What the other processes run meanwhile takes the caches, above all the lines of
 // the window's image, so the same work costs the live thread several times what it costs back to
@@ -24,8 +24,8 @@
 
 #include "host/frame_store.h"
 #include "host/picture_layout.h"
-#include "host/sharp_scaler.h"
-#include "host/terminal_picture.h"
+#include "host/terminal/terminal_picture.h"
+#include "host/window/sharp_scaler.h"
 #include "platform/vga_timing.h"
 #include "tests/intro/intro_runner.h"
 
@@ -149,12 +149,20 @@ void TerminalDraw(benchmark::State& state, std::chrono::nanoseconds pause = {}) 
   }();
   host::TerminalPicture picture(host::TerminalColours::kTrueColour);
   picture.SetLayout(host::FitCells(160, 50, 2.0, host::kMonitorAspect));
-  for (const host::Frame& frame : frames) picture.Render(frame);  // the screen drawn once
+  // The screen drawn once, each frame with what changed since the one before, as the front end
+  // finds it.
+  const host::Frame* before = &frames.back();
+  for (const host::Frame& frame : frames) {
+    picture.Render(frame, host::ChangedTiles::Between(*before, frame));
+    before = &frame;
+  }
   size_t next = 0;
   uint64_t bytes = 0;
   for (auto _ : state) {
     PauseBetween(state, pause);
-    const std::string out = picture.Render(frames[next]);
+    const host::Frame& last = frames[(next + frames.size() - 1) % frames.size()];
+    const std::string out =
+        picture.Render(frames[next], host::ChangedTiles::Between(last, frames[next]));
     bytes += out.size();
     next = (next + 1) % frames.size();
   }

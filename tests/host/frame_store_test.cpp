@@ -1,9 +1,14 @@
-// What changed between two frames, in tiles: pixels, palette entries on screen, the mode.
+// What changed between two frames, in tiles: pixels, palette entries on screen, the mode; and
+// the store that hands frames on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "host/frame_store.h"
+#include "platform/machine.h"
 #include "platform/vga_timing.h"
 
 namespace host {
@@ -98,6 +103,34 @@ TEST(ChangedTiles, AFirstFrameOrANewModeChangesEverything) {
     const ChangedTiles tiles = ChangedTiles::Between(from, to);
     ASSERT_EQ(tiles.Rects().size(), 50u);
     EXPECT_EQ(tiles.Rects()[0], (Rect{0, 0, 320, 4}));
+  }
+}
+
+// The store hands frames on by swaps: a take gets the newest frame published, whole, once; the
+// buffers handed back never come out again as if they were new.
+TEST(FrameStore, ATakeGetsTheNewestFrameOnceAndNeverAnOlderOne) {
+  platform::MachineConfig config;
+  config.clock = platform::ClockKind::kVirtual;
+  platform::Machine machine(config);
+  const std::span<uint8_t> screen = machine.Memory(0xA000, 0, 64'000);
+  FrameStore store;
+  Frame taken;
+  EXPECT_FALSE(store.TakeIfNewer(taken));
+  // Refreshes published between takes, and the one the take must give (0: none).
+  const std::vector<std::pair<std::vector<uint64_t>, uint64_t>> steps = {
+      {{1}, 1}, {{}, 0}, {{2, 3, 4}, 4}, {{}, 0}, {{5}, 5}, {{6, 7}, 7}, {{}, 0},
+  };
+  for (const auto& [published, expected] : steps) {
+    for (const uint64_t refresh : published) {
+      std::fill(screen.begin(), screen.end(), static_cast<uint8_t>(refresh));
+      store.Publish(machine, refresh);
+    }
+    const uint64_t before = taken.refresh;
+    EXPECT_EQ(store.TakeIfNewer(taken), expected != 0) << "after refresh " << before;
+    const uint64_t shown = expected != 0 ? expected : before;
+    ASSERT_EQ(taken.refresh, shown);
+    EXPECT_EQ(std::count(taken.pixels.begin(), taken.pixels.end(), static_cast<uint8_t>(shown)),
+              64'000);
   }
 }
 

@@ -1,8 +1,8 @@
 // Host keys to the PC's key words: the SDL window's keys and the terminal's byte sequences.
 #include <gtest/gtest.h>
 
-#include "host/sdl_keys.h"
-#include "host/terminal_keys.h"
+#include "host/terminal/terminal_keys.h"
+#include "host/window/sdl_keys.h"
 
 namespace host {
 namespace {

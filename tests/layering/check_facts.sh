@@ -2,9 +2,9 @@
 # The machine's facts (and the tools' one exit-status rule) typed again outside their home. A clock, a rate, a size or a bit of the tune
 # format is defined once (platform/, platform/opl2/, player/) and every edge takes it from there;
 # a copy typed again drifts (a window once paced itself by 14,268,173 ns a refresh where the
-# machine's is 14,268,123). This finds such numbers in the code of host/, formats/, web/, tools/
-# and gst/ (which has them from kyrnplay.h); comments and string literals (help texts) are not
-# code and are left out.
+# machine's is 14,268,123). This finds such numbers in the code of host/, formats/, playback/,
+# web/ (its C++ and the pages' JavaScript), tools/ and gst/ (which has them from kyrnplay.h);
+# comments and string literals (help texts) are not code and are left out.
 # Usage: check_facts.sh SOURCE_ROOT
 set -euo pipefail
 cd "$1"
@@ -21,16 +21,16 @@ facts=(
 )
 
 # Files left out, each with its reason.
-#   host/polyphase_resampler.cpp: the ratio its filter was designed at, written out with the
-#   chip's clock; to be taken from platform/opl2/opl2_timing.h (then drop this line).
 #   host/exit_status.h: the signal exit base's home.
-exempt='^(host/polyphase_resampler\.cpp|host/exit_status\.h):'
+exempt='^(host/exit_status\.h):'
 
-# Code lines of the C and C++ files under the folders, as FILE:LINE:TEXT, with comments and string
-# and character literals blanked (a block comment is followed across lines). A number is taken whole
-# first, so that a digit separator (3'579'545) is not read as a character literal.
+# Code lines of the C, C++ and JavaScript files under the folders, as FILE:LINE:TEXT, with
+# comments and string and character literals blanked (a block comment is followed across lines).
+# A number is taken whole first, so that a digit separator (3'579'545) is not read as a character
+# literal.
 code_lines() {
-  find "$@" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) -print0 | sort -z |
+  find "$@" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.js' \) -print0 |
+    sort -z |
     xargs -0 -r perl -ne '
       BEGIN { $in_block = 0 }
       $in_block = 0 if $. == 1;
@@ -52,7 +52,7 @@ code_lines() {
 }
 
 folders=()
-for folder in host formats web tools gst; do
+for folder in host formats playback web tools gst; do
   if [ -d "$folder" ]; then folders+=("$folder"); fi
 done
 if [ ${#folders[@]} -eq 0 ]; then

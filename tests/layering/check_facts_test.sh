@@ -29,7 +29,9 @@ cases=(
   "pass|host/pace.cpp|constexpr auto kRefreshPeriod = std::chrono::nanoseconds(platform::VgaTiming::kFrameNsNearest);"
   "pass|host/picture.h|inline constexpr int kPictureColumns = platform::kGraphicsColumns;"
   "pass|platform/vga_timing.h|static constexpr uint64_t kDotClockHz = 25'175'000;"
-  "pass|host/polyphase_resampler.cpp|constexpr double kMeasuredRatio = 48'000 / (3'579'545 / 72.0);"
+  "refuse|playback/polyphase_resampler.cpp|constexpr double kMeasuredRatio = 48'000 / (3'579'545 / 72.0);"
+  "refuse|web/page_host.js|const kChipRateHz = 3579545 / 72;"
+  "pass|web/page_host.js|const rate = Module._kyrn_chip_rate_hz();  // 49,716 Hz"
   "pass|host/keys.cpp|const char kQuote = '\\''; int a = 3200; int b = 2000;"
   "pass|host/buffer.cpp|constexpr int kFrames = 2'048;  // 32'000 / 16"
 )

@@ -15,7 +15,9 @@
 #   - gst/ (the GStreamer plugin) has the tune only through libkyrnplay's C API, <kyrnplay.h>,
 #     and nothing includes gst/;
 #   - nothing outside tools/ and tests/ includes tools/;
-#   - SDL headers appear only in host/ (and in tests).
+#   - SDL headers appear only in host/ (and in tests);
+#   - a room of host/ (window/, terminal/, audio/, record/) keeps its own headers: from outside
+#     it (tests aside) only the headers its README names as its door are included.
 # Usage: check_layers.sh SOURCE_ROOT
 set -euo pipefail
 cd "$1"
@@ -54,5 +56,28 @@ forbid "a layer includes the page" '"web/' platform formats playback kyrnplay ho
 forbid "SDL outside host/" '<SDL' platform formats intro player assets tools web gst
 forbid "the program includes more than platform/pc.h" '"(platform/[^p]|platform/p[^c]|host/|formats/|tools/)' intro player assets
 
+# kept_inside ROOM DOOR...: outside host/ROOM/ and tests/, no include of another header of ROOM.
+kept_inside() {
+  local room=$1
+  shift
+  local doors found
+  doors=$(printf '%s|' "$@")
+  doors=${doors%|}
+  found=$(grep -rnE --include='*.cpp' --include='*.h' \
+    "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"host/$room/" \
+    --exclude-dir=tests --exclude-dir="build*" . 2>/dev/null |
+    grep -v "^\./host/$room/" | grep -vE "\"host/$room/($doors)\"" || true)
+  if [ -n "$found" ]; then
+    echo "FAILED: host/$room/ keeps these headers inside:" >&2
+    echo "$found" >&2
+    failures=$((failures + 1))
+  fi
+}
+kept_inside window 'window\.h'
+kept_inside terminal 'terminal_front_end\.h' 'terminal_input\.h' 'terminal_session\.h'
+kept_inside audio 'audio_device\.h' 'audio_output\.h'
+kept_inside record 'capture_front_end\.h' 'capture_script\.h' 'opl_recorder\.h' \
+  'video_front_end\.h' 'video_recording\.h'
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "layers: every include runs one way"
+echo "layers: every include runs one way, and every room keeps its own headers"

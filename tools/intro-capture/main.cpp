@@ -1,6 +1,6 @@
 // intro-capture: runs the intro's own code, unchanged, on the machine with the virtual clock and
 // records what a monitor would show at every vertical retrace in mode 0x13, and its music
-// (host/capture_front_end.h says what is written and when).
+// (host/record/capture_front_end.h says what is written and when).
 //
 //   intro-capture [--key-at R] [--break-at R] [--no-chip] [--heap BYTES] [--refreshes N] OUTDIR
 //
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "formats/printable_text.h"
-#include "host/capture_front_end.h"
 #include "host/capture_options.h"
 #include "host/host_machine.h"
+#include "host/record/capture_front_end.h"
 #include "host/signal_watcher.h"
 #include "intro/intro.h"
 #include "platform/machine.h"

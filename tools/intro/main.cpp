@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "host/realtime_runner.h"
-#include "host/terminal_front_end.h"
+#include "host/terminal/terminal_front_end.h"
 #include "host/text_screen.h"
-#include "host/window.h"
+#include "host/window/window.h"
 #include "intro/intro.h"
 #include "tools/common/cli.h"
 #include "tools/common/tool_main.h"

@@ -19,7 +19,7 @@
 #include "formats/vgm.h"
 #include "formats/wav.h"
 #include "host/failure_reason.h"
-#include "host/opl_recorder.h"
+#include "host/record/opl_recorder.h"
 #include "playback/messages.h"
 #include "playback/native_resampler.h"
 #include "playback/pcm_stream.h"

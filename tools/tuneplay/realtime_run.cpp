@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "formats/printable_text.h"
-#include "host/audio_device.h"
+#include "host/audio/audio_device.h"
 #include "host/failure_reason.h"
 #include "host/signal_watcher.h"
-#include "host/terminal_input.h"
-#include "host/terminal_session.h"
+#include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_session.h"
 #include "playback/key_map.h"
 #include "playback/live_playback.h"
 #include "playback/messages.h"
@@ -41,7 +41,9 @@ using host::FailureText;
 using playback::Fail;
 using playback::kExitNotStarted;
 using playback::kExitPlayed;
+using playback::LoopWatch;
 using playback::ReadStatus;
+using playback::Seeker;
 using playback::Status;
 using playback::StatusFields;
 using tools_common::kSignalExitBase;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal_session.h"
+#include "host/terminal/terminal_session.h"
 
 namespace tuneplay {
 

@@ -6,7 +6,7 @@
 
 #include "formats/video_writer.h"
 #include "host/failure_reason.h"
-#include "host/music_video.h"
+#include "host/record/music_video.h"
 #include "playback/messages.h"
 #include "tools/common/progress_bar.h"
 

@@ -1,5 +1,5 @@
 // --video: the tune as a video of its channels' scopes, its pattern and its description, with
-// its sound (host/music_video.h), bounded as the other offline outputs are.
+// its sound (host/record/music_video.h), bounded as the other offline outputs are.
 #pragma once
 
 #include "playback/session.h"

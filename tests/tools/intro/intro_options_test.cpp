@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl_keys.h"
+#include "host/window/sdl_keys.h"
 #include "tools/intro/intro_options.h"
 
 namespace {

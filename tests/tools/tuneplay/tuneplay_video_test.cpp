@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/music_picture.h"
+#include "host/record/music_picture.h"
 #include "tests/player/tune_builder.h"
 #include "tests/support/scratch_dir_test.h"
 
