@@ -216,17 +216,12 @@ void MusicPicture::DrawDescription() {
 }
 
 void MusicPicture::Draw(const std::array<std::span<const int16_t>, kScopeChannels>& histories,
-                        const playback::SessionPosition& position) {
+                        const playback::SessionPosition& position, std::string_view status) {
   std::fill(pixels_.begin(), pixels_.end(), InkIndex(Ink::kBackground));
   const int title_columns = (kMusicPictureColumns / 2) / (kGlyphColumns * kHeaderScale);
   Text(kMargin, kMargin, kHeaderScale, std::string_view(name_).substr(0, size_t(title_columns)),
        Ink::kAccent);
-  char status[96];
-  const int tenths = int(position.seconds * 10);
-  std::snprintf(status, sizeof status, "order %3u  pattern %3u  line %2u  speed %2u  %d:%02d.%d",
-                position.order_pos, position.pattern, position.line, position.speed, tenths / 600,
-                tenths / 10 % 60, tenths % 10);
-  const int status_width = int(std::char_traits<char>::length(status)) * kCellWidth;
+  const int status_width = int(status.size()) * kCellWidth;
   Text(kMusicPictureColumns - kMargin - status_width, kMargin + 4, kTextScale, status, Ink::kText);
   for (int k = 0; k < kScopeChannels; ++k) DrawScope(k, histories[size_t(k)]);
   DrawPattern(position);

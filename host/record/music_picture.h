@@ -2,7 +2,8 @@
 // font (pixel_font.h), in palette indices: the nine channels' oscilloscopes in three rows of
 // three, each triggered by the scope rule of playback/scope_trace.h; the playing pattern's lines
 // below them, the line playing on a highlighted bar in the middle, as the pattern view formats
-// them (playback/pattern_view.h); the tune's description beside it; and the position above.
+// them (playback/pattern_view.h); the tune's description beside it; and tuneplay's status line
+// above (playback/status_line.h).
 #pragma once
 
 #include <array>
@@ -51,9 +52,9 @@ class MusicPicture {
   static PictureRect ScopeArea(int channel);
 
   // Draws the picture: `histories[k]` is channel k's newest samples (oldest first), `position`
-  // where the playing is.
+  // where the playing is (the pattern view's order entry and line), `status` the status line.
   void Draw(const std::array<std::span<const int16_t>, kScopeChannels>& histories,
-            const playback::SessionPosition& position);
+            const playback::SessionPosition& position, std::string_view status);
 
   std::span<const uint8_t> Pixels() const { return pixels_; }
   const std::array<uint8_t, 768>& Palette() const { return palette_; }

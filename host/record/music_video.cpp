@@ -6,6 +6,7 @@
 
 #include "host/record/music_picture.h"
 #include "playback/scope_trace.h"
+#include "playback/status_line.h"
 
 namespace host {
 namespace {
@@ -79,8 +80,11 @@ bool WriteMusicVideo(playback::Session& session, uint64_t length_ns, const std::
     const uint64_t at = SampleOfFrame(frame);
     if (!render_to(at)) return false;
     const playback::SessionPosition position = session.Position();
+    // ASCII channel marks: the picture's font draws no others.
+    const std::string status = playback::FormatStatus(
+        playback::ReadStatus(session, session.Bounds().loops), /*utf8=*/false);
     if (!render_to(at + playback::kScopeWindowSamples / 2)) return false;
-    picture.Draw(histories.Newest(), position);
+    picture.Draw(histories.Newest(), position, status);
     if (!writer.AddCanvas(frame, picture.Pixels(), picture.Palette(), error)) return false;
     if (progress) progress(frame + 1);
   }
