@@ -3,9 +3,8 @@
 //            [--log-writes PATH] [--wav PATH [--rate HZ]] [--vgm PATH] [--video PATH]
 //            [--no-chip] [--info] FILE...
 // An output option (--log-writes, --wav, --vgm, --video) or --offline plays offline (virtual
-// clock);
-// otherwise the tunes play in real time through the default audio device. --ticks, --seconds
-// and --loops bound either.
+// clock); otherwise the tunes play in real time through the default audio device. --ticks,
+// --seconds and --loops bound either.
 #pragma once
 
 #include <cstdint>
