@@ -82,7 +82,7 @@ std::vector<uint8_t> Gunzip(std::span<const uint8_t> compressed, size_t max_size
   }
 }
 
-GzipWriter::GzipWriter(int level) {
+GzipWriter::GzipWriter(int level, ByteSink sink) : sink_(std::move(sink)) {
   if (deflateInit2(&z_, level, Z_DEFLATED, kGzipWindowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw GzipError("gzip: zlib cannot start");
   }
@@ -105,12 +105,17 @@ void GzipWriter::Deflate(std::span<const uint8_t> bytes, int flush) {
   z_.next_in = const_cast<Bytef*>(bytes.data());
   z_.avail_in = static_cast<uInt>(bytes.size());
   for (;;) {
-    const size_t done = out_.size();
+    // In memory the stream grows in place; to a sink each block goes out as it is made.
+    const size_t done = sink_ ? 0 : out_.size();
     out_.resize(done + kChunk);
     z_.next_out = out_.data() + done;
     z_.avail_out = static_cast<uInt>(kChunk);
     const int status = deflate(&z_, flush);
     out_.resize(out_.size() - z_.avail_out);
+    if (sink_) {
+      if (!out_.empty()) sink_(out_);
+      out_.clear();
+    }
     if (status == Z_STREAM_END) return;
     if (status != Z_OK && status != Z_BUF_ERROR) throw GzipError("gzip: compression failed");
     // Done when the input is taken and, at the end, zlib has nothing more to give.

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "formats/sample_sink.h"
+
 namespace formats {
 
 // A damaged or over-long gzip stream; what() is one line.
@@ -47,23 +49,27 @@ class GunzipReader {
   bool ended_ = false;
 };
 
-// A gzip stream made in memory as the bytes come, so that they need not be held whole.
+// A gzip stream made as the bytes come, so that they need not be held whole: kept in memory, or
+// handed to a sink a block at a time as zlib makes it. However the bytes are cut into pieces,
+// the stream is the same (zlib waits for its look-ahead before it decides anything).
 class GzipWriter {
  public:
-  // zlib's level: 1 fastest, 9 (Z_BEST_COMPRESSION) smallest.
-  explicit GzipWriter(int level);
+  // zlib's level: 1 fastest, 9 (Z_BEST_COMPRESSION) smallest. With a sink, the compressed bytes
+  // go there and Finish returns none.
+  explicit GzipWriter(int level, ByteSink sink = nullptr);
   ~GzipWriter();
   GzipWriter(const GzipWriter&) = delete;
   GzipWriter& operator=(const GzipWriter&) = delete;
 
   void Write(std::span<const uint8_t> bytes);
-  // The whole stream. Throws GzipError.
+  // The whole stream (without a sink). Throws GzipError.
   std::vector<uint8_t> Finish();
 
  private:
   void Deflate(std::span<const uint8_t> bytes, int flush);
 
   z_stream z_{};
+  ByteSink sink_;
   std::vector<uint8_t> out_;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -286,7 +287,8 @@ bool SafeOutput::Open(const fs::path& path, std::string& error) {
         open_error = EINTR;
         break;
       }
-      fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      // Readable too: ReplaceStart moves what was written.
+      fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       open_error = fd >= 0 ? 0 : errno;
       SetSlot(slot, fd >= 0 ? kLive : kFree);
       if (fd >= 0) registry_slot_ = slot;
@@ -340,6 +342,55 @@ void SafeOutput::Write(std::span<const uint8_t> bytes) {
       sink_.first_error == 0) {
     sink_.first_error = errno != 0 ? errno : EIO;
   }
+}
+
+namespace {
+
+// pwrite or pread of all of `bytes` at `offset` (which the file holds, for a read); 0 or the
+// errno of the failure.
+template <typename Byte, typename Transfer>
+int AllAt(Transfer transfer, int fd, std::span<Byte> bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t done = transfer(fd, bytes.data(), bytes.size(), offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return done < 0 ? errno : EIO;
+    bytes = bytes.subspan(static_cast<size_t>(done));
+    offset += done;
+  }
+  return 0;
+}
+
+// Moves the file's bytes from `from` to its end up by `by`, the last block first so that nothing
+// is written over before it has been read.
+int MoveUp(int fd, off_t from, off_t by) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  std::vector<uint8_t> block(size_t{1} << 20);
+  for (off_t end = info.st_size; end > from;) {
+    const off_t length = std::min<off_t>(end - from, static_cast<off_t>(block.size()));
+    const std::span<uint8_t> piece(block.data(), static_cast<size_t>(length));
+    end -= length;
+    if (const int failure = AllAt(::pread, fd, piece, end); failure != 0) return failure;
+    if (const int failure = AllAt(::pwrite, fd, piece, end + by); failure != 0) return failure;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SafeOutput::ReplaceStart(size_t room, std::span<const uint8_t> bytes) {
+  if (stream_ == nullptr || temporary_.empty() || bytes.size() < room) {
+    if (sink_.first_error == 0) sink_.first_error = EINVAL;
+    return;
+  }
+  errno = 0;
+  int failure = std::fflush(stream_) == 0 ? sink_.first_error : (errno != 0 ? errno : EIO);
+  if (failure == 0 && bytes.size() > room) {
+    failure = MoveUp(sink_.fd, static_cast<off_t>(room), static_cast<off_t>(bytes.size() - room));
+  }
+  if (failure == 0) failure = AllAt(::pwrite, sink_.fd, bytes, 0);
+  if (failure == 0 && ::lseek(sink_.fd, 0, SEEK_END) < 0) failure = errno;
+  if (sink_.first_error == 0) sink_.first_error = failure;
 }
 
 bool SafeOutput::Finish(std::string& error) {

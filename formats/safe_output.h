@@ -49,6 +49,13 @@ class SafeOutput {
   std::FILE* stream() const { return stream_; }
   // Writes all of `bytes` to stream(); a failure is remembered and reported by Commit.
   void Write(std::span<const uint8_t> bytes);
+  // Puts `bytes` in place of the first `room` bytes written, which were left for a header whose
+  // fields are known only at the end (a length, an offset); when `bytes` are more than `room`,
+  // everything after the room moves up to make space (the same file in a longer form of its
+  // header). Only for a file written through a temporary (not in_place(), where the bytes are
+  // gone), and never with fewer bytes than `room`. What is written next goes after the end, as
+  // before. A failure is remembered and reported by Commit.
+  void ReplaceStart(size_t room, std::span<const uint8_t> bytes);
   // Flushes and closes the output and, for a file, renames it into place. False, with a
   // one-line reason; the temporary file is then removed.
   bool Commit(std::string& error);

@@ -1,5 +1,5 @@
-// Where rendered or resampled samples go, a block at a time, so that no stage holds a whole
-// stream.
+// Where rendered or resampled samples, or the bytes of a file being made, go a block at a time,
+// so that no stage holds a whole stream.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,6 @@
 namespace formats {
 
 using SampleSink = std::function<void(std::span<const int16_t>)>;
+using ByteSink = std::function<void(std::span<const uint8_t>)>;
 
 }  // namespace formats

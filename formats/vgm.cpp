@@ -107,51 +107,76 @@ std::vector<uint8_t> VgmFileBytes(const std::filesystem::path& path,
   return {image.begin(), image.end()};
 }
 
+VgmWriter::VgmWriter(ByteSink data) : data_(std::move(data)) {
+  block_.reserve(kBlockBytes);
+}
+
+void VgmWriter::Flush() {
+  if (block_.empty()) return;
+  data_(block_);
+  data_bytes_ += block_.size();
+  block_.clear();
+}
+
+void VgmWriter::WaitUntil(uint64_t target) {
+  while (tick_ < target) {
+    const uint64_t gap = target - tick_;
+    if (gap <= 16) {
+      Put(static_cast<uint8_t>(0x70 + gap - 1));
+      tick_ += gap;
+    } else if (gap == 735 || gap == 735 * 2) {
+      Put(0x62);
+      tick_ += 735;
+    } else if (gap == 882 || gap == 882 * 2) {
+      Put(0x63);
+      tick_ += 882;
+    } else {
+      const uint64_t step = gap > 0xFFFF ? 0xFFFF : gap;
+      Put(0x61);
+      Put(static_cast<uint8_t>(step));
+      Put(static_cast<uint8_t>(step >> 8));
+      tick_ += step;
+    }
+  }
+}
+
+void VgmWriter::Write(const VgmWrite& write) {
+  WaitUntil(write.tick);
+  Put(0x5A);
+  Put(write.reg);
+  Put(write.value);
+}
+
+std::vector<uint8_t> VgmWriter::Finish(uint64_t total_ticks, uint32_t clock,
+                                       const std::optional<Gd3Tag>& tag) {
+  std::vector<uint8_t> header(kHeaderSize151, 0);
+  WaitUntil(total_ticks);
+  Put(0x66);
+  if (tag) {
+    const uint64_t tag_at = kHeaderSize151 + data_bytes_ + block_.size();
+    Put32(header, 0x14, static_cast<uint32_t>(tag_at - 0x14));
+    std::vector<uint8_t> tag_bytes;
+    AppendGd3(*tag, tag_bytes);
+    for (const uint8_t byte : tag_bytes) Put(byte);
+  }
+  Flush();
+  Put32(header, 0x00, kVgmMagic);
+  Put32(header, 0x04, static_cast<uint32_t>(kHeaderSize151 + data_bytes_ - 4));
+  Put32(header, 0x08, 0x151);
+  Put32(header, 0x18, static_cast<uint32_t>(total_ticks));
+  Put32(header, 0x34, kHeaderSize151 - 0x34);
+  Put32(header, 0x50, clock);
+  return header;
+}
+
 std::vector<uint8_t> BuildVgm(std::span<const VgmWrite> writes, uint64_t total_ticks,
                               uint32_t clock, const std::optional<Gd3Tag>& tag) {
   std::vector<uint8_t> out(kHeaderSize151, 0);
-  Put32(out, 0x00, kVgmMagic);
-  Put32(out, 0x08, 0x151);
-  Put32(out, 0x34, kHeaderSize151 - 0x34);
-  Put32(out, 0x50, clock);
-
-  uint64_t tick = 0;
-  auto wait_until = [&](uint64_t target) {
-    while (tick < target) {
-      const uint64_t gap = target - tick;
-      if (gap <= 16) {
-        out.push_back(static_cast<uint8_t>(0x70 + gap - 1));
-        tick += gap;
-      } else if (gap == 735 || gap == 735 * 2) {
-        out.push_back(0x62);
-        tick += 735;
-      } else if (gap == 882 || gap == 882 * 2) {
-        out.push_back(0x63);
-        tick += 882;
-      } else {
-        const uint64_t step = gap > 0xFFFF ? 0xFFFF : gap;
-        out.push_back(0x61);
-        out.push_back(static_cast<uint8_t>(step));
-        out.push_back(static_cast<uint8_t>(step >> 8));
-        tick += step;
-      }
-    }
-  };
-  for (const VgmWrite& w : writes) {
-    wait_until(w.tick);
-    out.push_back(0x5A);
-    out.push_back(w.reg);
-    out.push_back(w.value);
-  }
-  wait_until(total_ticks);
-  out.push_back(0x66);
-  if (tag) {
-    Put32(out, 0x14, static_cast<uint32_t>(out.size() - 0x14));
-    AppendGd3(*tag, out);
-  }
-
-  Put32(out, 0x04, static_cast<uint32_t>(out.size() - 4));
-  Put32(out, 0x18, static_cast<uint32_t>(total_ticks));
+  VgmWriter writer(
+      [&out](std::span<const uint8_t> data) { out.insert(out.end(), data.begin(), data.end()); });
+  for (const VgmWrite& w : writes) writer.Write(w);
+  const std::vector<uint8_t> header = writer.Finish(total_ticks, clock, tag);
+  std::copy(header.begin(), header.end(), out.begin());
   return out;
 }
 

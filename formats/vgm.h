@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/sample_sink.h"
+#include "formats/vgm_layout.h"
 #include "platform/opl2/opl2_timing.h"
 
 namespace formats {
@@ -84,8 +86,9 @@ using VgmWriteSink = std::function<void(const VgmWrite&)>;
 
 // A VGM file that can be read more than once: a first pass to learn its length, a second to
 // render it. A regular file is read again from where it began; standard input that is not a
-// regular file (a pipe, a terminal) is read once, up to 1 GiB, and kept in memory as a .vgz: as
-// it came when it is one, else compressed as it comes (GzipWriter).
+// regular file (a pipe, a terminal) is read once, up to 1 GiB, into an unlinked file in the
+// temporary folder (TMPDIR), read again from there; only where none can be made is it kept in
+// memory as a .vgz: as it came when it is one, else compressed as it comes (GzipWriter).
 class VgmInput {
  public:
   // Opens `path` ("-": standard input). Throws VgmError, whose what() is the reason alone.
@@ -119,6 +122,38 @@ bool IsVgzPath(const std::filesystem::path& path);
 
 // Native sample position of a tick count: floor(ticks x clock / (72 x 44,100)).
 uint64_t NativeSampleOfTick(uint64_t tick, uint32_t clock);
+
+// A VGM 1.51 image made as its writes come, so that it is never held whole: everything after the
+// header (the writes with the waits between them, 0x66, the tag) goes to `data` a block at a time,
+// and Finish gives the header, whose fields (the offsets of the end and of the tag, the total
+// ticks) are known only then, to put in front of it.
+class VgmWriter {
+ public:
+  // The header's size: the data begins there.
+  static constexpr size_t kHeaderBytes = vgm_layout::kHeaderSize151;
+
+  explicit VgmWriter(ByteSink data);
+
+  // Writes must be in tick order.
+  void Write(const VgmWrite& write);
+  // Waits up to `total_ticks`, ends the data and appends the tag when given; returns the header.
+  std::vector<uint8_t> Finish(uint64_t total_ticks, uint32_t clock = kYm3812Clock,
+                              const std::optional<Gd3Tag>& tag = std::nullopt);
+
+ private:
+  void WaitUntil(uint64_t tick);
+  void Put(uint8_t byte) {
+    block_.push_back(byte);
+    if (block_.size() == kBlockBytes) Flush();
+  }
+  void Flush();
+
+  static constexpr size_t kBlockBytes = 65'536;
+  ByteSink data_;
+  std::vector<uint8_t> block_;
+  uint64_t tick_ = 0;
+  uint64_t data_bytes_ = 0;  // handed to `data_` so far
+};
 
 // Builds a VGM 1.51 image: YM3812 clock at 0x50, total samples at 0x18, the writes with the
 // waits between them, 0x66, and the tag when given. Writes must be in tick order.

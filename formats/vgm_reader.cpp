@@ -12,6 +12,7 @@
 
 #include "formats/code_page_437.h"
 #include "formats/gzip.h"
+#include "formats/unlinked_file.h"
 #include "formats/vgm.h"
 #include "formats/vgm_layout.h"
 
@@ -307,6 +308,30 @@ VgmSummary ReadCommands(Cursor& cursor, bool from_file, const VgmWriteSink& on_w
 
 }  // namespace
 
+namespace {
+
+// Copies `from` to its end into `to`, at most kMaxFileBytes; 0 or the errno of the failure.
+int Spill(int from, int to) {
+  std::vector<uint8_t> block(kBlockBytes);
+  size_t total = 0;
+  for (;;) {
+    const ssize_t got = ::read(from, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    total += static_cast<size_t>(got);
+    if (total > kMaxFileBytes) return EFBIG;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, block.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return put < 0 ? errno : EIO;
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
 VgmInput::VgmInput(const std::filesystem::path& path) : is_file_(true) {
   const bool from_stdin = path == "-";
   const int fd = from_stdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -320,9 +345,25 @@ VgmInput::VgmInput(const std::filesystem::path& path) : is_file_(true) {
       return;
     }
   }
-  // A pipe (or a folder, whose read gives the reason): read to the end, once, and kept as a
-  // .vgz: one that came compressed as it came, any other compressed here as it comes, so that
-  // what is kept is the size of the compressed stream, not of its writes.
+  // A pipe (or a folder, whose read gives the reason): read to the end, once, into an unlinked
+  // file in the temporary folder, then read from there as a file is, so that memory stays that of
+  // a small stream whatever comes down the pipe.
+  std::error_code no_folder;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(no_folder);
+  if (const int spill = no_folder ? -1 : OpenUnlinkedFile(folder, "vgm-input"); spill >= 0) {
+    const int failure = Spill(fd, spill);
+    if (!from_stdin) ::close(fd);
+    if (failure != 0) {
+      ::close(spill);
+      throw VgmError(Reason(failure));
+    }
+    fd_ = spill;
+    start_ = 0;
+    return;
+  }
+  // Where no such file can be made: kept in memory as a .vgz, one that came compressed as it
+  // came, any other compressed here as it comes, so that what is kept is the size of the
+  // compressed stream, not of its writes.
   std::vector<uint8_t> block(kBlockBytes);
   std::vector<uint8_t> first;  // until it shows whether the input is a .vgz
   std::optional<GzipWriter> packer;

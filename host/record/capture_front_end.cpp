@@ -1,11 +1,10 @@
 #include "host/record/capture_front_end.h"
 
-#include <exception>
-#include <new>
 #include <utility>
 
 #include "host/frame_store.h"
 #include "host/text_screen.h"
+#include "platform/vga_timing.h"
 
 namespace host {
 
@@ -17,7 +16,9 @@ void CaptureFrontEnd::PressKeysBeforeTheStart(platform::Machine& machine) {
   script_.PressKeys(machine, 0);
 }
 
-void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
+void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t refresh) {
+  // The sound up to this retrace is complete: every write before it has been made.
+  music_.RenderUpTo(platform::VgaTiming::RetraceStart(refresh));
   if (script_.CountRefresh(machine, refresh_) == 0) return;
   if (images_.Failed()) machine.PowerOff(kOutputFailedExitCode);
   images_.Add(refresh_, machine.FrameBuffer(), machine.DacSnapshot());
@@ -27,7 +28,7 @@ void CaptureFrontEnd::OnRefresh(platform::Machine& machine, uint64_t) {
 }
 
 void CaptureFrontEnd::OnOplWrite(uint8_t reg, uint8_t value, platform::EmuTime time) {
-  recorder_.Record(reg, value, time);
+  music_.Record(reg, value, time);
 }
 
 bool CaptureFrontEnd::FinishImages(std::string& error) {
@@ -39,17 +40,7 @@ bool CaptureFrontEnd::WriteEndFiles(const platform::Machine& machine, std::strin
   for (const std::string& row : TextScreenRows(machine.TextScreen())) text += row + '\n';
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   if (!out_.WriteFile("text.txt", {bytes, text.size()}, error)) return false;
-  const platform::EmuTime end = machine.Now();
-  try {
-    recorder_.WriteWav(out_.path() / "audio.wav", end);
-    recorder_.WriteVgm(out_.path() / "opl.vgm", end, vgm_tag_);
-  } catch (const std::bad_alloc&) {
-    throw;  // out of memory ends the program with its own one line, not as a file's failure
-  } catch (const std::exception& failure) {
-    error = failure.what();
-    return false;
-  }
-  return true;
+  return music_.Finish(machine.Now(), vgm_tag_, error);
 }
 
 }  // namespace host

@@ -9,7 +9,8 @@
 //
 // Files: refresh-NNNNN.png, then at the end text.txt (the text screen's 25 rows), audio.wav
 // (16-bit mono at the chip's native rate) and opl.vgm (VGM 1.51, with a GD3 tag when one is
-// given). Without a chip both hold silence.
+// given). Without a chip both hold silence. The music files are made as the run goes
+// (host/record/capture_music.h) and put in place at the end, after text.txt.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,9 @@
 #include <string>
 
 #include "host/front_end.h"
+#include "host/record/capture_music.h"
 #include "host/record/capture_output.h"
 #include "host/record/capture_script.h"
-#include "host/record/opl_recorder.h"
 #include "host/record/refresh_writer.h"
 
 namespace host {
@@ -37,6 +38,8 @@ class CaptureFrontEnd final : public FrontEnd {
 
   // The GD3 tag of opl.vgm (the program's name as its title); without one the VGM has none.
   void TagMusic(formats::Gd3Tag tag) { vgm_tag_ = std::move(tag); }
+  // Starts audio.wav and opl.vgm, before the run. False, with "PATH: REASON".
+  bool StartMusic(std::string& error) { return music_.Open(out_.path(), error); }
 
   // The script's keys for refresh 0, before the program starts.
   void PressKeysBeforeTheStart(platform::Machine& machine);
@@ -57,7 +60,7 @@ class CaptureFrontEnd final : public FrontEnd {
   OutputDir& out_;
   CaptureScript script_;
   RefreshWriter images_;
-  OplRecorder recorder_;
+  CaptureMusic music_;
   std::optional<formats::Gd3Tag> vgm_tag_;
   std::function<void(uint64_t)> on_image_;
   uint64_t refresh_ = 0;     // refreshes seen in mode 0x13

@@ -4,38 +4,37 @@
 
 #include "formats/vgm.h"
 #include "formats/wav.h"
+#include "host/record/vgm_recorder.h"
 #include "platform/opl2/opl2_timing.h"
 #include "playback/native_resampler.h"
+#include "playback/session.h"
 
 namespace host {
 
-using formats::kVgmTickRate;
-using formats::kYm3812Clock;
-using formats::SampleWrite;
-using formats::VgmWrite;
 using platform::opl2::SampleAt;
+using playback::CountAtRate;
+
 namespace {
 
-constexpr uint64_t kTicksTimesClockPerSample =
-    uint64_t{platform::opl2::kClocksPerSample} * kVgmTickRate;
-constexpr uint64_t kNsPerSecond = 1'000'000'000;
+// A VGM image in memory, from a recorder that hands its data over as it comes.
+class VgmImage {
+ public:
+  VgmImage() : bytes_(formats::VgmWriter::kHeaderBytes, 0) {}
+  formats::ByteSink Data() {
+    return [this](std::span<const uint8_t> data) {
+      bytes_.insert(bytes_.end(), data.begin(), data.end());
+    };
+  }
+  std::vector<uint8_t> With(const std::vector<uint8_t>& header) {
+    std::copy(header.begin(), header.end(), bytes_.begin());
+    return std::move(bytes_);
+  }
 
-// round(length_ns x rate / 10^9), without overflow for any length up to 2^64 ns.
-uint64_t CountAtRate(uint64_t length_ns, uint64_t rate) {
-  return length_ns / kNsPerSecond * rate +
-         ((length_ns % kNsPerSecond) * rate + kNsPerSecond / 2) / kNsPerSecond;
-}
+ private:
+  std::vector<uint8_t> bytes_;
+};
 
 }  // namespace
-
-uint64_t OplRecorder::FirstTickAtOrAfter(uint64_t native_sample) {
-  // ceil(s x 72 x 44,100 / clock): the tick's native position floor(k x clock / (72 x 44,100))
-  // is then s, or s + 1 where no tick falls inside sample s (ticks are 1.13 samples apart).
-  const uint64_t whole = native_sample / kYm3812Clock;
-  const uint64_t rest = native_sample % kYm3812Clock;
-  return whole * kTicksTimesClockPerSample +
-         (rest * kTicksTimesClockPerSample + kYm3812Clock - 1) / kYm3812Clock;
-}
 
 void OplRecorder::Record(uint8_t reg, uint8_t value, uint64_t time_ns) {
   RecordAtSample(reg, value, SampleAt(time_ns));
@@ -64,13 +63,13 @@ void OplRecorder::WriteWav(const std::filesystem::path& path, uint64_t end_ns,
 std::vector<uint8_t> OplRecorder::BuildVgmImage(uint64_t end_ns,
                                                 const std::optional<formats::Gd3Tag>& tag) const {
   const uint64_t end_sample = SampleAt(end_ns);
-  std::vector<VgmWrite> vgm_writes;
-  vgm_writes.reserve(writes_.size());
-  for (const SampleWrite& w : writes_) {
+  VgmImage image;
+  VgmRecorder vgm(image.Data());
+  for (const formats::SampleWrite& w : writes_) {
     if (w.sample >= end_sample) break;  // not heard in the run's own render either
-    vgm_writes.push_back({FirstTickAtOrAfter(w.sample), w.reg, w.value});
+    vgm.Record(w.reg, w.value, w.sample);
   }
-  return formats::BuildVgm(vgm_writes, FirstTickAtOrAfter(end_sample), kYm3812Clock, tag);
+  return image.With(vgm.FinishRun(end_sample, tag));
 }
 
 void OplRecorder::WriteVgm(const std::filesystem::path& path, uint64_t end_ns,
@@ -100,15 +99,17 @@ std::vector<int16_t> OplRecorder::RenderSpan(uint64_t start_ns, uint64_t length_
 std::vector<uint8_t> OplRecorder::VgmImageOfSpan(uint64_t start_ns, uint64_t length_ns,
                                                  const std::optional<formats::Gd3Tag>& tag) const {
   const uint64_t first = SampleAt(start_ns);
-  const uint64_t total_ticks = CountAtRate(length_ns, kVgmTickRate);
-  std::vector<VgmWrite> vgm_writes;
-  vgm_writes.reserve(writes_.size());
-  for (const SampleWrite& w : writes_) {
-    const uint64_t tick = w.sample <= first ? 0 : FirstTickAtOrAfter(w.sample - first);
-    if (tick >= total_ticks) break;
-    vgm_writes.push_back({tick, w.reg, w.value});
+  // The writes made after the span's end are recorded too: they are left out here, as the span's
+  // own writes are handed over only until its end.
+  const uint64_t end =
+      first + VgmRecorder::FirstSampleReaching(CountAtRate(length_ns, formats::kVgmTickRate));
+  VgmImage image;
+  VgmRecorder vgm(image.Data());
+  for (const formats::SampleWrite& w : writes_) {
+    if (w.sample >= end) break;
+    vgm.RecordSpan(w.reg, w.value, w.sample <= first ? 0 : w.sample - first);
   }
-  return formats::BuildVgm(vgm_writes, total_ticks, kYm3812Clock, tag);
+  return image.With(vgm.FinishSpan(length_ns, tag));
 }
 
 }  // namespace host

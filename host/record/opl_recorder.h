@@ -15,10 +15,9 @@
 //
 // Timing: a write at t ns lands before native sample platform::opl2::SampleAt(t) =
 // floor(t x 3,579,545 / (72 x 10^9)), the rule live audio follows too; the output is
-// SampleAt(end) samples long. The VGM's waits count 44,100 Hz ticks: each write goes at the
-// first tick whose native position is not before the write's own, so that it renders back
-// with `oplrender` at the same sample or one later.
-// Output files are written to a temporary name and renamed when complete.
+// SampleAt(end) samples long. The VGM's waits count 44,100 Hz ticks, as VgmRecorder places
+// them (host/record/vgm_recorder.h, which makes the same file as the writes come, without holding
+// them). Output files are written to a temporary name and renamed when complete.
 //
 // A span of the run (a tune from its start, for a given length) is rendered on its own with
 // RenderSpan and VgmImageOfSpan: the writes before the span set the chip up (and land on the
@@ -37,10 +36,6 @@ namespace host {
 
 class OplRecorder {
  public:
-  // Native samples to the first 44,100 Hz tick at or after them; exact integer arithmetic over
-  // the whole uint64 range.
-  static uint64_t FirstTickAtOrAfter(uint64_t native_sample);
-
   // One write as the program made it. Times must not decrease.
   void Record(uint8_t reg, uint8_t value, uint64_t time_ns);
   // The same, placed on its native sample already. Samples must not decrease.

@@ -16,22 +16,9 @@
 #include "formats/video_writer.h"
 #include "host/front_end.h"
 #include "host/record/capture_front_end.h"
-#include "platform/opl2/timed_chip.h"
+#include "host/record/running_chip.h"
 
 namespace host {
-
-// The chip of a run, rendered as the run goes: feed it every write, take the samples up to a
-// moment once that moment has passed. The same samples as OplRecorder's render at the end.
-class RunningChip {
- public:
-  void Record(uint8_t reg, uint8_t value, platform::EmuTime time);
-  // The native samples from the last call up to the one `time` falls in (not included).
-  std::span<const int16_t> RenderUpTo(platform::EmuTime time);
-
- private:
-  platform::TimedChip chip_;
-  std::vector<int16_t> block_;
-};
 
 class VideoFrontEnd final : public FrontEnd {
  public:

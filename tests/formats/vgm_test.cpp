@@ -402,6 +402,30 @@ TEST(GzipWriter, PiecesMakeOneStream) {
   EXPECT_TRUE(formats::Gunzip(formats::GzipWriter(1).Finish(), 1).empty());
 }
 
+// To a sink, the stream comes out as it is made, in blocks, and joined it is the same bytes as
+// the whole input compressed at once, however the input was cut: a .vgz written as its writes
+// come is the file that was written whole.
+TEST(GzipWriter, ASinkGetsTheStreamOfTheWholeInput) {
+  std::vector<uint8_t> plain(400'000);
+  for (size_t i = 0; i < plain.size(); ++i)
+    plain[i] = static_cast<uint8_t>((i * 7 % 253) ^ (i >> 11));
+  const std::vector<uint8_t> whole = formats::Gzip(plain);
+  for (const size_t piece : {size_t{3}, size_t{65'536}, size_t{100'001}}) {
+    std::vector<uint8_t> joined;
+    size_t blocks = 0;
+    formats::GzipWriter writer(Z_BEST_COMPRESSION, [&](std::span<const uint8_t> block) {
+      joined.insert(joined.end(), block.begin(), block.end());
+      ++blocks;
+    });
+    for (size_t at = 0; at < plain.size(); at += piece) {
+      writer.Write(std::span(plain).subspan(at, std::min(piece, plain.size() - at)));
+    }
+    EXPECT_TRUE(writer.Finish().empty());
+    EXPECT_EQ(joined, whole) << piece;
+    EXPECT_GT(blocks, 1u) << piece;
+  }
+}
+
 TEST(CodePage437, DecodesTheUpperHalfAndKeepsAscii) {
   const std::vector<uint8_t> text = {'A', 0x82, 0xC9, 0xCD, 0xBB, 0xE1, 0xFE, 0x0D, 0x0A};
   EXPECT_EQ(formats::Utf8FromCp437(text), "Aé╔═╗ß■\r\n");

@@ -122,6 +122,7 @@ static int ToolMain(int argc, char** argv) {
   host::CaptureFrontEnd capture(out, {options.key_at, options.break_at, options.RefreshLimit()},
                                 [&progress](uint64_t refresh) { progress.Update(refresh); });
   capture.TagMusic(IntroTag());
+  if (!capture.StartMusic(error)) return OutputFailed(error);
   capture.PressKeysBeforeTheStart(machine);
   intro::Intro program(machine);
   running.store(&machine);

@@ -19,7 +19,6 @@
 #include "formats/vgm.h"
 #include "formats/wav.h"
 #include "host/failure_reason.h"
-#include "host/record/opl_recorder.h"
 #include "playback/messages.h"
 #include "playback/native_resampler.h"
 #include "playback/pcm_stream.h"
@@ -32,6 +31,7 @@
 #include "tools/tuneplay/tune_check.h"
 #include "tools/tuneplay/tune_info.h"
 #include "tools/tuneplay/tuneplay_options.h"
+#include "tools/tuneplay/vgm_output.h"
 #include "tools/tuneplay/video_run.h"
 #include "tools/tuneplay/write_log.h"
 
@@ -150,9 +150,10 @@ int PlayOffline(const tuneplay::Options& options) {
       CheckInput(options, options.file, not_started);
   if (!checked) return not_started;
   if (options.video) return tuneplay::RecordVideo(options, *checked, BoundsOf(options));
-  formats::SafeOutput log_out, wav_out, vgm_out;
+  formats::SafeOutput log_out, wav_out;
+  tuneplay::VgmOutput vgm_out;
   if (!OpenOutput(options.log_writes, log_out, error) || !OpenOutput(options.wav, wav_out, error) ||
-      !OpenOutput(options.vgm, vgm_out, error)) {
+      (options.vgm && !vgm_out.Open(*options.vgm, error))) {
     return Fail(kExitNotStarted, error);
   }
 
@@ -160,12 +161,25 @@ int PlayOffline(const tuneplay::Options& options) {
                                    {options.file, options.OffsetOf(options.file), options.size},
                                    options.has_chip};
   const playback::SessionBounds bounds = BoundsOf(options);
-  // A WAV's header holds its length: the run is played once without a sound first (the machine
-  // alone, fast), for the span's length.
+  const formats::Gd3Tag tag = tuneplay::TuneTag(options.file, checked->bytes);
+  // A WAV's header holds its length, and a VGM's that must come first its size: the run is
+  // played once without a sound first (the machine alone, fast), for the span's length and the
+  // VGM's header.
   std::optional<uint64_t> length_ns;
-  if (options.wav) {
+  std::optional<std::vector<uint8_t>> vgm_header;
+  const bool vgm_header_first = options.vgm && tuneplay::VgmHeaderComesFirst(*options.vgm);
+  if (options.wav || vgm_header_first) {
     playback::Session measure(tune, bounds);
-    if (measure.Result() == player::kTunePlays) length_ns = measure.PlayToEnd();
+    tuneplay::VgmHeaderOf counted;
+    if (vgm_header_first) {
+      measure.OnChipWrite([&counted](uint8_t reg, uint8_t value, uint64_t sample) {
+        counted.RecordSpan(reg, value, sample);
+      });
+    }
+    if (measure.Result() == player::kTunePlays) {
+      length_ns = measure.PlayToEnd();
+      if (vgm_header_first) vgm_header = counted.Finish(*length_ns, tag);
+    }
   }
 
   uint64_t ticks_begun = 0;
@@ -183,10 +197,10 @@ int PlayOffline(const tuneplay::Options& options) {
                                                    options.OffsetOf(options.file), options.size));
   }
   if (options.log_writes) log.StreamTo(log_out.stream());
-  host::OplRecorder recorder;  // the VGM's writes, from the span's first sample
   if (options.vgm) {
-    session.OnChipWrite([&recorder](uint8_t reg, uint8_t value, uint64_t sample) {
-      recorder.RecordAtSample(reg, value, sample);
+    vgm_out.Begin(vgm_header);
+    session.OnChipWrite([&vgm_out](uint8_t reg, uint8_t value, uint64_t sample) {
+      vgm_out.RecordSpan(reg, value, sample);
     });
   }
   try {
@@ -195,12 +209,7 @@ int PlayOffline(const tuneplay::Options& options) {
     } else {
       length_ns = session.PlayToEnd();
     }
-    if (options.vgm) {
-      const formats::Gd3Tag tag = tuneplay::TuneTag(options.file, checked->bytes);
-      const std::vector<uint8_t> vgm =
-          formats::VgmFileBytes(*options.vgm, recorder.VgmImageOfSpan(0, *length_ns, tag));
-      vgm_out.Write(vgm);
-    }
+    if (options.vgm && !vgm_out.Finish(*length_ns, tag, error)) return Fail(kExitNotStarted, error);
   } catch (const std::bad_alloc&) {
     throw;  // out of memory is the same in every tool (tools/common/tool_main.h)
   } catch (const std::exception& e) {
@@ -208,7 +217,7 @@ int PlayOffline(const tuneplay::Options& options) {
   }
   const int machine_exit_code = session.Finish();  // the exit hook's writes reach the log
   // The outputs of one run: all of them in place, or none.
-  formats::SafeOutput* const outputs[] = {&log_out, &wav_out, &vgm_out};
+  formats::SafeOutput* const outputs[] = {&log_out, &wav_out, &vgm_out.output()};
   if (!formats::CommitTogether(outputs, error)) return Fail(kExitNotStarted, error);
   if (machine_exit_code != 0) {
     return Fail(kExitNotStarted,

@@ -1,5 +1,6 @@
-// OplRecorder: native samples to VGM ticks, the run's WAV, and its VGM rendering back to the
-// same music. (Emulated time to samples is opl2_timing.h's rule: tests/platform/opl2.)
+// OplRecorder: the run's WAV, and its VGM rendering back to the same music. (Native samples to
+// VGM ticks: vgm_recorder_test; emulated time to samples is opl2_timing.h's rule:
+// tests/platform/opl2.)
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -17,21 +18,6 @@
 namespace {
 
 using host::OplRecorder;
-
-TEST(OplRecorderTiming, VgmTickLandsOnTheSampleOrTheNext) {
-  size_t exact = 0;
-  constexpr uint64_t kSamples = 200'000;
-  for (uint64_t s = 0; s < kSamples; ++s) {
-    const uint64_t tick = OplRecorder::FirstTickAtOrAfter(s);
-    const uint64_t lands = formats::NativeSampleOfTick(tick, formats::kYm3812Clock);
-    ASSERT_TRUE(lands == s || lands == s + 1) << s;
-    ASSERT_TRUE(tick == 0 || formats::NativeSampleOfTick(tick - 1, formats::kYm3812Clock) < s) << s;
-    exact += lands == s;
-  }
-  // A tick is 1.127 samples long, so 44,100 / 49,715.9 of the samples hold one.
-  EXPECT_NEAR(double(exact) / kSamples, 44'100 / formats::kNativeRateHz, 0.001);
-  EXPECT_EQ(OplRecorder::FirstTickAtOrAfter(49'715), 44'100u);
-}
 
 TEST(OplRecorder, RejectsTimeGoingBackwards) {
   OplRecorder recorder;

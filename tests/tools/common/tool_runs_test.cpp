@@ -62,10 +62,14 @@ TEST_F(ToolRunsTest, AFileTheUserMayNotWriteIsRefused) {
   };
   const Case cases[] = {
       {"tuneplay", kTuneplay + " --ticks 5 --wav " + ro.string() + " " + kTune},
+      // A VGM whose header is put in at the end, and one whose header comes first.
+      {"tuneplay", kTuneplay + " --ticks 5 --vgm " + ro.string() + " " + kTune},
+      {"tuneplay", kTuneplay + " --ticks 5 --wav " + (dir_ / "x.wav").string() + " --vgm " +
+                       ro.string() + " " + kTune},
       {"oplrender", kOplrender + " " + vgm.string() + " " + ro.string()},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(c.args);
     std::ofstream(ro) << "old";
     ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
     const test_support::ToolRun run = RunCommand(as_user + c.args);
@@ -77,42 +81,54 @@ TEST_F(ToolRunsTest, AFileTheUserMayNotWriteIsRefused) {
   }
 }
 
-// A long offline run ended by a signal leaves no temporary file, and ends by that signal.
+// A long offline run ended by a signal leaves no temporary file, and ends by that signal: the
+// write log, a VGM whose header is put in at the end, and a .vgz whose header comes from a first
+// run (stopped during it).
 TEST_F(ToolRunsTest, ASignalEndsAnOfflineRunWithoutLeavingItsTemporary) {
-  const fs::path log = dir_ / "log.txt";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl(kTuneplay.c_str(), kTuneplay.c_str(), "--seconds", "86400", "--log-writes", log.c_str(),
-            kTune.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  for (const auto& [option, name] :
+       {std::pair{"--log-writes", "log.txt"}, {"--vgm", "long.vgm"}, {"--vgm", "long.vgz"}}) {
+    SCOPED_TRACE(name);
+    const fs::path output = dir_ / name;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(kTuneplay.c_str(), kTuneplay.c_str(), "--seconds", "86400", option, output.c_str(),
+              kTune.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool started = false;
+    for (int i = 0; i < 500 && !started; ++i) {
+      std::this_thread::sleep_for(10ms);
+      for (const std::string& file : Names()) {
+        started |= file.starts_with(std::string(name) + ".partial-");
+      }
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(started) << "no temporary appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(Names().empty());
   }
-  bool started = false;
-  for (int i = 0; i < 500 && !started; ++i) {
-    std::this_thread::sleep_for(10ms);
-    for (const std::string& name : Names()) started |= name.starts_with("log.txt.partial-");
-  }
-  ASSERT_TRUE(started) << "no temporary appeared";
-  ::kill(child, SIGINT);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_TRUE(Names().empty());
 }
 
-// Out of memory is one line and exit 1, and the output's temporary is gone: tuneplay holds a
-// run's chip writes whole to build its VGM, a day's 33 million of them beyond a 1 GB address
-// space. (oplrender and tuneplay's WAV stream their renders, so they no longer run out.)
+// Out of memory is one line and exit 1, and the output's temporary is gone. tuneplay's outputs
+// all stream now, so no length runs it out of memory; what does is the thread that runs the
+// tune's program, once its output is open: glibc gives a thread the stack that ulimit -s allows,
+// 1 GB here, which a 500 MB address space cannot hold. Each output kind, as it is written: a VGM
+// with its header put in at the end, a .vgz and a WAV with theirs from a first run.
 TEST_F(ToolRunsTest, OutOfMemoryIsOneLineAndLeavesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any ulimit -v";
 #endif
-  const test_support::ToolRun run =
-      RunCommand("ulimit -v 1000000; " + kTuneplay + " --seconds 86400 --vgm " +
-                 (dir_ / "long.vgm").string() + " " + kTune);
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "tuneplay: out of memory\n");
-  EXPECT_TRUE(Names().empty());
+  for (const std::string output : {"--vgm long.vgm", "--vgm long.vgz", "--wav long.wav"}) {
+    const test_support::ToolRun run =
+        RunCommand("cd " + dir_.string() + " && ulimit -s 1000000 && ulimit -v 500000 && " +
+                   kTuneplay + " --seconds 86400 " + output + " " + kTune);
+    EXPECT_EQ(run.code, 1) << output;
+    EXPECT_EQ(run.err, "tuneplay: out of memory\n") << output;
+    EXPECT_TRUE(Names().empty()) << output;
+  }
 }
 
 // When one output of a run cannot be written (the WAV, past the file size limit), none is: the

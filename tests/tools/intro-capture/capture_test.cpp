@@ -1,6 +1,8 @@
 // intro-capture end to end: the program run on a temporary folder, its images and text screen.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include "formats/vgm.h"
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -294,6 +297,64 @@ TEST_F(CaptureTest, ASignalEndsARunThatWaitsOnAFifoWithNoReader) {
     FAIL() << "a SIGTERM did not end the program waiting on the FIFO";
   }
   EXPECT_TRUE(fs::is_fifo(dir_ / "opl.vgm"));
+}
+
+// audio.wav and opl.vgm as FIFOs, read one after the other as the end files come: each gets its
+// whole file, the bytes of a capture into plain files, though both were made as the run went.
+TEST_F(CaptureTest, MusicFilesThatAreFifosGetTheWholeFilesInTheirOrder) {
+  const fs::path plain = dir_ / "plain";
+  const fs::path fifos = dir_ / "fifos";
+  ASSERT_EQ(Capture("--key-at 60", plain).exit_code, 0);
+  fs::create_directories(fifos);
+  for (const char* name : {"audio.wav", "opl.vgm"}) {
+    ASSERT_EQ(::mkfifo((fifos / name).c_str(), 0644), 0);
+  }
+  const std::string read_in_order =
+      "cat '" + (fifos / "audio.wav").string() + "' >'" + (dir_ / "audio.wav").string() +
+      "' && cat '" + (fifos / "opl.vgm").string() + "' >'" + (dir_ / "opl.vgm").string() + "'";
+  const std::string command = "timeout 120 sh -c \"(" + read_in_order + ") & " +
+                              INTRO_CAPTURE_PATH + " --key-at 60 '" + fifos.string() +
+                              "' && wait\"";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : {"audio.wav", "opl.vgm"}) {
+    const auto read = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string expected = read(plain / name);
+    EXPECT_GT(expected.size(), 1'000u) << name;
+    EXPECT_TRUE(read(dir_ / name) == expected) << name;
+    EXPECT_TRUE(fs::is_fifo(fifos / name)) << name;
+  }
+}
+
+// The music files are made as the run goes: a run ten times as long takes no more memory (one
+// that kept its writes and rendered the sound at the end grew 4 MB every 1,000 refreshes).
+TEST_F(CaptureTest, ALongerRunTakesNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back: the peak follows what was allocated";
+#endif
+  const auto peak_kib = [this](int refreshes) {
+    const fs::path out = dir_ / std::to_string(refreshes);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      const std::string limit = std::to_string(refreshes);
+      ::execl(INTRO_CAPTURE_PATH, INTRO_CAPTURE_PATH, "--refreshes", limit.c_str(), out.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << refreshes;
+    fs::remove_all(out);
+    return usage.ru_maxrss;
+  };
+  const long short_run = peak_kib(300);
+  const long long_run = peak_kib(3'000);
+  EXPECT_LT(long_run, short_run + 4'096) << short_run << " KiB, then " << long_run << " KiB";
 }
 
 // Standard error a terminal: the progress line, redrawn in place and cleared at the end. (Not a

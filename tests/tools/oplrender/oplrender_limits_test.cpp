@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ std::vector<uint8_t> Waits(uint64_t ticks) {
   for (; ticks > 0xFFFF; ticks -= 0xFFFF) commands.insert(commands.end(), {0x61, 0xFF, 0xFF});
   commands.insert(commands.end(),
                   {0x61, static_cast<uint8_t>(ticks), static_cast<uint8_t>(ticks >> 8), 0x66});
+  return commands;
+}
+
+// A data block (for another chip, skipped) of `size` bytes that no compressor makes smaller,
+// then the end.
+std::vector<uint8_t> RandomDataBlock(size_t size) {
+  std::vector<uint8_t> commands = {0x67, 0x66, 0x00};
+  for (int i = 0; i < 4; ++i) commands.push_back(static_cast<uint8_t>(size >> (8 * i)));
+  std::mt19937 random(96);
+  for (size_t i = 0; i < size; ++i) commands.push_back(static_cast<uint8_t>(random()));
+  commands.push_back(0x66);
   return commands;
 }
 
@@ -197,8 +209,14 @@ TEST_F(OplRenderLimits, PipesInAndOutGiveTheFilesBytes) {
   const std::string expected = Read(file);
   ASSERT_EQ(expected.size(), 44 + 2 * formats::NativeSampleOfTick(3'000 * 16, 3'579'545));
   const fs::path piped = dir_ / "piped.wav";
+  // What comes down the pipe is held in an unlinked file in the temporary folder, or in memory
+  // where there is no such folder.
+  const std::string in_here = "TMPDIR=" + dir_.string() + " ";
+  const std::string nowhere = "TMPDIR=" + (dir_ / "missing").string() + " ";
   for (const std::string& command :
-       {"cat " + vgz + " | " + KYRN_OPLRENDER_PATH + " - " + piped.string(),
+       {"cat " + vgz + " | " + in_here + KYRN_OPLRENDER_PATH + " - " + piped.string(),
+        "cat " + vgz + " | " + nowhere + KYRN_OPLRENDER_PATH + " - " + piped.string(),
+        "gzip -dc " + vgz + " | " + nowhere + KYRN_OPLRENDER_PATH + " - " + piped.string(),
         std::string(KYRN_OPLRENDER_PATH) + " " + vgz + " - | cat >" + piped.string()}) {
     const test_support::ToolRun run = RunCommand("(" + command + ")");
     EXPECT_EQ(run.code, 0) << command << ": " << run.err;
@@ -211,6 +229,7 @@ TEST_F(OplRenderLimits, PipesInAndOutGiveTheFilesBytes) {
 // Memory does not follow the number of writes, the size a .vgz inflates to, or the length of the
 // output: each costs what a stream of a few writes costs.
 TEST_F(OplRenderLimits, MemoryStaysThatOfASmallStream) {
+  const std::string in_here = "TMPDIR=" + dir_.string() + " ";
   const std::string small = Write("small.vgm", Vgm({0x5A, 0x20, 0x01, 0x66}));
   const auto [small_code, small_kib] = PeakMemory({small, "-"});
   ASSERT_EQ(small_code, 0);
@@ -220,6 +239,8 @@ TEST_F(OplRenderLimits, MemoryStaysThatOfASmallStream) {
   };
   const Case cases[] = {
       {"4 million writes", {WriteVgz("writes.vgz", {0x5A, 0x00, 0x00}, 4'000'000, {0x66}), "-"}},
+      {"a .vgz that inflates to 999 MiB of writes, just below what is read",
+       {WriteVgz("hostile.vgz", {0x5A, 0x00, 0x00}, 349'000'000, {0x66}), "-"}},
       {"a .vgz that inflates to 256 MiB",
        {WriteVgz("block.vgz", {0x67, 0x66, 0x00, 0x00, 0x00, 0x00, 0x10}, 1,
                  [] {
@@ -230,7 +251,10 @@ TEST_F(OplRenderLimits, MemoryStaysThatOfASmallStream) {
         "-"}},
       {"ten million writes down a pipe, uncompressed",
        {"-c", "gzip -dc " + WriteVgz("piped.vgz", {0x5A, 0x00, 0x00}, 10'000'000, {0x66}) + " | " +
-                  KYRN_OPLRENDER_PATH + " - -"}},
+                  in_here + KYRN_OPLRENDER_PATH + " - -"}},
+      {"64 MiB that do not compress down a pipe",
+       {"-c", "cat " + Write("noise.vgm", Vgm(RandomDataBlock(size_t{64} << 20))) + " | " +
+                  in_here + KYRN_OPLRENDER_PATH + " - -"}},
       {"a minute of output, resampled",
        {"--rate", "48000", Write("long.vgm", Vgm(Waits(kTicksPerSecond * 60))), "-"}},
   };

@@ -315,6 +315,76 @@ TEST_F(TuneplayTest, AWavStreamsInTheSameMemoryForAnyLength) {
   EXPECT_NEAR(data_size / 2.0 / 49'716, 1'800, 0.001);
 }
 
+// A VGM streams as the writes come, in a file (its header put in at the end) and down a pipe
+// (its header from a first run of the machine alone): three hours of the intro's tune (17 MB,
+// 5.8 million writes) within a 300 MB address space, where holding the writes until the end ran
+// out of memory; both the same file, sized and timed as its header says.
+TEST_F(TuneplayTest, AVgmStreamsInTheSameMemoryForAnyLength) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any ulimit -v";
+#endif
+  const fs::path file = dir_ / "long.vgm";
+  const fs::path piped = dir_ / "piped.vgm";
+  const std::string tuneplay =
+      "ulimit -v 300000; " + std::string(TUNEPLAY_PATH) + " --seconds 10800 --vgm ";
+  const ToolRun to_file = RunCommand(tuneplay + file.string() + " " + KYRN_TUNE_FILE);
+  ASSERT_EQ(to_file.code, 0) << to_file.err;
+  const ToolRun to_pipe = RunCommand("bash -c 'set -o pipefail; " + tuneplay + "- " +
+                                     KYRN_TUNE_FILE + " | cat >" + piped.string() + "'");
+  ASSERT_EQ(to_pipe.code, 0) << to_pipe.err;
+  const std::string bytes = Read(file);
+  EXPECT_TRUE(Read(piped) == bytes);
+  ASSERT_GT(bytes.size(), 0x80u);
+  const auto field = [&](size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+  };
+  EXPECT_EQ(field(0x04), bytes.size() - 4);
+  EXPECT_NEAR(field(0x18) / 44'100.0, 10'800, 0.001);
+  EXPECT_EQ(bytes.substr(0x14 + field(0x14), 4), "Gd3 ");
+}
+
+// Wherever it goes, the VGM is one file: to a file, down a pipe, into a FIFO, compressed as
+// .vgz, and beside a WAV (whose first run also gives the VGM's header).
+TEST_F(TuneplayTest, AVgmIsTheSameFileWhereverItGoes) {
+  const std::string tune = Write("tiny.rad", TinyTune());
+  const std::string bounds = "--ticks 150 ";
+  const fs::path file = dir_ / "file.vgm";
+  ASSERT_EQ(Run(bounds + "--vgm " + file.string() + " " + tune).code, 0);
+  const std::string expected = Read(file);
+  ASSERT_EQ(expected.substr(0, 4), "Vgm ");
+
+  const fs::path fifo = dir_ / "fifo.vgm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string command;
+    fs::path result;
+  };
+  const fs::path piped = dir_ / "piped.vgm";
+  const fs::path from_fifo = dir_ / "from-fifo.vgm";
+  const fs::path unpacked = dir_ / "unpacked.vgm";
+  const fs::path beside = dir_ / "beside.vgm";
+  const std::string tuneplay = std::string(TUNEPLAY_PATH) + " " + bounds;
+  // In parentheses: the command's own redirections stand before the caught output's.
+  const Case cases[] = {
+      {"(" + tuneplay + "--vgm - " + tune + " | cat >" + piped.string() + ")", piped},
+      {"(cat " + fifo.string() + " >" + from_fifo.string() + " & " + tuneplay + "--vgm " +
+           fifo.string() + " " + tune + " && wait)",
+       from_fifo},
+      {"(" + tuneplay + "--vgm " + (dir_ / "x.vgz").string() + " " + tune + " && gzip -dc " +
+           (dir_ / "x.vgz").string() + " >" + unpacked.string() + ")",
+       unpacked},
+      {tuneplay + "--wav " + (dir_ / "x.wav").string() + " --vgm " + beside.string() + " " + tune,
+       beside},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunCommand(c.command);
+    ASSERT_EQ(run.code, 0) << c.command << ": " << run.err;
+    EXPECT_TRUE(Read(c.result) == expected) << c.command;
+  }
+}
+
 // The pipe a user builds: tuneplay --wav - | sox. sox must read the stream as a whole WAV.
 TEST_F(TuneplayTest, WavDownAPipeIsReadBySox) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";
