@@ -123,6 +123,7 @@ if [ -r "$loader" ]; then
   check "tuneplay --vgm " "chip.vgm chip.vgz run "
   check "tuneplay --view " "all meters pattern status "
   check "tuneplay --view p" "pattern "
+  check "tuneplay --video " "intro.mkv run "
   check "oplrender " "chip.vgm chip.vgz run "
   check "oplrender chip.vgm " "chip.vgm chip.vgz intro.mkv notes.txt run song.RAD song.rad take.wav "
   check "kyrn-intro-capture " "run "

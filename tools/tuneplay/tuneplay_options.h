@@ -1,10 +1,10 @@
 // tuneplay's command line:
 //   tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--loops N] [--offline]
-//            [--log-writes PATH] [--wav PATH [--rate HZ]] [--vgm PATH] [--no-chip] [--info]
-//            FILE...
-// An output option (--log-writes, --wav, --vgm) or --offline plays offline (virtual clock);
-// otherwise the tunes play in real time through the default audio device. --ticks, --seconds
-// and --loops bound either.
+//            [--log-writes PATH] [--wav PATH [--rate HZ]] [--vgm PATH] [--video PATH]
+//            [--no-chip] [--info] FILE...
+// An output option (--log-writes, --wav, --vgm, --video) or --offline plays offline (virtual
+// clock); otherwise the tunes play in real time through the default audio device. --ticks,
+// --seconds and --loops bound either.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +65,10 @@ inline constexpr char kHelp[] =
     "  --rate HZ          with --wav: its sample rate (default the chip's 49716 Hz)\n"
     "  --vgm PATH         offline: the chip writes as a VGM 1.51 file with a GD3 tag (the\n"
     "                     tune's description as its title); PATH ending in .vgz: compressed\n"
+    "  --video PATH       offline: a 1920x1080 video at 60 frames a second of the nine\n"
+    "                     channels' oscilloscopes, the pattern playing and the description,\n"
+    "                     with the sound: PATH ending in .mkv (lossless: FFV1 and FLAC), .mp4\n"
+    "                     (H.264 and AAC) or .webm (VP9 and Opus); alone, no other output\n"
     "  --no-chip          a machine without an OPL2 chip\n"
     "  --info             print what the header of each FILE holds and exit\n"
     "  -h, --help         print this text and exit\n"
@@ -109,6 +113,7 @@ struct Options {
   std::optional<std::string> wav;         // the music, rendered by our YM3812
   std::optional<uint32_t> rate_hz;        // the WAV's rate; unset: native
   std::optional<std::string> vgm;         // the chip writes as VGM 1.51; .vgz compressed
+  std::optional<std::string> video;       // scopes, pattern and sound as .mkv, .mp4 or .webm
   bool offline = false;
   View view = View::kStatus;  // real time: the views shown first beside the status line
   bool view_given = false;
