@@ -77,18 +77,28 @@ void LivePlayback::Finish() {
 
 void LivePlayback::Post(LiveCommand command) {
   std::lock_guard lock(commands_mutex_);
-  commands_.push_back(command);
+  commands_.push_back({command, std::nullopt});
+}
+
+void LivePlayback::PostTune(size_t index) {
+  std::lock_guard lock(commands_mutex_);
+  commands_.push_back({LiveCommand::kNextTune, index});
 }
 
 void LivePlayback::Render(std::span<float> out, Clock::time_point now) {
   std::lock_guard lock(render_mutex_);
-  std::deque<LiveCommand> commands;
+  std::deque<Posted> commands;
   {
     std::lock_guard commands_lock(commands_mutex_);
     commands.swap(commands_);
   }
-  for (const LiveCommand command : commands) {
-    if (session_ != nullptr) Apply(command);
+  for (const Posted& posted : commands) {
+    if (session_ == nullptr) break;
+    if (posted.tune) {
+      OpenFrom(*posted.tune);
+    } else {
+      Apply(posted.command);
+    }
   }
   const uint16_t muted = muted_channels_.load(std::memory_order_relaxed);
   if (session_ != nullptr && session_->MutedChannels() != muted) session_->SetMutedChannels(muted);

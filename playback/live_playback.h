@@ -3,10 +3,11 @@
 // rendered on demand through a PcmStream, so what is heard is exactly what the session renders,
 // at whatever pace the device takes it.
 //
-// A listener's commands (pause, volume, seeks, next and previous tune, quit) come from any thread
-// through Post: they wait in a small queue under a mutex of their own, which no render holds, and
-// are applied on the rendering thread before the next block, between two renders of the session.
-// The session itself is only ever touched under the render's lock.
+// A listener's commands (pause, volume, seeks, the next, previous or a chosen tune, quit) come
+// from any thread through Post and PostTune: they wait in a small queue under a mutex of their
+// own, which no render holds, and are applied on the rendering thread before the next block,
+// between two renders of the session. The session itself is only ever touched under the render's
+// lock.
 //
 // What is heard comes a device's latency after it is rendered. Each block (or each slice of it,
 // near a bound) is handed to the listener of `rendered` with the time at which its end is heard:
@@ -85,6 +86,9 @@ class LivePlayback {
 
   // Any thread.
   void Post(LiveCommand command);
+  // Any thread: tune `index` of the tunes from its start, in turn with the commands posted (as n
+  // and p go: one that does not start is reported and passed over, past the last is the end).
+  void PostTune(size_t index);
   // Any thread: the channels left out of the heard mix from the next block on, bit k for channel
   // k, for this tune and the next (Session::SetMutedChannels: the writes stay whole).
   void SetMutedChannels(uint16_t mask) { muted_channels_.store(mask, std::memory_order_relaxed); }
@@ -132,8 +136,14 @@ class LivePlayback {
   const Clock::duration latency_;
   const Listeners listeners_;
 
+  // A command, or the tune to play (kNextTune with `tune` set).
+  struct Posted {
+    LiveCommand command;
+    std::optional<size_t> tune;
+  };
+
   std::mutex commands_mutex_;
-  std::deque<LiveCommand> commands_;
+  std::deque<Posted> commands_;
 
   std::mutex render_mutex_;  // the rest
   std::atomic<bool> finished_{false};

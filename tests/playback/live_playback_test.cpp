@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -230,6 +231,53 @@ TEST(LivePlaybackTest, TunesPlayInARow) {
   EXPECT_FALSE(nothing.Begin());
   EXPECT_TRUE(nothing.Finished());
   EXPECT_EQ(none.failed.size(), 1u);
+}
+
+// A tune chosen by its place plays from its start, in turn with the commands posted before it;
+// one that does not start is passed over as n passes it, and a place past the last ends the
+// playing.
+TEST(LivePlaybackTest, AChosenTunePlaysFromItsStart) {
+  const std::vector<uint8_t> not_a_tune = {'N', 'O', 'P', 'E'};
+  const SessionTune looping = MemoryTune(tuneplay_live_test::FadingTune(0x01));
+  struct Case {
+    size_t from;
+    size_t chosen;
+    size_t plays;  // kNone: the playing ends
+  };
+  constexpr size_t kNone = 99;
+  const Case cases[] = {
+      {0, 2, 2}, {2, 0, 0}, {1, 1, 1}, {0, 3, 4}, {2, 5, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("from " + std::to_string(c.from) + " to " + std::to_string(c.chosen));
+    Seen seen;
+    LivePlayback live({looping, looping, looping, MemoryTune(not_a_tune), looping}, {}, kRate, {},
+                      Watching(seen));
+    ASSERT_TRUE(live.Begin());
+    live.PostTune(c.from);
+    RenderFrames(live, kRate / 2);  // half a second of it
+    ASSERT_EQ(seen.tune, c.from);
+    ASSERT_GT(seen.ticks, 10u);
+    live.PostTune(c.chosen);
+    Nudge(live);
+    if (c.plays == kNone) {
+      EXPECT_TRUE(live.Finished());
+      continue;
+    }
+    EXPECT_EQ(seen.tune, c.plays);
+    EXPECT_LE(seen.ticks, 1u);
+    EXPECT_EQ(seen.started.back(), c.plays);
+    EXPECT_EQ(seen.failed.size(), c.chosen == 3 ? 1u : 0u);
+  }
+
+  // In turn: n posted after the choice goes on from the chosen tune.
+  Seen seen;
+  LivePlayback live({looping, looping, looping}, {}, kRate, {}, Watching(seen));
+  ASSERT_TRUE(live.Begin());
+  live.PostTune(1);
+  live.Post(LiveCommand::kNextTune);
+  Nudge(live);
+  EXPECT_EQ(seen.started, (std::vector<size_t>{0, 1, 2}));
 }
 
 // A block is heard the latency after its render, its end the block's length later; near a bound
