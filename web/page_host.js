@@ -7,10 +7,13 @@
 // load a worklet from a file). It plays the samples the page sends, in order: it starts once a
 // cushion is queued, keeps the queue short by dropping the oldest when the page runs ahead, and
 // after running dry waits for a cushion again. For the tests it reports the level of the music
-// it played, as an RMS per second from the first sound on.
+// it played, as an RMS per second from the first sound on. For the views it reports how far into
+// the page's stream it has got (the samples played or dropped), with its clock and whether it
+// plays, every kReportQuanta of its blocks.
 function chipWorkletMain() {
   const kCushion = 6000;    // samples queued before playing starts (about 120 ms)
   const kMostQueued = 25000;  // about half a second
+  const kReportQuanta = 8;  // about 21 ms of 128-sample blocks
   class ChipPlayer extends AudioWorkletProcessor {
     constructor() {
       super();
@@ -20,6 +23,8 @@ function chipWorkletMain() {
       this.playing = false;
       this.sinceSound = -1;  // samples played since the first that was not silent
       this.sum = 0;
+      this.passed = 0;  // samples of the page's stream played or dropped
+      this.quanta = 0;
       this.perSecond = Math.round(sampleRate);
       this.port.onmessage = (event) => {
         this.chunks.push(event.data);
@@ -27,6 +32,7 @@ function chipWorkletMain() {
         while (this.chunks.length > 1 &&
                this.queued - (this.chunks[0].length - this.head) > kMostQueued) {
           this.queued -= this.chunks[0].length - this.head;
+          this.passed += this.chunks[0].length - this.head;
           this.chunks.shift();
           this.head = 0;
         }
@@ -39,7 +45,7 @@ function chipWorkletMain() {
       }
       this.sum += value * value;
       if (++this.sinceSound % this.perSecond === 0) {
-        this.port.postMessage(Math.sqrt(this.sum / this.perSecond));
+        this.port.postMessage({ level: Math.sqrt(this.sum / this.perSecond) });
         this.sum = 0;
       }
     }
@@ -65,6 +71,10 @@ function chipWorkletMain() {
       }
       if (done < out.length) this.playing = false;
       out.fill(0, done);
+      this.passed += done;
+      if (++this.quanta % kReportQuanta === 0) {
+        this.port.postMessage({ passed: this.passed, time: currentTime, playing: this.playing });
+      }
       return true;
     }
   }
@@ -78,6 +88,22 @@ class ChipAudio {
     this.context = null;
     this.node = null;
     this.levels = [];  // the worklet's RMS per second of music played
+    this.sent = 0;     // samples handed to the worklet
+    this.report = null;  // the worklet's last word on how far it has got
+  }
+
+  // How far into the samples sent the sound heard now is: what the worklet has played, on by the
+  // time since it said so while it plays, less the device's latency after it. Without sound, all
+  // of it.
+  heardSamples() {
+    if (!this.node || !this.report) return this.node ? 0 : this.sent;
+    const rate = this.context.sampleRate;
+    let heard = this.report.passed;
+    if (this.report.playing) {
+      heard += Math.max(0, this.context.currentTime - this.report.time) * rate;
+    }
+    heard -= (this.context.outputLatency || this.context.baseLatency || 0) * rate;
+    return Math.max(0, Math.min(heard, this.sent));
   }
 
   // From a user's gesture (browsers start sound only then), once the module is ready.
@@ -95,13 +121,17 @@ class ChipAudio {
     URL.revokeObjectURL(url);
     this.node = new AudioWorkletNode(this.context, 'kyrn-chip',
       { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
-    this.node.port.onmessage = (event) => this.levels.push(event.data);
+    this.node.port.onmessage = (event) => {
+      if (event.data.level !== undefined) this.levels.push(event.data.level);
+      else this.report = event.data;
+    };
     this.node.connect(this.context.destination);
   }
 
   // Samples from the module (a view of its memory: copied here) at the context's rate: 16-bit
   // ones, or floats at full scale 1.0.
   play(samples) {
+    this.sent += samples.length;
     if (!this.node) return;
     const floats = new Float32Array(samples.length);
     const scale = samples instanceof Float32Array ? 1 : 1 / 32768;

@@ -5,7 +5,13 @@
 //            animation frame (the next samples at the AudioContext's rate, and the status line)
 //            and kyrn_tune_key for each key (tuneplay's keys, playback/key_map.h), until
 //            kyrn_tune_finished; kyrn_tune_close. The tunes play one after another in a
-//            playback::LivePlayback, as in tuneplay's real-time mode.
+//            playback::LivePlayback, as in tuneplay's real-time mode; kyrn_tune_choose plays one
+//            of them by its place (the playlist's click).
+//   the views: kyrn_tune_views each animation frame with the time on the sound stream that is
+//            heard now (what the page has sent, less the worklet's queue and the device's
+//            latency): the pattern view's text, the meters and the nine scopes of that moment
+//            (web/heard_views.h), each handed to the page only when it has changed. The keys
+//            1 to 9 and 0 mute and unmute channels of the heard mix, v steps the page's views.
 //   the WAV: kyrn_wav_begin, then kyrn_wav_step (40 ms of the page's time each, the thread given
 //            back between them) until kyrn_tune_result is no longer -1, or kyrn_wav_stop. The WAV
 //            is what `tuneplay --loops 1 --wav` writes: a playback::Session with the same bounds.
@@ -18,6 +24,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <new>
@@ -32,12 +41,17 @@
 #include "host/host_file_system.h"
 #include "platform/emu_time.h"
 #include "playback/key_map.h"
+#include "playback/level_meter.h"
 #include "playback/live_playback.h"
 #include "playback/messages.h"
+#include "playback/pattern_view.h"
+#include "playback/scope_trace.h"
 #include "playback/session.h"
 #include "playback/status_line.h"
 #include "player/play_result.h"
 #include "web/dom_keys.h"
+#include "web/heard_views.h"
+#include "web/pattern_text.h"
 #include "web/wav_limit.h"
 
 namespace {
@@ -51,6 +65,15 @@ constexpr int kMostFramesAtOnceDivisor = 10;
 // The WAV's work between two gives of the thread, and its step.
 constexpr double kSliceMs = 40;
 constexpr uint64_t kSamplesPerStep = formats::kNativeRateHeaderHz;
+// The most one render of the live playback makes while its channels are tapped: the session
+// renders once for each (playback/pcm_stream.cpp's blocks are longer), so the tap holds every
+// native sample of the slice and the scopes' history has no gaps.
+constexpr size_t kTappedFrames = 2'048;
+// The views kyrn_tune_views is asked for, a bit each.
+constexpr int kPatternView = 1;
+constexpr int kMeterView = 2;
+constexpr int kScopeView = 4;
+constexpr int kChannels = web::HeardViews::kChannels;
 
 EM_JS(void, PageStatus, (const char* line), { Module.kyrnHost.status(UTF8ToString(line)); });
 EM_JS(void, PageKeys, (const char* line), { Module.kyrnHost.keys(UTF8ToString(line)); });
@@ -58,6 +81,20 @@ EM_JS(void, TuneSound, (const float* samples, int count),
       { Module.kyrnHost.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + count)); });
 EM_JS(void, TuneStarted, (int index), { Module.kyrnHost.started(index); });
 EM_JS(void, PageProgress, (const char* line), { Module.kyrnHost.progress(UTF8ToString(line)); });
+EM_JS(void, PagePattern, (const char* text, int cursor_row),
+      { Module.kyrnHost.pattern(UTF8ToString(text), cursor_row); });
+// The meters: each channel's lit part of its bar (0 to 1), then its level in dB; the notes, a
+// field of three characters each; the channels whose key is on and those muted, a bit each.
+EM_JS(void, PageMeters, (const float* levels, int count, const char* notes, int key_on, int muted), {
+  Module.kyrnHost.meters(HEAPF32.subarray(levels >> 2, (levels >> 2) + count), UTF8ToString(notes),
+                         key_on, muted);
+});
+// The scopes: for each channel `width` columns of (low, high), -1 to 1; `changed` a bit for each
+// channel whose trace has changed since the last. A view of the module's memory, not a copy.
+EM_JS(void, PageScopes, (const float* columns, int count, int width, int changed), {
+  Module.kyrnHost.scopes(HEAPF32.subarray(columns >> 2, (columns >> 2) + count), width, changed);
+});
+EM_JS(void, PageNextView, (), { Module.kyrnHost.nextView(); });
 // The WAV file, copied out of the module's memory for the page's download.
 EM_JS(void, PageWav, (const uint8_t* bytes, int size),
       { Module.kyrnHost.wav(HEAPU8.slice(bytes, bytes + size)); });
@@ -72,6 +109,20 @@ struct Playing {
   std::vector<float> samples;
   std::string status;   // as the last render left the session
   bool failed = false;  // a tune did not start
+  // The sound stream's time: the frames rendered so far, as the clock handed to each render, so
+  // that each slice is heard at its end's place on the stream.
+  uint64_t frames_rendered = 0;
+  uint16_t muted = 0;
+  web::HeardViews heard;
+  // What the views showed last, so that only a change goes to the page.
+  web::PatternTextView pattern;
+  std::string pattern_shown;
+  std::array<playback::LevelMeter, kChannels> meters{};
+  std::array<float, 2 * kChannels> meter_values{};
+  std::string meters_shown;
+  double looked_s = 0;
+  std::vector<int16_t> history = std::vector<int16_t>(playback::kScopeHistorySamples);
+  std::vector<float> scopes;
 };
 std::optional<Playing> playing;
 std::vector<std::string> paths_added;  // for the next kyrn_tune_play
@@ -209,9 +260,11 @@ EMSCRIPTEN_KEEPALIVE void kyrn_tune_play(int rate_hz, int no_chip) {
     p.failed = true;
   };
   listeners.started = [](size_t index) { TuneStarted(static_cast<int>(index)); };
-  listeners.rendered = [&p](const playback::Session& session, size_t,
-                            playback::LivePlayback::Clock::time_point) {
+  listeners.rendered = [&p](const playback::Session& session, size_t index,
+                            playback::LivePlayback::Clock::time_point heard_at) {
     p.status = playback::FormatStatus(playback::ReadStatus(session, std::nullopt), true);
+    p.heard.Take(session, index,
+                 std::chrono::duration<double>(heard_at.time_since_epoch()).count());
   };
   // The status is shown as it is rendered: the worklet's cushion is the page's latency.
   p.live = std::make_unique<playback::LivePlayback>(
@@ -232,7 +285,15 @@ EMSCRIPTEN_KEEPALIVE void kyrn_tune_play_for(int frames) {
   Playing& p = *playing;
   p.samples.resize(static_cast<size_t>(
       std::min<uint32_t>(static_cast<uint32_t>(frames), p.rate_hz / kMostFramesAtOnceDivisor)));
-  p.live->Render(p.samples);
+  for (size_t done = 0; done < p.samples.size();) {
+    const size_t count = std::min(kTappedFrames, p.samples.size() - done);
+    const std::chrono::duration<double> at(static_cast<double>(p.frames_rendered) / p.rate_hz);
+    p.live->Render(std::span(p.samples).subspan(done, count),
+                   playback::LivePlayback::Clock::time_point(
+                       std::chrono::duration_cast<playback::LivePlayback::Clock::duration>(at)));
+    p.frames_rendered += count;
+    done += count;
+  }
   TuneSound(p.samples.data(), static_cast<int>(p.samples.size()));
   if (!p.live->Finished()) PageStatus(p.status.c_str());
 }
@@ -243,9 +304,108 @@ EMSCRIPTEN_KEEPALIVE void kyrn_tune_key(const char* code, int shift, int ctrl, i
   if (!playing) return;
   const web::DomKeyAction action = web::ActionForDomKey(code, {shift != 0, ctrl != 0, alt != 0});
   if (action.kind != web::DomKeyAction::Kind::kKeyWord) return;
+  if (const std::optional<playback::ViewKey> view = playback::ViewKeyFor(action.key_word)) {
+    Playing& p = *playing;
+    switch (view->kind) {
+      case playback::ViewKey::Kind::kNextView:
+        PageNextView();
+        return;
+      case playback::ViewKey::Kind::kToggleMute:
+        p.muted ^= static_cast<uint16_t>(1u << view->channel);
+        break;
+      case playback::ViewKey::Kind::kUnmuteAll:
+        p.muted = 0;
+        break;
+    }
+    p.live->SetMutedChannels(p.muted);
+    return;
+  }
   if (const std::optional<playback::LiveCommand> command =
           playback::CommandForKey(action.key_word)) {
     playing->live->Post(*command);
+  }
+}
+
+// Tune `index` of the files from its start (one that does not start is passed over, as n does).
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_choose(int index) {
+  if (playing && index >= 0) playing->live->PostTune(static_cast<size_t>(index));
+}
+
+// The views of what is heard at `heard_s` on the sound stream (seconds of the samples the page
+// has been given), those of `shown` (1 the pattern view, `columns` wide with `lines` lines of the
+// pattern; 2 the meters; 4 the scopes, `scope_width` columns each), each to the page when it has
+// changed. The channels are tapped only while the meters or the scopes are shown.
+EMSCRIPTEN_KEEPALIVE void kyrn_tune_views(double heard_s, int shown, int columns, int lines,
+                                          int scope_width) {
+  if (!playing) return;
+  Playing& p = *playing;
+  p.live->TapChannels((shown & (kMeterView | kScopeView)) != 0);
+  const web::HeardViews::Heard heard = p.heard.Look(heard_s);
+  if (heard.status == nullptr) return;
+  const playback::Status& status = *heard.status;
+  if ((shown & kPatternView) != 0) {
+    const web::PatternText text = p.pattern.Text(status, columns, lines, p.muted);
+    std::string joined;
+    for (const std::string& row : text.rows) joined += row + "\n";
+    joined += std::to_string(text.cursor_row);
+    if (joined != p.pattern_shown) {
+      p.pattern_shown = joined;
+      joined.resize(joined.rfind('\n'));
+      PagePattern(joined.c_str(), text.cursor_row);
+    }
+  }
+  const double seconds = std::max(0.0, heard_s - p.looked_s);
+  p.looked_s = heard_s;
+  if ((shown & kMeterView) != 0) {
+    std::string notes;
+    int key_on = 0;
+    for (int channel = 0; channel < kChannels; ++channel) {
+      const auto index = static_cast<size_t>(channel);
+      playback::LevelMeter& meter = p.meters[index];
+      meter.Take(heard.peaks[index], seconds);
+      p.meter_values[index] = static_cast<float>(meter.Fraction());
+      p.meter_values[kChannels + index] = static_cast<float>(meter.Db());
+      const playback::ChannelActivity& activity = status.channels[index];
+      notes += playback::NoteText(activity.note, activity.octave);
+      if (activity.key_on) key_on |= 1 << channel;
+    }
+    // The bars as the page draws them, to the pixel: a change below that is not redrawn.
+    std::string shown_now = notes + std::to_string(key_on) + " " + std::to_string(p.muted);
+    for (int channel = 0; channel < kChannels; ++channel) {
+      shown_now += " " + std::to_string(std::lround(p.meter_values[channel] * 1000));
+    }
+    if (shown_now != p.meters_shown) {
+      p.meters_shown = shown_now;
+      PageMeters(p.meter_values.data(), static_cast<int>(p.meter_values.size()), notes.c_str(), key_on,
+                 p.muted);
+    }
+  }
+  if ((shown & kScopeView) != 0 && scope_width > 0) {
+    const auto width = static_cast<size_t>(scope_width);
+    std::vector<float> traces(2 * kChannels * width);
+    for (int channel = 0; channel < kChannels; ++channel) {
+      p.heard.History(channel, p.history);
+      const playback::ScopeTrace trace =
+          playback::TraceScope(p.history, playback::kScopeWindowSamples, scope_width);
+      float* out = traces.data() + 2 * width * static_cast<size_t>(channel);
+      for (size_t x = 0; x < trace.columns.size() && x < width; ++x) {
+        out[2 * x] = trace.columns[x].low;
+        out[2 * x + 1] = trace.columns[x].high;
+      }
+    }
+    int changed = 0;
+    for (int channel = 0; channel < kChannels; ++channel) {
+      const size_t from = 2 * width * static_cast<size_t>(channel);
+      if (p.scopes.size() != traces.size() ||
+          !std::equal(traces.begin() + from, traces.begin() + from + 2 * width,
+                      p.scopes.begin() + from)) {
+        changed |= 1 << channel;
+      }
+    }
+    p.scopes = std::move(traces);
+    if (changed != 0) {
+      PageScopes(p.scopes.data(), static_cast<int>(p.scopes.size()), scope_width, changed);
+    }
   }
 }
 

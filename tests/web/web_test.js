@@ -1,9 +1,10 @@
 // The pages in a real headless Chromium, against the native tools.
 //
-//   node web_test.js capture|real-time|tuneplay|tuneplay-wav
+//   node web_test.js capture|real-time|tuneplay|tuneplay-wav|tuneplay-views
 //
-// Environment: SITE (the built site folder), INTRO_CAPTURE, TUNEPLAY, TUNEC (the native tools),
-// TUNE (assets/tune.rad), CHROMIUM (default /usr/bin/chromium; without it the test is skipped,
+// Environment: SITE (the built site folder), INTRO_CAPTURE, TUNEPLAY, TUNEC, PATTERN_LINES (the
+// native tools; pattern_lines prints libkyrnplay's text of an order entry's lines), TUNE
+// (assets/tune.rad), CHROMIUM (default /usr/bin/chromium; without it the test is skipped,
 // exit 77). Every page is opened from disk (file://); any uncaught error or console error on a
 // page fails the test.
 'use strict';
@@ -259,6 +260,44 @@ function slowTune(name, count) {
     organ: 'c4:16 | e4:16 | g4:16 | c5:16 |' });
 }
 
+// One channel, a held A4 of a pure sine (the carrier alone, its modulator silent), 7.7 s a
+// pattern.
+function sineTune() {
+  const file = path.join(scratch, 'sine.score');
+  fs.writeFileSync(file, [
+    'speed 6',
+    'instrument 1 sine',
+    '  carrier   mult 1 level 0  attack 15 decay 0 sustain 0 release 0 hold',
+    '  modulator mult 1 level 63 attack 15 decay 0 sustain 0 release 0',
+    '  feedback 0 fm',
+    'voice 0 sine instrument 1',
+    'order 0',
+    'pattern 0 held',
+    '  sine a4:16 | -:16 | -:16 | -:16 |',
+    '',
+  ].join('\n'));
+  const tune = path.join(scratch, 'sine.rad');
+  execFileSync(tool('TUNEC'), [file, tune]);
+  return tune;
+}
+
+// Each scope canvas's lit pixels: for each column, the rows drawn in the trace's colour (the
+// background and the zero line left out), as "x:top-bottom" spans.
+const kScopeRows = `Array.from(document.querySelectorAll('#scopes canvas'), (canvas) => {
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const columns = [];
+    for (let x = 0; x < width; ++x) {
+      const rows = [];
+      for (let y = 0; y < height; ++y) {
+        const at = (y * width + x) * 4;
+        if (Math.max(data[at], data[at + 1], data[at + 2]) > 0x40) rows.push(y);
+      }
+      columns.push(rows);
+    }
+    return { height, columns };
+  })`;
+
 // The time of music in a status line, in seconds.
 function statusSeconds(status) {
   const [, minutes, seconds] = status.match(/ (\d+):(\d\d\.\d) /);
@@ -456,9 +495,142 @@ async function testTuneplayWav(browser) {
   await closePage(browser, page);
 }
 
+// tuneplay.html's views: a held sine on channel 1 is a steady wave in scope 1, its meter lit, and
+// flat lines in the other eight scopes with their meters at the floor; 1 mutes it in the sound
+// heard (the scope goes on showing it), 0 unmutes; v steps the views; the pattern view, paused,
+// shows libkyrnplay's text of the order entry's lines around the status line's line; the
+// playlist marks the tune that plays as n, p and a click move between them.
+async function testTuneplayViews(browser) {
+  const sine = sineTune();
+  const page = await openPage(browser, 'tuneplay.html');
+  await page.waitFor('typeof Module === "object" && Module.calledRun', 20000, 'the module');
+  await chooseFile(page, sine);
+  await page.waitFor("kyrnTune.status.includes('0:01.') && kyrnTune.scopeDraws > 5", 20000,
+    'a second of playing, the scopes drawn');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const first = await page.evaluate(kScopeRows);
+  const [one, ...others] = first;
+  const lit = one.columns.filter((rows) => rows.length > 0).length;
+  assert.equal(lit, one.columns.length, 'scope 1 is drawn in every column');
+  const tops = one.columns.map((rows) => rows[0]);
+  const bottoms = one.columns.map((rows) => rows[rows.length - 1]);
+  assert.ok(Math.min(...tops) < one.height * 0.2 && Math.max(...bottoms) > one.height * 0.8,
+    `scope 1 spans the height: rows ${Math.min(...tops)} to ${Math.max(...bottoms)}`);
+  const crossings = tops.filter((top, x) => x > 0 && top < one.height / 2 &&
+    tops[x - 1] >= one.height / 2).length;
+  assert.ok(crossings >= 5 && crossings <= 12, `scope 1 shows a wave: ${crossings} periods`);
+  others.forEach((scope, index) => {
+    const flat = scope.columns.every((rows) => rows.length === 1 && rows[0] === scope.columns[0][0]);
+    assert.ok(flat, `scope ${index + 2} is a flat line`);
+  });
+  // The wave stands still: the trigger finds the same phase frame after frame.
+  const draws = await page.evaluate('kyrnTune.scopeDraws');
+  await page.waitFor(`kyrnTune.scopeDraws > ${draws + 10}`, 5000, 'more frames of the scopes');
+  const later = (await page.evaluate(kScopeRows))[0];
+  let moved = 0;
+  later.columns.forEach((rows, x) => {
+    const before = one.columns[x];
+    if (Math.abs(rows[0] - before[0]) > 1 || Math.abs(rows[rows.length - 1] - before[before.length - 1]) > 1) ++moved;
+  });
+  assert.ok(moved <= later.columns.length / 20, `the wave stands still: ${moved} columns moved`);
+  const meters = await page.evaluate('Array.from(kyrnTune.meterLevels)');
+  assert.ok(meters[0] > 0.8, `meter 1 lit: ${meters[0]}`);
+  assert.deepEqual(meters.slice(1, 9), [0, 0, 0, 0, 0, 0, 0, 0], 'the other meters at the floor');
+  assert.match(await page.evaluate('kyrnTune.meterNotes'), /^A-4(---){8}$/);
+
+  // 1 mutes channel 1 in the sound heard, the views say so; 0 unmutes.
+  await page.press('1', 'Digit1', '1');
+  await page.waitFor('kyrnTune.muted === 1', 5000, 'channel 1 muted');
+  const levels = await page.evaluate('kyrnTune.audio.levels.length');
+  await page.waitFor(`kyrnTune.audio.levels.length > ${levels + 1} && kyrnTune.audio.levels[kyrnTune.audio.levels.length - 1] === 0`,
+    5000, 'a second of silence once muted');
+  assert.match(await page.evaluate('kyrnTune.pattern'), /\|ch 1 muted\|/);
+  const muted = (await page.evaluate(kScopeRows))[0];
+  assert.ok(Math.max(...muted.columns.map((rows) => rows.length)) > 10, 'scope 1 still shows the channel');
+  await page.press('0', 'Digit0', '0');
+  await page.waitFor('kyrnTune.muted === 0', 5000, 'all unmuted');
+  await page.waitFor('kyrnTune.audio.levels[kyrnTune.audio.levels.length - 1] > 0.01', 5000,
+    'the sound back');
+
+  // v: the scopes alone, the meters, the pattern, the status alone, then all again.
+  const shown = "['scopes', 'meters', 'pattern'].map((id) => !document.getElementById(id).hidden).join(' ')";
+  const steps = [
+    ['scopes', 'true false false'], ['meters', 'false true false'],
+    ['pattern', 'false false true'], ['status', 'false false false'], ['all', 'true true true'],
+  ];
+  for (const [view, visible] of steps) {
+    await page.press('v', 'KeyV', 'v');
+    await page.waitFor(`kyrnTune.view === '${view}'`, 2000, `v: ${view}`);
+    assert.equal(await page.evaluate(shown), visible, `${view}: what is shown`);
+  }
+  await page.press('q', 'KeyQ', 'q');
+  await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after q');
+
+  // The pattern view at a known place: the intro's tune on its second order entry, paused; what is
+  // heard catches up with the pause, so the cursor row is the status line's line.
+  const intro = tool('TUNE');
+  await chooseFile(page, intro);
+  await page.waitFor("kyrnTune.pattern.startsWith('order entry 0  pattern')", 10000, 'the pattern view');
+  await page.press('ArrowUp', 'ArrowUp');
+  await page.waitFor("kyrnTune.pattern.startsWith('order entry 1  pattern')", 5000, 'the next entry');
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  await page.press(' ', 'Space', ' ');
+  await page.waitFor("kyrnTune.status.endsWith('paused')", 5000, 'the pause');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const { text, cursor, status, shownText } = await page.evaluate(`({ text: kyrnTune.pattern,
+    cursor: kyrnTune.patternCursor, status: kyrnTune.status,
+    shownText: document.getElementById('pattern').textContent })`);
+  assert.equal(shownText, text, 'the pattern view shows its text');
+  const rows = text.split('\n');
+  const library = execFileSync(tool('PATTERN_LINES'), [intro, '1'], { encoding: 'utf8' })
+    .split('\n').filter((line) => line !== '');
+  assert.equal(library.length, 64);
+  const header = rows[1];
+  const channels = (header.match(/\|ch \d/g) || []).length;
+  const mark = header.match(/\|\+(\d)$/);
+  assert.ok(channels >= 1, `the header: ${header}`);
+  assert.equal(channels + (mark ? Number(mark[1]) : 0), 9, `the header counts nine channels: ${header}`);
+  const lineRows = rows.slice(2).filter((row) => row !== '');
+  assert.ok(lineRows.length >= 8, `pattern rows: ${lineRows.length}`);
+  for (const row of lineRows) {
+    const number = Number(row.slice(0, 2));
+    const expected = library[number].split('|').slice(0, channels + 1).join('|') + (mark ? `|+${mark[1]}` : '');
+    assert.equal(row, expected, `line ${number}`);
+  }
+  const line = Number(status.match(/ line +(\d+) /)[1]);
+  assert.equal(Number(rows[cursor].slice(0, 2)), line, "the cursor row is the status line's line");
+  assert.equal(await page.evaluate("document.getElementById('pattern-cursor').textContent"), rows[cursor]);
+  await page.press('q', 'KeyQ', 'q');
+  await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after q');
+
+  // The playlist: n, p and a click; the one that plays marked.
+  const other = slowTune('slow2', 2);
+  await chooseFiles(page, [sine, other, intro]);
+  const marked = "Array.from(document.querySelectorAll('#playlist li'), (item) => item.classList.contains('playing') ? '*' + item.textContent : item.textContent).join(' ')";
+  const plays = async (name, list, what) => {
+    await page.waitFor(`kyrnTune.playing && kyrnTune.file === '${name}' && (${marked}) === '${list}'`, 5000, what);
+  };
+  await plays('sine.rad', '*sine.rad slow2.rad tune.rad', 'the first marked');
+  await page.press('n', 'KeyN', 'n');
+  await plays('slow2.rad', 'sine.rad *slow2.rad tune.rad', 'n');
+  const box = await page.evaluate("(() => { const r = document.querySelectorAll('#playlist li')[2].getBoundingClientRect(); return [r.x + 10, r.y + r.height / 2]; })()");
+  await page.click(box[0], box[1]);
+  await plays('tune.rad', 'sine.rad slow2.rad *tune.rad', 'a click on the third');
+  await page.press('p', 'KeyP', 'p');
+  await plays('slow2.rad', 'sine.rad *slow2.rad tune.rad', 'p');
+  await page.press('q', 'KeyQ', 'q');
+  await page.waitFor('kyrnTune.exitCode !== null', 5000, 'the end after q');
+  assert.equal(await page.evaluate(marked), 'sine.rad slow2.rad tune.rad', 'none marked once ended');
+  // A click once the list has ended plays it again from that file.
+  const again = await page.evaluate("(() => { const r = document.querySelectorAll('#playlist li')[1].getBoundingClientRect(); return [r.x + 10, r.y + r.height / 2]; })()");
+  await page.click(again[0], again[1]);
+  await plays('slow2.rad', 'sine.rad *slow2.rad tune.rad', 'a click after the end');
+  await closePage(browser, page);
+}
+
 const parts = {
   capture: testCapture, 'real-time': testRealTime, tuneplay: testTuneplay,
-  'tuneplay-wav': testTuneplayWav,
+  'tuneplay-wav': testTuneplayWav, 'tuneplay-views': testTuneplayViews,
 };
 
 (async () => {
