@@ -3,6 +3,8 @@
 //
 //   node cpu_share.js page SITE          headless Chromium on SITE/index.html (every process
 //                                        of the browser), started by a click
+//   node cpu_share.js tuneplay SITE      headless Chromium on SITE/tuneplay.html playing the
+//                                        intro's tune (its button clicked), every process
 //   node cpu_share.js native INTRO       the native intro in a window on a running X server
 //                                        ($DISPLAY, e.g. under xvfb-run), with its sound muted
 //
@@ -91,13 +93,28 @@ async function measure(root) {
     const refresh = await page.evaluate('kyrnPage.refresh');
     console.log(`headless Chromium, whole tree: ${share}, at refresh ${refresh}`);
     await browser.close();
+  } else if (mode === 'tuneplay') {
+    const browser = await Browser.launch();
+    const page = await browser.newPage();
+    await page.goto(`file://${path.resolve(target)}/tuneplay.html`);
+    await page.waitFor('typeof Module === "object" && Module.calledRun', 20000);
+    const [x, y] = await page.evaluate(`(() => {
+        const box = document.getElementById('intro-tune').getBoundingClientRect();
+        return [box.x + box.width / 2, box.y + box.height / 2];
+      })()`);
+    await page.click(x, y);
+    await page.waitFor('kyrnTune.playing', 20000);
+    const share = await measure(browser.pid);
+    const status = await page.evaluate('kyrnTune.status');
+    console.log(`headless Chromium, tuneplay.html, whole tree: ${share}, at ${status}`);
+    await browser.close();
   } else if (mode === 'native') {
     const intro = spawn(target, ['--mute'], { stdio: 'ignore' });
     const share = await measure(intro.pid);
     console.log(`native intro window: ${share}`);
     intro.kill('SIGTERM');
   } else {
-    throw new Error('usage: node cpu_share.js page SITE | native INTRO');
+    throw new Error('usage: node cpu_share.js page SITE | tuneplay SITE | native INTRO');
   }
 })().catch((error) => {
   console.error(error.stack || error);
