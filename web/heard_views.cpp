@@ -53,7 +53,8 @@ HeardViews::Heard HeardViews::Look(double now_s) {
     if (heard_any_) slices_.pop_front();
     heard_any_ = true;
     for (size_t channel = 0; channel < peaks_since_look_.size(); ++channel) {
-      peaks_since_look_[channel] = std::max(peaks_since_look_[channel], slices_.front().peaks[channel]);
+      peaks_since_look_[channel] =
+          std::max(peaks_since_look_[channel], slices_.front().peaks[channel]);
     }
   };
   while (true) {

@@ -48,8 +48,9 @@ PatternText PatternTextView::Text(const playback::Status& status, int columns, i
   const playback::PatternWindow window = playback::LinesAround(status.line, lines);
   text.cursor_row = 2 + window.cursor_row;
   for (const int line : window.lines) {
-    text.rows.push_back(line < 0 ? std::string() : playback::PatternRowText(
-                                                       line, entries[static_cast<size_t>(line)], fit));
+    text.rows.push_back(
+        line < 0 ? std::string()
+                 : playback::PatternRowText(line, entries[static_cast<size_t>(line)], fit));
   }
   return text;
 }

@@ -85,10 +85,11 @@ EM_JS(void, PagePattern, (const char* text, int cursor_row),
       { Module.kyrnHost.pattern(UTF8ToString(text), cursor_row); });
 // The meters: each channel's lit part of its bar (0 to 1), then its level in dB; the notes, a
 // field of three characters each; the channels whose key is on and those muted, a bit each.
-EM_JS(void, PageMeters, (const float* levels, int count, const char* notes, int key_on, int muted), {
-  Module.kyrnHost.meters(HEAPF32.subarray(levels >> 2, (levels >> 2) + count), UTF8ToString(notes),
-                         key_on, muted);
-});
+EM_JS(void, PageMeters, (const float* levels, int count, const char* notes, int key_on, int muted),
+      {
+        Module.kyrnHost.meters(HEAPF32.subarray(levels >> 2, (levels >> 2) + count),
+                               UTF8ToString(notes), key_on, muted);
+      });
 // The scopes: for each channel `width` columns of (low, high), -1 to 1; `changed` a bit for each
 // channel whose trace has changed since the last. A view of the module's memory, not a copy.
 EM_JS(void, PageScopes, (const float* columns, int count, int width, int changed), {
@@ -376,8 +377,8 @@ EMSCRIPTEN_KEEPALIVE void kyrn_tune_views(double heard_s, int shown, int columns
     }
     if (shown_now != p.meters_shown) {
       p.meters_shown = shown_now;
-      PageMeters(p.meter_values.data(), static_cast<int>(p.meter_values.size()), notes.c_str(), key_on,
-                 p.muted);
+      PageMeters(p.meter_values.data(), static_cast<int>(p.meter_values.size()), notes.c_str(),
+                 key_on, p.muted);
     }
   }
   if ((shown & kScopeView) != 0 && scope_width > 0) {
