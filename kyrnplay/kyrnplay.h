@@ -21,9 +21,10 @@
  * the samples are exactly those of `tuneplay --wav` for the same span. Other rates are made by a
  * 32-tap windowed-sinc resampler (flat to 20 kHz, images 90 dB down).
  *
- * Time: every position and length counts the sound rendered, from the tune's start. A tune is
- * played from its start (the player's start-up before it is not heard) until its repeat count
- * and fade end it, or for ever. */
+ * Time: every position, seek and length counts the sound rendered, from the tune's start, in the
+ * timeline of its frames: frames over the rate, at the chip's own rate KYRNPLAY_CHIP_RATE frames
+ * a second (as a WAV of them plays). A tune is played from its start (the player's start-up
+ * before it is not heard) until its repeat count and fade end it, or for ever. */
 #ifndef KYRNPLAY_H
 #define KYRNPLAY_H
 
