@@ -107,7 +107,8 @@ TEST(Seek, ASeekGivesWhatPlayingGivesAtItsTimeStamp) {
   ASSERT_GE(after.frames, frames);
   const std::vector<int16_t> played_there = played.Samples<int16_t>(at * sizeof(int16_t));
   const std::vector<int16_t> sought_there = after.Samples<int16_t>();
-  EXPECT_TRUE(std::equal(played_there.begin(), played_there.begin() + frames, sought_there.begin()));
+  EXPECT_TRUE(
+      std::equal(played_there.begin(), played_there.begin() + frames, sought_there.begin()));
 
   gint64 duration = 0;
   ASSERT_TRUE(gst_element_query_duration(sought.Element(), GST_FORMAT_TIME, &duration));
