@@ -5,16 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/bt709.h"
+
 namespace formats {
 namespace {
 
 constexpr int kValueFractionBits = 6;  // the colour tables' values are in 1/64 steps
 constexpr int kWeightBits = 12;
 static_assert(VideoPictureScaler::kWeightOne == 1 << kWeightBits);
-
-// BT.709's luma weights; Y' takes 219 steps from 16, Cb and Cr 224 steps around 128.
-constexpr double kRedLuma = 0.2126;
-constexpr double kBlueLuma = 0.0722;
 
 // A level in 1/64 steps, kept on the side of the half step that rounds to the level's nearest
 // whole value, so that a pixel's inside, which rounds only this value, is exactly that value.
@@ -128,13 +126,10 @@ void VideoPictureScaler::Scale(std::span<const uint8_t> pixels, const std::array
                                uint8_t* const planes[3], const int strides[3]) {
   std::array<std::array<uint16_t, 256>, 3> values{};
   for (int i = 0; i < 256; ++i) {
-    const double r = rgb[3 * i] / 255.0;
-    const double g = rgb[3 * i + 1] / 255.0;
-    const double b = rgb[3 * i + 2] / 255.0;
-    const double y = kRedLuma * r + (1 - kRedLuma - kBlueLuma) * g + kBlueLuma * b;
-    values[0][i] = InSteps(16 + 219 * y);
-    values[1][i] = InSteps(128 + 224 * (b - y) / (2 * (1 - kBlueLuma)));
-    values[2][i] = InSteps(128 + 224 * (r - y) / (2 * (1 - kRedLuma)));
+    const std::array<double, 3> levels = Bt709Levels(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    for (size_t plane = 0; plane < levels.size(); ++plane) {
+      values[plane][i] = InSteps(levels[plane]);
+    }
   }
   const size_t columns = size_t(source_columns_);
   for (int y = 0; y < source_rows_; ++y) {

@@ -21,6 +21,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "formats/indexed_yuv.h"
 #include "formats/printable_text.h"
 #include "formats/safe_output.h"
 #include "formats/video_picture_scaler.h"
@@ -159,6 +160,15 @@ int64_t SeekReader(void* opaque, int64_t offset, int whence) {
   return offset;
 }
 
+// A palette's 8-bit R, G, B as FFV1's 0RGB words.
+std::array<uint32_t, 256> PackedColours(const std::array<uint8_t, 768>& rgb) {
+  std::array<uint32_t, 256> colour;
+  for (size_t i = 0; i < colour.size(); ++i) {
+    colour[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+  }
+  return colour;
+}
+
 void FreeIo(AVIOContext*& io) {
   if (io == nullptr) return;
   av_freep(&io->buffer);
@@ -250,6 +260,7 @@ struct VideoWriter::State {
   std::vector<uint32_t> rgb;     // .mkv: the picture in 0RGB, enlarged by the whole factors
   std::vector<uint8_t> indices;  // .mp4, .webm: the picture as given, for the scaler
   std::array<uint8_t, 768> colours8 = {};  // and its palette in 8-bit R, G, B
+  bool canvas = false;                     // a picture at the video's own size (AddCanvas)
   bool have_picture = false;
   int64_t next_output = 0;  // --fps: the next output frame to emit
   uint64_t last_refresh = 0;
@@ -303,6 +314,13 @@ bool VideoWriter::Start(const VideoOptions& options, std::string& error) {
   s.options = options;
   if (options.scale < 1 || options.scale > kMaxVideoScale) return s.Fail("bad scale", error);
   if (options.crf < 0 || options.crf > kMaxCrf) return s.Fail("bad quality setting", error);
+  s.canvas = options.canvas_columns != 0 || options.canvas_rows != 0;
+  if (s.canvas &&
+      (options.canvas_columns <= 0 || options.canvas_rows <= 0 || options.canvas_columns % 2 != 0 ||
+       options.canvas_rows % 2 != 0 || options.canvas_columns > kMaxCanvasSide ||
+       options.canvas_rows > kMaxCanvasSide || options.fps.num == 0)) {
+    return s.Fail("bad picture size or frame rate", error);
+  }
   if (options.fps.den == 0 || options.fps.num > uint32_t(INT32_MAX) ||
       options.fps.den > uint32_t(INT32_MAX)) {
     return s.Fail("bad frame rate", error);
@@ -410,16 +428,27 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
   // memory.
   c.thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   AVDictionary* settings = nullptr;
+  if (canvas) {
+    c.width = options.canvas_columns;
+    c.height = options.canvas_rows;
+  }
   if (archive) {
-    c.width = kVideoColumns * options.scale;
-    c.height = kVideoRows * options.scale;
+    if (!canvas) {
+      c.width = kVideoColumns * options.scale;
+      c.height = kVideoRows * options.scale;
+      prescale_x = prescale_y = options.scale;
+    }
     c.pix_fmt = AV_PIX_FMT_0RGB32;
     av_dict_set(&settings, "level", "3", 0);
     av_dict_set(&settings, "slicecrc", "1", 0);
-    prescale_x = prescale_y = options.scale;
+    // A canvas's 1080 lines in 16 slices, two for each of the encoder's threads: with its default
+    // of four, FFV1 keeps three of eight threads busy.
+    if (canvas) av_dict_set(&settings, "slices", "16", 0);
   } else {
-    c.width = kSharedColumns;
-    c.height = kSharedRows;
+    if (!canvas) {
+      c.width = kSharedColumns;
+      c.height = kSharedRows;
+    }
     c.pix_fmt = AV_PIX_FMT_YUV420P;
     c.color_range = AVCOL_RANGE_MPEG;
     c.colorspace = AVCOL_SPC_BT709;
@@ -438,14 +467,20 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
       av_dict_set(&settings, "x264-params", lookahead.c_str(), 0);
     } else {
       c.bit_rate = 0;  // constant quality
-      av_dict_set(&settings, "deadline", "good", 0);
-      av_dict_set(&settings, "cpu-used", "4", 0);
+      // A canvas at 1080 lines and 60 frames a second is more than "good" quality's fastest
+      // setting keeps up with on eight threads (a third of real time); the realtime mode at speed
+      // 6, in four tile columns, is faster than real time.
+      av_dict_set(&settings, "deadline", canvas ? "realtime" : "good", 0);
+      av_dict_set(&settings, "cpu-used", canvas ? "6" : "4", 0);
       av_dict_set(&settings, "row-mt", "1", 0);
+      if (canvas) av_dict_set(&settings, "tile-columns", "2", 0);
     }
     // Enlarged by whole factors (320 x 5, 200 x 6) and shrunk smoothly to the size, in one
     // step from the indices, so the pixels keep sharp edges.
-    scaler = std::make_unique<VideoPictureScaler>(kVideoColumns, kVideoRows, c.width, c.height);
-    indices.assign(size_t(kVideoColumns) * kVideoRows, 0);
+    if (!canvas) {
+      scaler = std::make_unique<VideoPictureScaler>(kVideoColumns, kVideoRows, c.width, c.height);
+      indices.assign(size_t(kVideoColumns) * kVideoRows, 0);
+    }
   }
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const int code = avcodec_open2(&c, codec, &settings);
@@ -454,7 +489,7 @@ bool VideoWriter::State::OpenVideo(std::string& error) {
   if (!AddStream(&c, video_stream, error)) return false;
   video_stream->avg_frame_rate = c.framerate;
   video_stream->r_frame_rate = c.framerate;
-  if (archive) rgb.assign(size_t(kVideoColumns) * prescale_x * kVideoRows * prescale_y, 0);
+  if (archive) rgb.assign(size_t(c.width) * size_t(c.height), 0);
 
   picture.reset(av_frame_alloc());
   if (!picture) return Fail("out of memory", error);
@@ -518,11 +553,7 @@ void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
     std::copy_n(pixels.begin(), indices.size(), indices.begin());
     return;
   }
-  std::array<uint32_t, 256> colour;
-  for (int i = 0; i < 256; ++i) {
-    colour[i] =
-        uint32_t{colours8[3 * i]} << 16 | uint32_t{colours8[3 * i + 1]} << 8 | colours8[3 * i + 2];
-  }
+  const std::array<uint32_t, 256> colour = PackedColours(colours8);
   const size_t columns = size_t(kVideoColumns) * prescale_x;
   for (int y = 0; y < kVideoRows; ++y) {
     uint32_t* row = rgb.data() + size_t(y) * prescale_y * columns;
@@ -538,9 +569,11 @@ void VideoWriter::State::Paint(std::span<const uint8_t> pixels,
 bool VideoWriter::State::EncodeVideo(int64_t pts, std::string& error) {
   int code = av_frame_make_writable(picture.get());
   if (code < 0) return Fail("frame", code, error);
-  const int columns = kVideoColumns * prescale_x;
-  const int rows = kVideoRows * prescale_y;
-  if (scaler) {
+  const int columns = video->width;
+  const int rows = video->height;
+  if (canvas && !indices.empty()) {
+    IndexedToYuv420(indices, columns, rows, colours8, picture->data, picture->linesize);
+  } else if (scaler) {
     scaler->Scale(indices, colours8, picture->data, picture->linesize);
   } else {
     for (int y = 0; y < rows; ++y) {
@@ -557,8 +590,8 @@ bool VideoWriter::State::EncodeVideo(int64_t pts, std::string& error) {
 bool VideoWriter::AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
                              const std::array<uint8_t, 768>& dac, std::string& error) {
   State& s = *state_;
-  if (pixels.size() < size_t(kVideoColumns) * kVideoRows || refresh < s.options.origin ||
-      (s.have_picture && refresh <= s.last_refresh)) {
+  if (s.canvas || pixels.size() < size_t(kVideoColumns) * kVideoRows ||
+      refresh < s.options.origin || (s.have_picture && refresh <= s.last_refresh)) {
     return s.Fail("a picture out of order", error);
   }
   const uint64_t slot = refresh - s.options.origin;  // refresh periods since the origin
@@ -585,6 +618,27 @@ bool VideoWriter::AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
   s.have_picture = true;
   s.last_refresh = refresh;
   return true;
+}
+
+bool VideoWriter::AddCanvas(uint64_t frame, std::span<const uint8_t> pixels,
+                            const std::array<uint8_t, 768>& rgb, std::string& error) {
+  State& s = *state_;
+  const size_t columns = size_t(s.video->width);
+  const size_t size = columns * size_t(s.video->height);
+  if (!s.canvas || pixels.size() < size || (s.have_picture && frame <= s.last_refresh) ||
+      frame > uint64_t(INT64_MAX)) {
+    return s.Fail("a picture out of order", error);
+  }
+  s.have_picture = true;
+  s.last_refresh = frame;
+  s.colours8 = rgb;
+  if (s.rgb.empty()) {
+    s.indices.assign(pixels.begin(), pixels.begin() + ptrdiff_t(size));
+  } else {
+    const std::array<uint32_t, 256> colour = PackedColours(rgb);
+    for (size_t i = 0; i < size; ++i) s.rgb[i] = colour[pixels[i]];
+  }
+  return s.EncodeVideo(int64_t(frame), error);
 }
 
 bool VideoWriter::State::SendAudio(bool flush, std::string& error) {
@@ -633,7 +687,7 @@ bool VideoWriter::AddSound(std::span<const int16_t> samples, std::string& error)
 
 bool VideoWriter::Finish(uint64_t end_ns, std::string& error) {
   State& s = *state_;
-  if (s.options.fps.num > 0 && s.have_picture) {
+  if (s.options.fps.num > 0 && s.have_picture && !s.canvas) {
     // Frames up to the end of the run: j / fps < (end - origin), counted in dots.
     const uint64_t end_dots = platform::MulDivFloor(end_ns, kDotClockHz, platform::kNsPerSecond);
     const uint64_t origin_dots = (s.options.origin - 1) * kRefreshDots;

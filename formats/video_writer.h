@@ -18,6 +18,11 @@
 // the output is complete or untouched and no other folder is used. A FIFO, a device or standard
 // output cannot be gone back over and gets the container's streaming form, as ffmpeg writes to a
 // pipe: Matroska and WebM without an index, MP4 fragmented.
+//
+// A picture drawn at the video's own size (a canvas: `canvas_columns` x `canvas_rows`, palette
+// indices with 8-bit colours) takes the monitor's place: every container is then at that size
+// (.mkv FFV1 RGB, each pixel as given; .mp4 and .webm YUV 4:2:0, formats/indexed_yuv.h), one frame
+// for each AddCanvas at `fps`.
 #pragma once
 
 #include <array>
@@ -42,10 +47,12 @@ struct FrameRate {
 };
 
 struct VideoOptions {
-  int scale = 1;        // .mkv: whole-factor enlargement of 320 x 200
-  int crf = 18;         // .mp4, .webm: the quality setting (lower is better; 18 looks lossless)
-  FrameRate fps;        // num 0: one frame per refresh; else frames per second
-  uint64_t origin = 1;  // the refresh that is time 0 of the file (1: power-on)
+  int scale = 1;           // .mkv: whole-factor enlargement of 320 x 200
+  int crf = 18;            // .mp4, .webm: the quality setting (lower is better; 18 looks lossless)
+  FrameRate fps;           // num 0: one frame per refresh; else frames per second
+  uint64_t origin = 1;     // the refresh that is time 0 of the file (1: power-on)
+  int canvas_columns = 0;  // with canvas_rows (both even): a canvas instead of the monitor
+  int canvas_rows = 0;
 };
 
 inline constexpr int kVideoColumns = platform::kGraphicsColumns;
@@ -54,6 +61,7 @@ inline constexpr int kVideoRows = platform::kGraphicsRows;
 inline constexpr uint32_t kNativeAudioRateHz = platform::opl2::kNativeRateNearestHz;
 inline constexpr int kMaxVideoScale = 16;
 inline constexpr int kMaxCrf = 51;
+inline constexpr int kMaxCanvasSide = 8'192;
 
 // The container for a file name's extension, or false when it names none of ours.
 bool VideoContainerFor(const std::filesystem::path& path, VideoContainer& container);
@@ -82,6 +90,10 @@ class VideoWriter {
   // before the origin): 320 x 200 palette indices and the DAC's 6-bit R, G, B.
   bool AddPicture(uint64_t refresh, std::span<const uint8_t> pixels,
                   const std::array<uint8_t, 768>& dac, std::string& error);
+  // With a canvas: output frame `frame` (at frame / fps s; increasing), canvas_columns x
+  // canvas_rows palette indices and the 8-bit R, G, B of each index.
+  bool AddCanvas(uint64_t frame, std::span<const uint8_t> pixels,
+                 const std::array<uint8_t, 768>& rgb, std::string& error);
   // The chip's next native samples.
   bool AddSound(std::span<const int16_t> samples, std::string& error);
   // Flushes the encoders, ends the file at `end_ns` after power-on (frames at --fps up to it)

@@ -16,6 +16,7 @@
 #include "formats/code_page_437.h"
 #include "platform/opl2/opl2_chip.h"
 #include "platform/opl2/opl2_timing.h"
+#include "playback/channel_state.h"
 #include "playback/pattern_view.h"
 #include "playback/pcm_stream.h"
 #include "playback/session.h"
@@ -440,26 +441,12 @@ int kyrnplay_get_channel(kyrnplay_tune* handle, int32_t channel, kyrnplay_channe
   if (!tune || !state || channel < 0 || channel >= KYRNPLAY_CHANNELS) {
     return KYRNPLAY_ERROR_ARGUMENT;
   }
-  const player::Player& player = tune->session->Player();
-  const player::OplDriverState& opl = player.Opl();
-  constexpr uint8_t kBlockBits = 0x1C;
-  constexpr uint8_t kFnumHighBits = 0x03;
-  constexpr uint8_t kLevelBits = 0x3F;
-  state->key_on = player.KeyOn(channel) ? 1 : 0;
-  state->octave = (opl.KeyBlockShadow[channel] & kBlockBits) >> 2;
-  state->note = 0;
-  state->fnum = ((opl.KeyBlockShadow[channel] & kFnumHighBits) << 8) | opl.FreqLowShadow[channel];
-  state->volume = kLevelBits - (opl.CarrierLevelShadow[channel] & kLevelBits);
-  if (state->fnum != 0) {
-    int nearest = 0;
-    for (int i = 1; i < static_cast<int>(player::FNumberTable.size()); ++i) {
-      if (std::abs(state->fnum - player::FNumberTable[i]) <
-          std::abs(state->fnum - player::FNumberTable[nearest])) {
-        nearest = i;
-      }
-    }
-    state->note = nearest + 1;
-  }
+  const playback::ChannelState read = playback::ReadChannel(tune->session->Player(), channel);
+  state->key_on = read.key_on ? 1 : 0;
+  state->note = read.note;
+  state->octave = read.octave;
+  state->fnum = read.fnum;
+  state->volume = read.volume;
   return KYRNPLAY_OK;
 }
 

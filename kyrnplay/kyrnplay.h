@@ -256,9 +256,9 @@ KYRNPLAY_API size_t kyrnplay_channel_samples(kyrnplay_tune* tune, int32_t channe
 
 /* Channel `channel`'s (0 to 8) output level for a meter: the peak magnitude of its outputs in
  * the last render, 0 to 1 on the scale of kyrnplay_render_float (20 x log10 of it is dB of full
- * scale). Nine channels share the 16 bits, so one is quieter than the mix: a melodic channel at
- * its loudest (both operators at full level) peaks at 4,084 / 32,768, 0.125 (-18 dB); a carrier
- * alone at half that (-24 dB); rhythm mode's channels 7 and 8 at up to twice it. A meter that
+ * scale). Nine channels share the 16 bits, so one is quieter than the mix: a melodic channel's
+ * carrier at full level peaks at 4,084 / 32,768, 0.125 (-18 dB); both operators at full level
+ * with connection 1, and rhythm mode's channels 7 and 8, at up to twice that. A meter that
  * reads less often than it renders keeps the highest level it read, with a decay. Returns -1
  * while the tap is off, for a null tune or a channel outside 0 to 8; 0 after a seek. */
 KYRNPLAY_API double kyrnplay_channel_level(const kyrnplay_tune* tune, int32_t channel);

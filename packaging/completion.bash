@@ -11,7 +11,9 @@ _kyrn_programs() {
         --offset | --size | --ticks | --seconds | --loops | --rate) return ;;
         --wav) _filedir wav; return ;;
         --vgm) _filedir '@(vgm|vgz)'; return ;;
+        --video) _filedir '@(mkv|mp4|webm)'; return ;;
         --log-writes) _filedir; return ;;
+        --view) COMPREPLY=($(compgen -W "status meters pattern all" -- "$cur")); return ;;
       esac
       ;;
     oplrender)

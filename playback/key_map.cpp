@@ -63,4 +63,19 @@ const std::vector<std::string>& KeyHelpFields() {
   return fields;
 }
 
+std::optional<ViewKey> ViewKeyFor(uint16_t key_word) {
+  const uint8_t character = key_word & 0xFF;
+  if (character == 'v' || character == 'V') return ViewKey{ViewKey::Kind::kNextView};
+  if (character == '0') return ViewKey{ViewKey::Kind::kUnmuteAll};
+  if (character >= '1' && character <= '9') {
+    return ViewKey{ViewKey::Kind::kToggleMute, character - '1'};
+  }
+  return std::nullopt;
+}
+
+const std::vector<std::string>& ViewKeyHelpFields() {
+  static const std::vector<std::string> fields = {"v: view", "1-9/0: mute"};
+  return fields;
+}
+
 }  // namespace playback

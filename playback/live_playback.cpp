@@ -55,6 +55,8 @@ void LivePlayback::OpenFrom(size_t index) {
       continue;
     }
     session->SetVolume(volume_);
+    session->SetChannelTap(tap_channels_.load(std::memory_order_relaxed));
+    session->SetMutedChannels(muted_channels_.load(std::memory_order_relaxed));
     index_ = index;
     session_ = std::move(session);
     stream_ = std::make_unique<PcmStream>(*session_, rate_hz_);
@@ -88,6 +90,10 @@ void LivePlayback::Render(std::span<float> out, Clock::time_point now) {
   for (const LiveCommand command : commands) {
     if (session_ != nullptr) Apply(command);
   }
+  const uint16_t muted = muted_channels_.load(std::memory_order_relaxed);
+  if (session_ != nullptr && session_->MutedChannels() != muted) session_->SetMutedChannels(muted);
+  const bool tap = tap_channels_.load(std::memory_order_relaxed);
+  if (session_ != nullptr && session_->ChannelTap() != tap) session_->SetChannelTap(tap);
   size_t done = 0;
   while (done < out.size() && session_ != nullptr) {
     size_t slice = out.size() - done;

@@ -85,6 +85,14 @@ class LivePlayback {
 
   // Any thread.
   void Post(LiveCommand command);
+  // Any thread: the channels left out of the heard mix from the next block on, bit k for channel
+  // k, for this tune and the next (Session::SetMutedChannels: the writes stay whole).
+  void SetMutedChannels(uint16_t mask) { muted_channels_.store(mask, std::memory_order_relaxed); }
+  // Any thread: from the next block on, whether the session keeps its channels' outputs
+  // (Session::SetChannelTap) for the `rendered` listener to look at; off, the render does none
+  // of that work.
+  void TapChannels(bool on) { tap_channels_.store(on, std::memory_order_relaxed); }
+
   // Any thread: nothing more plays (the last tune ended, or a quit).
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
@@ -129,6 +137,8 @@ class LivePlayback {
 
   std::mutex render_mutex_;  // the rest
   std::atomic<bool> finished_{false};
+  std::atomic<uint16_t> muted_channels_{0};
+  std::atomic<bool> tap_channels_{false};
   size_t index_ = 0;
   std::unique_ptr<Session> session_;
   std::unique_ptr<PcmStream> stream_;

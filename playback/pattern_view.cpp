@@ -64,35 +64,44 @@ std::optional<std::vector<LineEntry>> PatternLine(std::span<const uint8_t> tune,
   return entries;
 }
 
-std::string PatternLineText(const std::vector<LineEntry>& entries) {
-  std::array<std::string, player::kChannelCount> columns;
-  columns.fill("--- -- ---");
-  for (const LineEntry& entry : entries) {
-    if (entry.channel >= player::kChannelCount) continue;
-    constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text = "---";
-    if (entry.note == kKeyOff) {
-      text = "===";
-    } else if (entry.note >= 1 && entry.note <= 12) {
-      text = std::string(kNoteNames[entry.note - 1]) + static_cast<char>('0' + entry.octave);
-    }
-    text += ' ';
-    if (entry.instrument == 0) {
-      text += "--";
-    } else {
-      text += static_cast<char>('0' + entry.instrument / 10);
-      text += static_cast<char>('0' + entry.instrument % 10);
-    }
-    text += ' ';
-    if (entry.effect == 0) {
-      text += "---";
-    } else {
-      text += kHex[entry.effect];
-      text += kHex[entry.parameter >> 4];
-      text += kHex[entry.parameter & 0x0F];
-    }
-    columns[entry.channel] = text;
+std::string NoteText(uint8_t note, uint8_t octave) {
+  if (note == kKeyOff) return "===";
+  if (note < 1 || note > 12) return "---";
+  return std::string(kNoteNames[note - 1]) + static_cast<char>('0' + octave % 10);
+}
+
+std::string EntryText(const LineEntry& entry) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = NoteText(entry.note, entry.octave);
+  text += ' ';
+  if (entry.instrument == 0) {
+    text += "--";
+  } else {
+    text += static_cast<char>('0' + entry.instrument / 10 % 10);
+    text += static_cast<char>('0' + entry.instrument % 10);
   }
+  text += ' ';
+  if (entry.effect == 0) {
+    text += "---";
+  } else {
+    text += kHex[entry.effect & 0x0F];
+    text += kHex[entry.parameter >> 4];
+    text += kHex[entry.parameter & 0x0F];
+  }
+  return text;
+}
+
+std::array<std::string, player::kChannelCount> EntryTexts(const std::vector<LineEntry>& entries) {
+  std::array<std::string, player::kChannelCount> columns;
+  columns.fill(kEmptyEntryText);
+  for (const LineEntry& entry : entries) {
+    if (entry.channel < player::kChannelCount) columns[entry.channel] = EntryText(entry);
+  }
+  return columns;
+}
+
+std::string PatternLineText(const std::vector<LineEntry>& entries) {
+  const std::array<std::string, player::kChannelCount> columns = EntryTexts(entries);
   std::string line;
   for (size_t c = 0; c < columns.size(); ++c) {
     if (c != 0) line += '|';

@@ -3,11 +3,14 @@
 // over a line record (player/tune_format.h), never reading outside the tune.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "player/opl_tables.h"
 
 namespace playback {
 
@@ -26,6 +29,17 @@ struct LineEntry {
 // the order entry lies outside the order list.
 std::optional<std::vector<LineEntry>> PatternLine(std::span<const uint8_t> tune, uint16_t order_pos,
                                                   uint8_t line);
+
+// An entry's text, kEntryWidth characters as trackers write it: note and octave ("C#4", "===" key
+// off, "---" none), instrument ("01", "--"), effect and parameter in hex ("A05", "---").
+inline constexpr int kEntryWidth = 10;
+inline constexpr char kEmptyEntryText[] = "--- -- ---";
+std::string EntryText(const LineEntry& entry);
+// A note as the entries write it: "C#4" for note 1 in octave 4, "===" for a key off, "---" for
+// none (0, or 13 and 14, which no note names).
+std::string NoteText(uint8_t note, uint8_t octave);
+// Each channel's entry text on a line, kEmptyEntryText where it has none.
+std::array<std::string, player::kChannelCount> EntryTexts(const std::vector<LineEntry>& entries);
 
 // The line as text, one column of 10 characters for each of the 9 channels separated by '|':
 // note and octave ("C#4", "===" key off, "---" none), instrument ("01", "--"), effect and

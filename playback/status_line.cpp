@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "playback/channel_state.h"
+
 namespace playback {
 
 namespace {
 
-constexpr uint8_t kVolumeBits = 0x3F;  // the carrier's total level, 0 loudest
 constexpr uint8_t kLoudest = 63;
 
 constexpr std::array<const char*, 8> kUtf8Levels = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
@@ -37,10 +38,10 @@ Status ReadStatus(const player::Player& player, const LoopWatch& watch, double t
   status.speed = replay.Speed;
   status.tenths_played =
       static_cast<uint64_t>(std::floor(watch.TicksPlayed() * 10.0 / tick_rate_hz));
+  status.order_entry = played;
   for (int channel = 0; channel < player::kChannelCount; ++channel) {
-    status.channels[channel].key_on = player.KeyOn(channel);
-    status.channels[channel].volume =
-        kLoudest - (player.Opl().CarrierLevelShadow[channel] & kVolumeBits);
+    const playback::ChannelState state = playback::ReadChannel(player, channel);
+    status.channels[channel] = {state.key_on, state.volume, state.note, state.octave};
   }
   status.loops = watch.Loops();
   status.loops_wanted = loops_wanted;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ namespace playback {
 struct ChannelActivity {
   bool key_on = false;
   uint8_t volume = 0;  // 0..63, 63 loudest
+  uint8_t note = 0;    // the note that sounds (playback::ChannelState): 1 to 12, 0 before any
+  uint8_t octave = 0;
+  float peak = 0;  // the channel's own output, its peak in the sound of this status (0 to 1 of
+                   // a carrier at full level: ChannelPeaksOf); 0 where the channels are not tapped
 };
 
 struct Status {
@@ -45,6 +50,10 @@ struct Status {
   bool paused = false;
   uint16_t file_number = 0;  // the FILE's place among several, from 1; 0 with one FILE
   uint16_t file_count = 0;
+  // For the pattern view: the order entry of the line last played (jump markers counted, as
+  // the order list holds them) and the tune's bytes as the player reads them.
+  uint16_t order_entry = 0;
+  std::shared_ptr<const std::vector<uint8_t>> tune;
 };
 
 // What the player and the watch show now, the time played counted at `tick_rate_hz` (the

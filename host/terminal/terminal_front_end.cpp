@@ -32,14 +32,10 @@ bool DumbTerminal() {
   return term == "dumb";
 }
 
-// 24-bit colour where the terminal says it has it (COLORTERM, or a "-direct" terminfo entry).
-TerminalColours ColoursOffered() {
-  const std::string_view colour_term = Environment("COLORTERM");
-  const std::string_view term = Environment("TERM");
-  if (colour_term == "truecolor" || colour_term == "24bit" || term.ends_with("-direct")) {
-    return TerminalColours::kTrueColour;
-  }
-  return TerminalColours::k256;
+// The picture needs a palette: 24-bit colour where the terminal has it, else the 256 colours.
+TerminalColours PictureColours() {
+  return ColoursOffered() == TerminalColours::kTrueColour ? TerminalColours::kTrueColour
+                                                          : TerminalColours::k256;
 }
 
 }  // namespace
@@ -69,7 +65,7 @@ std::string TerminalFrontEnd::WhyNot(bool window_tried) {
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(bool square_pixels) {
   if (DumbTerminal()) return nullptr;
   std::unique_ptr<TerminalFrontEnd> front_end(new TerminalFrontEnd());
-  front_end->colours_ = ColoursOffered();
+  front_end->colours_ = PictureColours();
   front_end->session_ = TerminalSession::Open();
   if (front_end->session_ == nullptr) return nullptr;
   front_end->input_ = TerminalInput::Open(*front_end->session_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -54,7 +55,46 @@ int NearestLevel(int value) {
   return best;
 }
 
+// The 16 colours as xterm shows them.
+constexpr std::array<uint32_t, 16> kAnsiColours = {
+    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 }  // namespace
+
+TerminalColours ColoursOffered() {
+  const std::string_view colour_term = Environment("COLORTERM");
+  const std::string_view term = Environment("TERM");
+  if (colour_term == "truecolor" || colour_term == "24bit" || term.ends_with("-direct")) {
+    return TerminalColours::kTrueColour;
+  }
+  if (term.starts_with("vt1") || term.starts_with("vt2")) return TerminalColours::kNone;
+  if (term.find("256col") != std::string_view::npos) return TerminalColours::k256;
+  return TerminalColours::k16;
+}
+
+uint8_t Nearest16Colour(uint32_t rgb) {
+  int best = 0;
+  int best_distance = 0;
+  for (int i = 0; i < static_cast<int>(kAnsiColours.size()); ++i) {
+    int distance = 0;
+    for (const int shift : {16, 8, 0}) {
+      const int d = static_cast<int>(rgb >> shift & 0xFF) -
+                    static_cast<int>(kAnsiColours[static_cast<size_t>(i)] >> shift & 0xFF);
+      distance += d * d;
+    }
+    if (i == 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return static_cast<uint8_t>(best);
+}
 
 uint8_t Nearest256Colour(uint32_t rgb) {
   const int red = static_cast<int>(rgb >> 16 & 0xFF);
@@ -129,6 +169,20 @@ void AppendCursorMove(std::string& out, const CursorPlace& from, int row, int co
 
 void AppendColours(std::string& out, TerminalColours colours, const uint32_t* foreground,
                    const uint32_t* background) {
+  if (colours == TerminalColours::kNone) return;
+  if (colours == TerminalColours::k16) {
+    // 30-37 and 90-97 the foregrounds, 40-47 and 100-107 the backgrounds.
+    auto append16 = [&](int normal_base, int bright_base, uint32_t index) {
+      AppendNumber(out,
+                   static_cast<int>(index < 8 ? normal_base + index : bright_base + index - 8));
+    };
+    out += "\x1b[";
+    if (foreground != nullptr) append16(30, 90, *foreground & 0x0F);
+    if (foreground != nullptr && background != nullptr) out += ';';
+    if (background != nullptr) append16(40, 100, *background & 0x0F);
+    out += 'm';
+    return;
+  }
   auto append = [&](const char* which, uint32_t colour) {
     out += which;
     std::optional<uint8_t> index;

@@ -9,7 +9,18 @@
 
 namespace host {
 
-enum class TerminalColours { kTrueColour, k256 };
+// What a terminal can colour with: 24-bit colour, the 256-colour palette, the 16 ANSI colours, or
+// nothing but its own two (bold and reverse video still show).
+enum class TerminalColours { kTrueColour, k256, k16, kNone };
+
+// The colours the user's terminal offers, from the environment: 24-bit where COLORTERM says
+// "truecolor" or "24bit" or the terminfo name ends in "-direct"; none for a VT100-like terminal;
+// 256 where the name says "256color"; else the 16 ANSI colours, which every colour terminal has.
+TerminalColours ColoursOffered();
+
+// The 16 ANSI colours' nearest (0 to 7 the normal ones, 8 to 15 the bright ones, as xterm shows
+// them) to 0xRRGGBB.
+uint8_t Nearest16Colour(uint32_t rgb);
 
 // The 256-colour palette's nearest entry (the 6 x 6 x 6 cube or the 24 greys) to 0xRRGGBB.
 uint8_t Nearest256Colour(uint32_t rgb);
@@ -31,7 +42,7 @@ struct CursorPlace {
 void AppendCursorMove(std::string& out, const CursorPlace& from, int row, int column);
 
 // Appends one SGR sequence that sets the colours given (at least one): 0xRRGGBB in 24-bit
-// colour, a palette index in 256 colours.
+// colour, a palette index in 256 colours and in 16 (0 to 15). Nothing for kNone.
 void AppendColours(std::string& out, TerminalColours colours, const uint32_t* foreground,
                    const uint32_t* background);
 

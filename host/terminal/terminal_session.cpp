@@ -13,8 +13,10 @@ namespace {
 
 // Alternate screen on, cursor hidden, colours reset, screen cleared.
 constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// Colours reset, cursor shown, alternate screen off: the user's screen comes back as it was.
-constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Colours reset, the alternate screen cleared, cursor shown, alternate screen off: the user's
+// screen comes back as it was. (tmux, resized while the alternate screen shows, would otherwise
+// leave some of its rows on the user's screen.)
+constexpr std::string_view kLeave = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 

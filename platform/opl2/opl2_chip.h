@@ -59,10 +59,14 @@ namespace platform {
 namespace opl2 {
 // Channels of two operators each; in rhythm mode 6 to 8 play the five drums.
 inline constexpr int kChannelCount = 9;
+// One carrier at full level in a channel's output: an operator's output (at most 4 x 2042 in
+// magnitude) halved into the sum. A channel's meter reads full scale there.
+inline constexpr int kCarrierFullScale = 4084;
 }  // namespace opl2
 
 // One native sample's output of each channel before the mix, channel 0 first. In melodic mode a
-// channel's magnitude is at most 4,084 (both operators at full level with connection 1). In
+// channel's magnitude is at most 4,084 with connection 0 (its carrier at full level) and 8,168
+// with connection 1 (both operators at full level). In
 // rhythm mode channel 6 is the bass drum, 7 the hi-hat and snare together, 8 the tom-tom and
 // cymbal together, each drum counted double as the chip sums it (at most 8,168 a channel).
 using Opl2ChannelSamples = std::array<int16_t, opl2::kChannelCount>;

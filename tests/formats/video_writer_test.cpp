@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/safe_output.h"
@@ -161,6 +162,40 @@ TEST_F(VideoWriterTest, RefusesPicturesOutOfOrder) {
   ASSERT_TRUE(writer.AddPicture(5, pixels, dac, error)) << error;
   EXPECT_FALSE(writer.AddPicture(5, pixels, dac, error));  // the same refresh twice
   EXPECT_EQ(error, (dir_ / "a.mkv").string() + ": a picture out of order");
+}
+
+TEST_F(VideoWriterTest, ACanvasHasItsOwnSizeAndTakesOnlyItsOwnPictures) {
+  formats::VideoOptions options;
+  options.fps = {60, 1};
+  options.canvas_columns = 64;
+  options.canvas_rows = 36;
+  formats::VideoWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(dir_ / "c.mp4", options, error)) << error;
+  const std::array<uint8_t, 768> rgb{};
+  const std::vector<uint8_t> canvas(64 * 36);
+  EXPECT_FALSE(writer.AddPicture(1, std::vector<uint8_t>(320 * 200), rgb, error));
+  for (uint64_t frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(writer.AddCanvas(frame, canvas, rgb, error)) << error;
+  }
+  EXPECT_FALSE(writer.AddCanvas(2, canvas, rgb, error));                    // the same frame twice
+  EXPECT_FALSE(writer.AddCanvas(9, std::vector<uint8_t>(64), rgb, error));  // too small
+  ASSERT_TRUE(writer.Finish(uint64_t{50'000'000}, error)) << error;
+  EXPECT_EQ(Probe(dir_ / "c.mp4", "stream=width,height,r_frame_rate"),
+            "width=64\nheight=36\nr_frame_rate=60/1\n");
+
+  // A canvas of an odd size, or without a frame rate, is refused before anything is written.
+  for (const auto& [columns, rows, fps] :
+       {std::tuple{63, 36, 60u}, std::tuple{64, 35, 60u}, std::tuple{64, 36, 0u}}) {
+    formats::VideoOptions bad = options;
+    bad.canvas_columns = columns;
+    bad.canvas_rows = rows;
+    bad.fps = {fps, 1};
+    formats::VideoWriter refused;
+    EXPECT_FALSE(refused.Open(dir_ / "bad.mkv", bad, error));
+    EXPECT_NE(error.find("bad picture size or frame rate"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "bad.mkv"));
 }
 
 }  // namespace

@@ -74,10 +74,11 @@ kept_inside() {
   fi
 }
 kept_inside window 'window\.h'
-kept_inside terminal 'terminal_front_end\.h' 'terminal_input\.h' 'terminal_session\.h'
+kept_inside terminal 'terminal_front_end\.h' 'terminal_input\.h' 'terminal_session\.h' \
+  'terminal_cells\.h'
 kept_inside audio 'audio_device\.h' 'audio_output\.h'
 kept_inside record 'capture_front_end\.h' 'capture_script\.h' 'vgm_recorder\.h' \
-  'video_front_end\.h' 'video_recording\.h'
+  'video_front_end\.h' 'video_recording\.h' 'music_video\.h'
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "layers: every include runs one way, and every room keeps its own headers"

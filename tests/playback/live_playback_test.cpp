@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -43,6 +46,9 @@ struct Seen {
   uint8_t line = 0;
   uint8_t volume = 0;
   bool paused = false;
+  uint16_t muted = 0;
+  size_t channel_samples = 0;  // the slice's channel outputs kept by the tap
+  int channel0_peak = 0;       // channel 0's largest output in them
   std::vector<Clock::time_point> heard;
 };
 
@@ -60,6 +66,11 @@ LivePlayback::Listeners Watching(Seen& seen) {
     seen.line = session.Watch().PlayedLine();
     seen.volume = session.Volume();
     seen.paused = session.Paused();
+    seen.muted = session.MutedChannels();
+    seen.channel_samples = session.ChannelSamples().size();
+    for (const platform::Opl2ChannelSamples& sample : session.ChannelSamples()) {
+      seen.channel0_peak = std::max(seen.channel0_peak, std::abs(int{sample[0]}));
+    }
     seen.heard.push_back(heard_at);
   };
   return listeners;
@@ -240,8 +251,8 @@ TEST(LivePlaybackTest, EachBlockIsHeardALatencyAfterItsRender) {
   EXPECT_EQ(micros(seen.heard.back()), 90'000);
 
   Seen near;
-  LivePlayback bounded({MemoryTune(tuneplay_live_test::FadingTune(0x01))}, Ticks(2), kRate,
-                       latency, Watching(near));
+  LivePlayback bounded({MemoryTune(tuneplay_live_test::FadingTune(0x01))}, Ticks(2), kRate, latency,
+                       Watching(near));
   ASSERT_TRUE(bounded.Begin());
   bounded.Render(block, now);
   EXPECT_TRUE(bounded.Finished());
@@ -251,6 +262,38 @@ TEST(LivePlaybackTest, EachBlockIsHeardALatencyAfterItsRender) {
   EXPECT_EQ(micros(near.heard.front()), 40'000 + 256'000'000 / kRate);
   // Two ticks at 50 Hz, then at most one slice.
   EXPECT_LE(micros(near.heard.back()), 40'000 + 40'000 + 256'000'000 / kRate);
+}
+
+// Muting acts on the heard mix from the next block on and holds for the next tune; the tap
+// still sees a muted channel's own output; all nine muted is silence.
+TEST(LivePlaybackTest, MutedChannelsLeaveTheHeardMixAlone) {
+  Seen seen;
+  LivePlayback live({IntroTune(), IntroTune()}, {}, kRate, {}, Watching(seen));
+  live.TapChannels(true);
+  ASSERT_TRUE(live.Begin());
+  const std::vector<float> before = RenderFrames(live, kRate);
+  EXPECT_GT(seen.channel_samples, 0u);
+  EXPECT_EQ(seen.muted, 0);
+  const auto loudest = [](const std::vector<float>& sound) {
+    float peak = 0;
+    for (const float sample : sound) peak = std::max(peak, std::abs(sample));
+    return peak;
+  };
+  ASSERT_GT(loudest(before), 0.01f);
+
+  live.SetMutedChannels(0x1FF);
+  RenderFrames(live, kRate / 10);  // the resampler's tail of what played before
+  seen.channel0_peak = 0;
+  EXPECT_EQ(loudest(RenderFrames(live, kRate)), 0.0f);
+  EXPECT_EQ(seen.muted, 0x1FF);
+  EXPECT_GT(seen.channel0_peak, 0);  // channel 0 goes on playing, unheard
+
+  live.SetMutedChannels(0b10);
+  live.Post(LiveCommand::kNextTune);
+  RenderFrames(live, kRate / 10);
+  EXPECT_EQ(seen.tune, 1u);
+  EXPECT_EQ(seen.muted, 0b10);
+  EXPECT_GT(loudest(RenderFrames(live, kRate)), 0.01f);
 }
 
 }  // namespace

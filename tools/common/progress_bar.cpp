@@ -13,10 +13,11 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::FILE* out, std::optional<uint64_t> total)
+ProgressBar::ProgressBar(std::FILE* out, std::optional<uint64_t> total, const char* unit)
     : out_(out),
       shown_(::isatty(::fileno(out)) == 1),
       total_(total),
+      unit_(unit),
       start_(std::chrono::steady_clock::now()) {}
 
 void ProgressBar::Update(uint64_t done) {
@@ -25,7 +26,7 @@ void ProgressBar::Update(uint64_t done) {
   if (now - last_draw_ < kRedrawEvery) return;
   last_draw_ = now;
   if (!total_ || *total_ == 0) {
-    std::fprintf(out_, "\r%llu refreshes\x1b[K", static_cast<unsigned long long>(done));
+    std::fprintf(out_, "\r%llu %s\x1b[K", static_cast<unsigned long long>(done), unit_);
   } else {
     // An expected length is a lower bound (the fade may take a refresh or two more than its
     // steps): a run past it is shown full, with what it has done.
@@ -33,10 +34,10 @@ void ProgressBar::Update(uint64_t done) {
     const int filled = static_cast<int>(done * kBarWidth / total);
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double left = done > 0 ? elapsed * static_cast<double>(total - done) / done : 0;
-    std::fprintf(out_, "\r[%s%s] %llu/%llu refreshes, %.0f s left\x1b[K",
-                 std::string(filled, '#').c_str(), std::string(kBarWidth - filled, '.').c_str(),
+    std::fprintf(out_, "\r[%s%s] %llu/%llu %s, %.0f s left\x1b[K", std::string(filled, '#').c_str(),
+                 std::string(kBarWidth - filled, '.').c_str(),
                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
-                 left);
+                 unit_, left);
   }
   std::fflush(out_);
 }

@@ -32,6 +32,7 @@
 #include "tools/tuneplay/tune_info.h"
 #include "tools/tuneplay/tuneplay_options.h"
 #include "tools/tuneplay/vgm_output.h"
+#include "tools/tuneplay/video_run.h"
 #include "tools/tuneplay/write_log.h"
 
 namespace {
@@ -148,6 +149,7 @@ int PlayOffline(const tuneplay::Options& options) {
   const std::optional<tuneplay::CheckedTune> checked =
       CheckInput(options, options.file, not_started);
   if (!checked) return not_started;
+  if (options.video) return tuneplay::RecordVideo(options, *checked, BoundsOf(options));
   formats::SafeOutput log_out, wav_out;
   tuneplay::VgmOutput vgm_out;
   if (!OpenOutput(options.log_writes, log_out, error) || !OpenOutput(options.wav, wav_out, error) ||

@@ -22,13 +22,16 @@
 #include "host/audio/audio_device.h"
 #include "host/failure_reason.h"
 #include "host/signal_watcher.h"
+#include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_session.h"
 #include "playback/key_map.h"
+#include "playback/level_meter.h"
 #include "playback/live_playback.h"
 #include "playback/messages.h"
 #include "playback/status_line.h"
 #include "tools/common/tool_main.h"
+#include "tools/tuneplay/live_views.h"
 #include "tools/tuneplay/status_board.h"
 #include "tools/tuneplay/status_screen.h"
 
@@ -48,8 +51,6 @@ using playback::Status;
 using playback::StatusFields;
 using tools_common::kSignalExitBase;
 
-// The status line is redrawn this often (at most: only when it changed).
-constexpr auto kDrawPeriod = std::chrono::milliseconds(50);
 // After the end, the last sound rendered is still on its way to the ear: it is let out (the
 // block rendered last, and the one before it in the device) before the device closes.
 constexpr auto kDrainMargin = std::chrono::milliseconds(20);
@@ -145,31 +146,58 @@ playback::LiveBounds LiveBoundsOf(const Options& options) {
   return {options.loops, options.ticks, options.play_ms};
 }
 
-// The status line, the keys and the title on the terminal's alternate screen until the playing
-// ends or a stop is asked for.
+// The heard mix as the views see it: the mute keys' mask, the channels measured for the meters.
+class LiveMix final : public ChannelMix {
+ public:
+  explicit LiveMix(playback::LivePlayback& live) : live_(live) {}
+  void SetMuted(uint16_t mask) override { live_.SetMutedChannels(mask); }
+  void MeasureChannels(bool on) override { live_.TapChannels(on); }
+
+ private:
+  playback::LivePlayback& live_;
+};
+
+// The status line, the views, the keys and the title on the terminal's alternate screen until
+// the playing ends or a stop is asked for.
 void ShowStatus(const Options& options, host::TerminalSession& session, host::TerminalInput& input,
                 StatusBoard& board, playback::LivePlayback& live, StopRequest& stop) {
-  StatusScreen screen(session, "tuneplay  " + formats::Printable(options.file));
+  StatusScreen screen(session, "tuneplay  " + formats::Printable(options.file),
+                      host::ColoursForText());
   const bool utf8 = TerminalSpeaksUtf8();
+  LiveMix mix(live);
+  LiveViews views(options.view, &mix, utf8);
   std::vector<host::TerminalKey> keys;
   std::string file;
+  Clock::time_point next_draw = Clock::now();
+  Clock::time_point last_draw = next_draw;
   while (!live.Finished() && !stop.Requested()) {
-    // As heard: the line, a pause and the next FILE show when their sound comes.
-    if (const std::optional<Status> status = board.TakeHeard(file)) {
-      screen.SetTitle("tuneplay  " + formats::Printable(file));
-      if (!screen.Show(StatusFields(*status, utf8))) {
-        stop.Request(kTerminalGoneExitCode);
-        return;
+    const Clock::time_point now = Clock::now();
+    if (now >= next_draw) {
+      const double seconds = std::chrono::duration<double>(now - last_draw).count();
+      last_draw = now;
+      next_draw = now + views.DrawPeriod();
+      // As heard: the line, the views, a pause and the next FILE show when their sound comes.
+      if (const std::optional<Status> status = board.TakeHeard(file)) {
+        screen.SetTitle("tuneplay  " + formats::Printable(file));
+        const auto paint = [&](host::TerminalCells& cells) {
+          views.Paint(cells, *status, seconds);
+        };
+        if (!screen.Show(StatusFields(*status, utf8), paint)) {
+          stop.Request(kTerminalGoneExitCode);
+          return;
+        }
       }
     }
     keys.clear();
-    if (!input.Wait(Clock::now() + kDrawPeriod, keys)) {
+    if (!input.Wait(next_draw, keys)) {
       stop.Request(kTerminalGoneExitCode);  // the terminal has hung up
       return;
     }
     for (const host::TerminalKey& key : keys) {
       if (key.kind == host::TerminalKey::Kind::kCtrlBreak) {
         stop.Request(kSignalExitBase + SIGINT);  // raw mode: Ctrl-C comes in as a key
+      } else if (views.Key(key.key_word)) {
+        continue;  // the views' own keys stay on the host
       } else if (const std::optional<playback::LiveCommand> command =
                      playback::CommandForKey(key.key_word)) {
         live.Post(*command);
@@ -218,6 +246,9 @@ int PlayInRealTime(const Options& options) {
   StatusBoard board;  // each status is published with the time its sound is heard
   Failures failures;
   playback::LivePlayback::Listeners listeners;
+  // The tunes' bytes for the pattern view, each copied once its FILE plays (on the render's
+  // thread, which alone touches them).
+  std::vector<std::shared_ptr<const std::vector<uint8_t>>> tune_bytes(options.files.size());
   listeners.failed = [&](size_t index, player::PlayResult result) {
     const std::string& file = options.files[index];
     failures.Add(FailureText(*options.inputs, file, result, options.OffsetOf(file), options.size));
@@ -229,6 +260,16 @@ int PlayInRealTime(const Options& options) {
     if (options.files.size() > 1) {
       status.file_number = static_cast<uint16_t>(index + 1);
       status.file_count = static_cast<uint16_t>(options.files.size());
+    }
+    if (tune_bytes[index] == nullptr) {
+      const std::span<const uint8_t> tune = session.Player().Replay().TuneBase;
+      tune_bytes[index] = std::make_shared<const std::vector<uint8_t>>(tune.begin(), tune.end());
+    }
+    status.tune = tune_bytes[index];
+    // Each channel's own output in the sound just rendered, for the meters.
+    const auto peaks = playback::ChannelPeaksOf(session.ChannelSamples());
+    for (size_t channel = 0; channel < peaks.size(); ++channel) {
+      status.channels[channel].peak = peaks[channel];
     }
     board.Publish(status, options.files[index], heard_at);
   };

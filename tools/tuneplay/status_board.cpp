@@ -1,5 +1,7 @@
 #include "tools/tuneplay/status_board.h"
 
+#include <algorithm>
+
 namespace tuneplay {
 
 void StatusBoard::OnNewFile(std::function<void()> on_new_file) {
@@ -14,10 +16,7 @@ void StatusBoard::Publish(const playback::Status& status, const std::string& fil
     const Entry* latest = Latest();
     new_file = latest == nullptr || file != latest->file;
     waiting_.push_back(Entry{at, status, file});
-    if (waiting_.size() > kMostWaiting) {
-      heard_ = std::move(waiting_.front());
-      waiting_.pop_front();
-    }
+    if (waiting_.size() > kMostWaiting) Hear();
   }
   if (new_file && on_new_file_) on_new_file_();  // outside the lock: it may take others
 }
@@ -37,13 +36,25 @@ std::optional<playback::Status> StatusBoard::Take(std::string& file) const {
 
 std::optional<playback::Status> StatusBoard::TakeHeard(std::string& file, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  while (!waiting_.empty() && waiting_.front().at + heard_after_ <= now) {
-    heard_ = std::move(waiting_.front());
-    waiting_.pop_front();
-  }
+  while (!waiting_.empty() && waiting_.front().at + heard_after_ <= now) Hear();
   if (!heard_) return std::nullopt;
   file = heard_->file;
-  return heard_->status;
+  playback::Status status = heard_->status;
+  for (size_t channel = 0; channel < status.channels.size(); ++channel) {
+    status.channels[channel].peak =
+        std::max(status.channels[channel].peak, peaks_since_take_[channel]);
+  }
+  peaks_since_take_ = {};
+  return status;
+}
+
+void StatusBoard::Hear() {
+  heard_ = std::move(waiting_.front());
+  waiting_.pop_front();
+  for (size_t channel = 0; channel < peaks_since_take_.size(); ++channel) {
+    peaks_since_take_[channel] =
+        std::max(peaks_since_take_[channel], heard_->status.channels[channel].peak);
+  }
 }
 
 }  // namespace tuneplay

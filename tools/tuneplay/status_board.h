@@ -5,8 +5,13 @@
 // with the long buffers of music alone), so a status line drawn from the newest status would run
 // ahead of the sound: a line, a pause or the next FILE shown before it is heard. TakeHeard gives
 // the newest status published at least that long ago instead.
+//
+// Statuses (one for each buffer of sound) and the screen's draws come at paces of their own, so
+// the channels' peaks that TakeHeard gives are the largest of every status heard since the take
+// before, not only of the newest: a meter sees the loudest moment between two redraws.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -31,7 +36,8 @@ class StatusBoard {
                Clock::time_point at = Clock::now());
   // The newest status and its FILE, as just published.
   std::optional<playback::Status> Take(std::string& file) const;
-  // The newest status and its FILE that is heard at `now`; none until the first one is.
+  // The newest status and its FILE that is heard at `now`, with each channel's peak the largest
+  // of the statuses heard since the last TakeHeard; none until the first one is heard.
   std::optional<playback::Status> TakeHeard(std::string& file,
                                             Clock::time_point now = Clock::now());
 
@@ -45,6 +51,8 @@ class StatusBoard {
   // heard, so that the queue stays small.
   static constexpr size_t kMostWaiting = 256;
 
+  // The oldest waiting becomes the newest heard. Under the lock.
+  void Hear();
   // The newest published, heard or not; null before the first. Under the lock.
   const Entry* Latest() const;
 
@@ -52,6 +60,8 @@ class StatusBoard {
   mutable std::mutex mutex_;
   std::deque<Entry> waiting_;   // published, not heard yet, oldest first
   std::optional<Entry> heard_;  // the newest heard
+  // The channels' largest peaks of the statuses heard since the last TakeHeard.
+  std::array<float, player::kChannelCount> peaks_since_take_{};
   std::function<void()> on_new_file_;
 };
 

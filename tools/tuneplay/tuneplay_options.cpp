@@ -9,6 +9,7 @@
 
 #include "formats/printable_text.h"
 #include "formats/safe_output.h"
+#include "formats/video_writer.h"
 
 namespace tuneplay {
 
@@ -133,6 +134,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       (arg == "--log-writes" ? options.log_writes
        : arg == "--wav"      ? options.wav
                              : options.vgm) = text;
+    } else if (arg == "--video") {
+      if (!value(text)) return false;
+      formats::VideoContainer container;
+      if (!formats::VideoContainerFor(text, container)) {
+        error = "--video wants a path ending in .mkv, .mp4 or .webm, not '" +
+                formats::Printable(text) + "'";
+        return false;
+      }
+      options.video = text;
     } else if (arg == "--rate") {
       if (!value(text)) return false;
       uint32_t rate = 0;
@@ -142,6 +152,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
       }
       options.rate_hz = rate;
+    } else if (arg == "--view") {
+      if (!value(text)) return false;
+      const std::optional<View> view = ViewNamed(text);
+      if (!view) {
+        error =
+            "--view wants status, meters, pattern or all, not '" + formats::Printable(text) + "'";
+        return false;
+      }
+      options.view = *view;
+      options.view_given = true;
     } else if (arg == "--no-chip") {
       options.has_chip = false;
     } else if (arg == "--info") {
@@ -171,6 +191,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return false;
   }
   if (!DistinctOutputs(options, error)) return false;
+  if (options.view_given && !PlaysInRealTime(options)) {
+    error = "--view goes with playing in real time, not with an output or --offline";
+    return false;
+  }
+  if (options.video && (options.log_writes || options.wav || options.vgm)) {
+    error = "--video is an output of its own: not with --log-writes, --wav or --vgm";
+    return false;
+  }
   if (options.rate_hz && !options.wav) {
     error = "--rate goes with --wav";
     return false;
@@ -183,7 +211,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 }
 
 bool PlaysInRealTime(const Options& options) {
-  return !options.offline && !options.log_writes && !options.wav && !options.vgm && !options.info;
+  return !options.offline && !options.log_writes && !options.wav && !options.vgm &&
+         !options.video && !options.info;
 }
 
 }  // namespace tuneplay

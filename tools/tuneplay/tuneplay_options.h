@@ -1,10 +1,10 @@
 // tuneplay's command line:
 //   tuneplay [--offset N] [--size N] [--ticks N | --seconds S] [--loops N] [--offline]
-//            [--log-writes PATH] [--wav PATH [--rate HZ]] [--vgm PATH] [--no-chip] [--info]
-//            FILE...
-// An output option (--log-writes, --wav, --vgm) or --offline plays offline (virtual clock);
-// otherwise the tunes play in real time through the default audio device. --ticks, --seconds
-// and --loops bound either.
+//            [--log-writes PATH] [--wav PATH [--rate HZ]] [--vgm PATH] [--video PATH]
+//            [--no-chip] [--info] FILE...
+// An output option (--log-writes, --wav, --vgm, --video) or --offline plays offline (virtual
+// clock); otherwise the tunes play in real time through the default audio device. --ticks,
+// --seconds and --loops bound either.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tools/tuneplay/view_mode.h"
 
 namespace tuneplay {
 
@@ -37,6 +38,8 @@ inline constexpr char kHelp[] =
     "  Right, Left   forward / back 10 s\n"
     "  Up, Down      next / previous order entry (the emulated PC fast-forwarded on its virtual\n"
     "                clock, exact to the tick)\n"
+    "  v             the next view: status line alone, meters, pattern, both\n"
+    "  1 to 9, 0     mute / unmute that channel of the sound heard; 0 unmutes all\n"
     "\n"
     "An output option or --offline plays offline instead: on a virtual clock, as fast as the\n"
     "host can, with no audio device. --ticks, --seconds and --loops bound both modes.\n"
@@ -53,12 +56,19 @@ inline constexpr char kHelp[] =
     "  --loops N          stop after the order list has looped N times, with a 2 s fade-out\n"
     "                     (a loop: playback moves on to the same or an earlier order entry,\n"
     "                     by a jump marker or past the last entry)\n"
+    "  --view V           real time: the view shown beside the status line, status (default),\n"
+    "                     meters (each channel's output level in dB and its note), pattern\n"
+    "                     (the pattern's lines past a cursor line) or all\n"
     "  --offline          play offline without writing anything (a check that the tune plays)\n"
     "  --log-writes PATH  offline: every OPL register write as TICK REG VALUE\n"
     "  --wav PATH         offline: the music as a 16-bit mono WAV file\n"
     "  --rate HZ          with --wav: its sample rate (default the chip's 49716 Hz)\n"
     "  --vgm PATH         offline: the chip writes as a VGM 1.51 file with a GD3 tag (the\n"
     "                     tune's description as its title); PATH ending in .vgz: compressed\n"
+    "  --video PATH       offline: a 1920x1080 video at 60 frames a second of the nine\n"
+    "                     channels' oscilloscopes, the pattern playing and the description,\n"
+    "                     with the sound: PATH ending in .mkv (lossless: FFV1 and FLAC), .mp4\n"
+    "                     (H.264 and AAC) or .webm (VP9 and Opus); alone, no other output\n"
     "  --no-chip          a machine without an OPL2 chip\n"
     "  --info             print what the header of each FILE holds and exit\n"
     "  -h, --help         print this text and exit\n"
@@ -103,7 +113,10 @@ struct Options {
   std::optional<std::string> wav;         // the music, rendered by our YM3812
   std::optional<uint32_t> rate_hz;        // the WAV's rate; unset: native
   std::optional<std::string> vgm;         // the chip writes as VGM 1.51; .vgz compressed
+  std::optional<std::string> video;       // scopes, pattern and sound as .mkv, .mp4 or .webm
   bool offline = false;
+  View view = View::kStatus;  // real time: the views shown first beside the status line
+  bool view_given = false;
   bool has_chip = true;
   bool info = false;
   bool help = false;

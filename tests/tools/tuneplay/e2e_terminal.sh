@@ -5,17 +5,7 @@
 # Exit code 77 (skipped) without tmux.
 set -euo pipefail
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "skipped: no tmux"; exit 77; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tuneplay-e2e.XXXXXX")
-socket="tuneplay-e2e-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # SDL keeps some to exit
+source "$(dirname "$0")/tmux_panes.sh"
 
 # start SESSION [FILE...]: tuneplay in a 100 x 20 pane (the intro's tune without FILEs);
 # afterwards the pane shows its exit status and the terminal modes that matter.
@@ -29,13 +19,6 @@ start() {
 }
 pane() { tmux -L "$socket" capture-pane -t "$1" -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true; }
 alternate_on() { tmux -L "$socket" display -p -t "$1" '#{alternate_on}'; }
-wait_for() {  # wait_for SESSION REGEX SECONDS
-  for _ in $(seq $(($3 * 10))); do
-    pane "$1" | grep -qE -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed /$2/: $(pane "$1")"
-}
 status_of() { pane "$1" | grep -E '^(file [0-9]+/[0-9]+  )?order ' || true; }
 # After the end: the main screen is back, as it was (nothing of tuneplay's left on it), with the
 # exit status and the modes restored.

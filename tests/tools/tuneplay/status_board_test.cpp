@@ -47,6 +47,32 @@ TEST(StatusBoardTest, ShowsEachStatusOnceItIsHeard) {
   }
 }
 
+// A meter drawn now and then sees the loudest of all the statuses heard since it last looked.
+TEST(StatusBoardTest, PeaksAreTheLargestHeardSinceTheLastTake) {
+  StatusBoard board(milliseconds(10));
+  const StatusBoard::Clock::time_point start{};
+  const auto with_peaks = [](float first, float last) {
+    Status status;
+    status.channels[0].peak = first;
+    status.channels[8].peak = last;
+    return status;
+  };
+  board.Publish(with_peaks(0.5f, 0.1f), "a.rad", start);
+  board.Publish(with_peaks(0.2f, 0.3f), "a.rad", start + milliseconds(5));
+  board.Publish(with_peaks(0.1f, 0.2f), "a.rad", start + milliseconds(10));
+  board.Publish(with_peaks(0.9f, 0.0f), "a.rad", start + milliseconds(15));
+  std::string file;
+  std::optional<Status> heard = board.TakeHeard(file, start + milliseconds(20));
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->channels[0].peak, 0.5f);  // of the three heard by then
+  EXPECT_EQ(heard->channels[8].peak, 0.3f);
+  heard = board.TakeHeard(file, start + milliseconds(21));  // nothing new: the newest's own
+  EXPECT_EQ(heard->channels[0].peak, 0.1f);
+  heard = board.TakeHeard(file, start + milliseconds(30));
+  EXPECT_EQ(heard->channels[0].peak, 0.9f);
+  EXPECT_EQ(heard->channels[8].peak, 0.0f);
+}
+
 TEST(StatusBoardTest, TakeGivesTheNewestAtOnce) {
   StatusBoard board(milliseconds(90));
   std::string file;

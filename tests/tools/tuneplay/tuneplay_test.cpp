@@ -162,6 +162,9 @@ TEST_F(TuneplayTest, UsageErrorsSayHowToGetHelp) {
       "--rate 44100 " + tune,            // --rate goes with --wav
       "--wav " + (dir_ / "a.wav").string() + " --rate 500 " + tune,
       "--wav '' " + tune,
+      "--view " + tune,                // a view's name wanted
+      "--view scopes " + tune,         // not a view
+      "--view all --offline " + tune,  // the views are real time's
   };
   for (const std::string& args : cases) {
     SCOPED_TRACE(args);

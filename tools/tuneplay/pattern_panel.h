@@ -1,0 +1,33 @@
+// The pattern view: the order entry and its pattern on the first row, the channels' header, and
+// the lines of the pattern that plays scrolling past a fixed, highlighted cursor row (the line
+// last played), laid out by playback/pattern_grid.h: as many channels as fit, with a mark saying
+// how many are left out. A muted channel's header says so.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/terminal/terminal_cells.h"
+#include "playback/pattern_view.h"
+#include "playback/status_line.h"
+
+namespace tuneplay {
+
+class PatternPanel {
+ public:
+  // Draws into `cells` rows `top` to `top + rows - 1`.
+  void Draw(host::TerminalCells& cells, int top, int rows, const playback::Status& status,
+            uint16_t muted);
+
+ private:
+  // The 64 lines of the order entry that plays, read once each time the entry (or the tune)
+  // changes.
+  const std::vector<std::vector<playback::LineEntry>>& Lines(const playback::Status& status);
+
+  std::shared_ptr<const std::vector<uint8_t>> tune_;
+  int order_entry_ = -1;
+  std::vector<std::vector<playback::LineEntry>> lines_;
+};
+
+}  // namespace tuneplay
