@@ -19,7 +19,8 @@
  * Sound: the chip is mono; with 2 channels both sides are equal, interleaved (left, right).
  * At the chip's own rate (sample_rate 0: 3,579,545 / 72 = 49,715.9 Hz, 49,716 in a WAV header)
  * the samples are exactly those of `tuneplay --wav` for the same span. Other rates are made by a
- * 32-tap windowed-sinc resampler (flat to 20 kHz, images 90 dB down).
+ * Kaiser-windowed sinc resampler designed for the two rates (64 taps to 48,000 Hz, 112 to 44,100):
+ * flat to 20 kHz, and what would alias or image into that band further down than 16 bits hold.
  *
  * Time: every position, seek and length counts the sound rendered, from the tune's start, in the
  * timeline of its frames: frames over the rate, at the chip's own rate KYRNPLAY_CHIP_RATE frames

@@ -34,7 +34,7 @@ void PcmStream::Restart() {
 uint64_t PcmStream::OutputsFor(uint64_t native_samples) const {
   if (rate_hz_ == 0) return native_samples;
   // The outputs before the chip's sample `native_samples`: the filter steps by the chip's own
-  // rate over the output rate (Restart), so output k lies at k x 3,579,545 / (72 x rate).
+  // rate over the output rate (Restart), so output k lies on the chip's sample k x that step.
   using platform::opl2::kClockHz;
   using platform::opl2::kClocksPerSample;
   return (native_samples * rate_hz_ * kClocksPerSample + kClockHz / 2) / kClockHz;

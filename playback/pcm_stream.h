@@ -33,7 +33,7 @@ class PcmStream {
   // After a seek of the session: the stream goes on from where the session now is.
   void Restart();
   // The seconds of sound given out since the tune's start, in the timeline of the outputs: their
-  // count over the rate, the chip's own samples counted at the span's 49,716 a second (as a WAV
+  // count over the rate, the chip's own samples counted at the span's kSpanRateHz (as a WAV
   // of them plays and as the span's length counts them). Not the session's position, which at
   // another rate runs ahead by what the filter has read.
   double SecondsOut() const;
