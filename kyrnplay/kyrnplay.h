@@ -237,9 +237,9 @@ KYRNPLAY_API int kyrnplay_pattern_line(kyrnplay_tune* tune, int32_t order, int32
 /* Switches the tap on (enabled non-zero) or off, from the next render. Off, the default, the
  * render does none of its work and holds nothing: its cost is nil. On, each render also keeps
  * the channels' outputs of the frames it wrote (of a render longer than KYRNPLAY_TAP_FRAMES,
- * the last KYRNPLAY_TAP_FRAMES), until the next render or seek. At the chip's rate that costs about
- * half as much again as the render without it; at other rates the channels' filter costs about
- * as much as the rest of the render (at 48,000 Hz still some 260 times real time). Returns 0, or
+ * the last KYRNPLAY_TAP_FRAMES), until the next render or seek. On, a render costs more: the chip
+ * keeps nine sums apart, and at other rates than the chip's each channel also passes the
+ * resampler's filter (the bench's render rows give the figures). Returns 0, or
  * KYRNPLAY_ERROR_ARGUMENT. */
 #define KYRNPLAY_TAP_FRAMES 65536
 KYRNPLAY_API int kyrnplay_set_channel_tap(kyrnplay_tune* tune, int enabled);
