@@ -8,8 +8,8 @@ GST_DEBUG_CATEGORY_EXTERN(kyrnplay_dec_debug);
 #define GST_CAT_DEFAULT kyrnplay_dec_debug
 
 /* Frames rendered a buffer: about 82 ms at the chip's rate. Each render is a turn of the
- * library's emulated PC on its own thread; half as many frames a buffer took a third longer to
- * decode a tune to its end. */
+ * library's emulated PC on its own thread, so smaller buffers mean more turns and a slower
+ * decode (gst/README.md has the measurement). */
 #define CHUNK_FRAMES 4096
 /* The rate asked of downstream when the chip's own is not taken: that of most sound devices. */
 #define RESAMPLED_RATE 48000

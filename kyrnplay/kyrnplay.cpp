@@ -348,8 +348,7 @@ int kyrnplay_seek_seconds(kyrnplay_tune* handle, double seconds) {
   if (!tune || !(seconds >= 0) || !std::isfinite(seconds)) return KYRNPLAY_ERROR_ARGUMENT;
   return Guarded([&] {
     // At most a day from the start: a seek further than any bounded playing reaches.
-    const double sample = std::min(seconds, 86'400.0) * platform::opl2::kNativeRateHz;
-    tune->session->SeekSample(static_cast<uint64_t>(std::llround(sample)));
+    tune->session->SeekSample(tune->stream->SampleAtSeconds(std::min(seconds, 86'400.0)));
     tune->stream->Restart();
     ForgetChannelSamples(*tune);
     return KYRNPLAY_OK;
@@ -371,7 +370,7 @@ int kyrnplay_get_position(kyrnplay_tune* handle, kyrnplay_position* position) {
   TuneState* tune = State(handle);
   if (!tune || !position) return KYRNPLAY_ERROR_ARGUMENT;
   const playback::SessionPosition here = tune->session->Position();
-  position->seconds = here.seconds;
+  position->seconds = tune->stream->SecondsOut();  // the sound rendered, not what is read ahead
   position->order = here.order_pos;
   position->pattern = here.pattern;
   position->line = here.line;

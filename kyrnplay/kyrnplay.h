@@ -19,11 +19,13 @@
  * Sound: the chip is mono; with 2 channels both sides are equal, interleaved (left, right).
  * At the chip's own rate (sample_rate 0: 3,579,545 / 72 = 49,715.9 Hz, 49,716 in a WAV header)
  * the samples are exactly those of `tuneplay --wav` for the same span. Other rates are made by a
- * 32-tap windowed-sinc resampler (flat to 20 kHz, images 90 dB down).
+ * Kaiser-windowed sinc resampler designed for the two rates (64 taps to 48,000 Hz, 112 to 44,100):
+ * flat to 20 kHz, and what would alias or image into that band further down than 16 bits hold.
  *
- * Time: every position and length counts the sound rendered, from the tune's start. A tune is
- * played from its start (the player's start-up before it is not heard) until its repeat count
- * and fade end it, or for ever. */
+ * Time: every position, seek and length counts the sound rendered, from the tune's start, in the
+ * timeline of its frames: frames over the rate, at the chip's own rate KYRNPLAY_CHIP_RATE frames
+ * a second (as a WAV of them plays). A tune is played from its start (the player's start-up
+ * before it is not heard) until its repeat count and fade end it, or for ever. */
 #ifndef KYRNPLAY_H
 #define KYRNPLAY_H
 
@@ -235,9 +237,9 @@ KYRNPLAY_API int kyrnplay_pattern_line(kyrnplay_tune* tune, int32_t order, int32
 /* Switches the tap on (enabled non-zero) or off, from the next render. Off, the default, the
  * render does none of its work and holds nothing: its cost is nil. On, each render also keeps
  * the channels' outputs of the frames it wrote (of a render longer than KYRNPLAY_TAP_FRAMES,
- * the last KYRNPLAY_TAP_FRAMES), until the next render or seek. At the chip's rate that costs about
- * half as much again as the render without it; at other rates the channels' filter costs about
- * as much as the rest of the render (at 48,000 Hz still some 260 times real time). Returns 0, or
+ * the last KYRNPLAY_TAP_FRAMES), until the next render or seek. On, a render costs more: the chip
+ * keeps nine sums apart, and at other rates than the chip's each channel also passes the
+ * resampler's filter (the bench's render rows give the figures). Returns 0, or
  * KYRNPLAY_ERROR_ARGUMENT. */
 #define KYRNPLAY_TAP_FRAMES 65536
 KYRNPLAY_API int kyrnplay_set_channel_tap(kyrnplay_tune* tune, int enabled);

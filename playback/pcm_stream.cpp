@@ -34,8 +34,21 @@ void PcmStream::Restart() {
 
 uint64_t PcmStream::OutputsFor(uint64_t native_samples) const {
   if (rate_hz_ == 0) return native_samples;
-  // Counted at the span's 49,716 Hz, as the span's length is: round(length x rate) outputs.
-  return (native_samples * rate_hz_ + kSpanRateHz / 2) / kSpanRateHz;
+  // The outputs before the chip's sample `native_samples`: the filter steps by the chip's own
+  // rate over the output rate (Restart), so output k lies on the chip's sample k x that step.
+  using platform::opl2::kClockHz;
+  using platform::opl2::kClocksPerSample;
+  return (native_samples * rate_hz_ * kClocksPerSample + kClockHz / 2) / kClockHz;
+}
+
+double PcmStream::SecondsOut() const {
+  if (rate_hz_ == 0) return static_cast<double>(native_taken_) / kSpanRateHz;
+  return static_cast<double>(made_) / rate_hz_;
+}
+
+uint64_t PcmStream::SampleAtSeconds(double seconds) const {
+  const double rate = rate_hz_ == 0 ? kSpanRateHz : platform::opl2::kNativeRateHz;
+  return static_cast<uint64_t>(std::llround(seconds * rate));
 }
 
 size_t PcmStream::Render(std::span<float> out) {

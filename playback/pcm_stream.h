@@ -42,6 +42,13 @@ class PcmStream {
   size_t Render(std::span<float> out);
   // After a seek of the session: the stream goes on from where the session now is.
   void Restart();
+  // The seconds of sound given out since the tune's start, in the timeline of the outputs: their
+  // count over the rate, the chip's own samples counted at the span's kSpanRateHz (as a WAV
+  // of them plays and as the span's length counts them). Not the session's position, which at
+  // another rate runs ahead by what the filter has read.
+  double SecondsOut() const;
+  // The session's sample that the output at `seconds` in that timeline lies on, for a seek.
+  uint64_t SampleAtSeconds(double seconds) const;
   // Channel `channel`'s outputs of the last Render on the same scale: one for each sample it
   // gave (kAtStreamRate), or for each native sample it took from the session (kAtChipRate,
   // the chip's own values); empty while the session's tap is off.

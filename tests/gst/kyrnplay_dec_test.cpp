@@ -88,6 +88,36 @@ TEST(Seek, FlushingSeeksGiveTheLibrarysSamplesAfterItsOwnSeek) {
   }
 }
 
+// A seek lands where playing is at that time stamp: 100 s into the stream played straight (at
+// 49,716 frames a second, as the caps say) holds the samples that a seek to 100 s gives; a seek
+// to the duration leaves nothing.
+TEST(Seek, ASeekGivesWhatPlayingGivesAtItsTimeStamp) {
+  const size_t at = 100 * kChipRate;
+  const size_t frames = 20'000;
+  Pipeline straight(kIntroTune);
+  ASSERT_TRUE(straight.Play());
+  const Pulled played = straight.Pull(at + frames);
+  ASSERT_GE(played.frames, at + frames);  // whole buffers: a few more may come
+
+  Pipeline sought(kIntroTune);
+  ASSERT_TRUE(sought.Play());
+  ASSERT_TRUE(sought.Seek(GST_SEEK_FLAG_FLUSH, 100 * GST_SECOND));
+  const Pulled after = sought.Pull(frames);
+  EXPECT_EQ(after.first_pts, 100 * GST_SECOND);
+  ASSERT_GE(after.frames, frames);
+  const std::vector<int16_t> played_there = played.Samples<int16_t>(at * sizeof(int16_t));
+  const std::vector<int16_t> sought_there = after.Samples<int16_t>();
+  EXPECT_TRUE(
+      std::equal(played_there.begin(), played_there.begin() + frames, sought_there.begin()));
+
+  gint64 duration = 0;
+  ASSERT_TRUE(gst_element_query_duration(sought.Element(), GST_FORMAT_TIME, &duration));
+  ASSERT_TRUE(sought.Seek(GST_SEEK_FLAG_FLUSH, static_cast<GstClockTime>(duration)));
+  const Pulled end = sought.Pull();
+  EXPECT_TRUE(end.eos);
+  EXPECT_EQ(end.frames, 0u);
+}
+
 TEST(Seek, PastTheEndEndsAtOnce) {
   Pipeline pipeline(kShortTune);
   ASSERT_TRUE(pipeline.Play());

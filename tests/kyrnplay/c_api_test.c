@@ -199,7 +199,7 @@ static void seek_is_playing(const Bytes* tune) {
   const double seconds[] = {5.5, 1.25, 9.0, 0.0};
   kyrnplay_position position;
   for (i = 0; i < sizeof seconds / sizeof seconds[0]; ++i) {
-    const size_t at = (size_t)floor(seconds[i] * (3579545.0 / 72) + 0.5);
+    const size_t at = (size_t)floor(seconds[i] * KYRNPLAY_CHIP_RATE + 0.5);
     CHECK(kyrnplay_seek_seconds(t, seconds[i]) == 0);
     after = render_all(t, 1, 20000, 777, &after_frames);
     CHECK(after_frames == 20000 && memcmp(after, whole + at, 20000 * 2) == 0);
@@ -211,13 +211,60 @@ static void seek_is_playing(const Bytes* tune) {
   CHECK(kyrnplay_get_position(t, &position) == 0 && position.order == 1 && position.line == 0);
   after = render_all(t, 1, 20000, 4096, &after_frames);
   {
-    const size_t at = (size_t)floor(position.seconds * (3579545.0 / 72) + 0.5);
+    const size_t at = (size_t)floor(position.seconds * KYRNPLAY_CHIP_RATE + 0.5);
     CHECK(at + 20000 <= frames && memcmp(after, whole + at, 20000 * 2) == 0);
   }
   free(after);
   free(whole);
   kyrnplay_close(straight);
   kyrnplay_close(t);
+}
+
+/* Seconds count the sound rendered, in the timeline of its samples: outputs over the rate (at the
+ * chip's own rate KYRNPLAY_CHIP_RATE a second, as a WAV of them plays and as the length counts),
+ * not what the resampler has read ahead. A seek to t lands where playing t seconds does (at the
+ * chip's rate on the same samples; at others the resampler starts again there) and the playing
+ * ends on the same frame; a seek to the length leaves nothing; at the end the position is the
+ * length. */
+static void seconds_are_the_sounds(const Bytes* tune) {
+  const int32_t rates[] = {0, 48000, 8000};
+  const double at_seconds = 60; /* a whole number of output frames at each rate */
+  size_t i;
+  for (i = 0; i < sizeof rates / sizeof rates[0]; ++i) {
+    const double rate = rates[i] ? rates[i] : KYRNPLAY_CHIP_RATE;
+    const size_t at = (size_t)(at_seconds * rate), block = 4096, most = (size_t)(rate * 200);
+    size_t frames = 0, after_frames = 0, rest_frames = 0;
+    kyrnplay_position position;
+    kyrnplay_tune* straight = kyrnplay_open_memory(tune->bytes, tune->size, rates[i], 1, NULL);
+    kyrnplay_tune* t = kyrnplay_open_memory(tune->bytes, tune->size, rates[i], 1, NULL);
+    int16_t *onwards, *after;
+    double length;
+    kyrnplay_set_repeat(straight, 0);
+    kyrnplay_set_fade(straight, 0);
+    kyrnplay_set_repeat(t, 0);
+    kyrnplay_set_fade(t, 0);
+    free(render_all(straight, 1, at, block, &frames));
+    CHECK(frames == at);
+    CHECK(kyrnplay_get_position(straight, &position) == 0 &&
+          fabs(position.seconds - at_seconds) < 1e-9);
+    onwards = render_all(straight, 1, most, 65536, &frames); /* from `at` to the end */
+    length = kyrnplay_length(straight);
+    CHECK(kyrnplay_get_position(straight, &position) == 0 && position.ended &&
+          fabs(position.seconds - length) < 1 / rate);
+
+    CHECK(kyrnplay_seek_seconds(t, at_seconds) == 0);
+    CHECK(kyrnplay_get_position(t, &position) == 0 && fabs(position.seconds - at_seconds) < 1e-9);
+    after = render_all(t, 1, most, block, &after_frames);
+    CHECK(after_frames == frames); /* ends where playing straight ends */
+    CHECK(rates[i] != 0 || memcmp(after, onwards, frames * sizeof(int16_t)) == 0);
+    free(after);
+    CHECK(kyrnplay_seek_seconds(t, length) == 0);
+    free(render_all(t, 1, block, block, &rest_frames));
+    CHECK(rest_frames == 0);
+    free(onwards);
+    kyrnplay_close(straight);
+    kyrnplay_close(t);
+  }
 }
 
 /* A file's start as the player's first check sees it: the signature's first four bytes and the
@@ -613,6 +660,7 @@ int main(int argc, char** argv) {
   render_is_tuneplays(&tune, &loops1);
   resampled_is_tuneplays(&tune, &rate48k);
   seek_is_playing(&tune);
+  seconds_are_the_sounds(&tune);
   duration_is_the_loop_watchs(&tune);
   probe_is_the_players_first_check(&tune);
   length_is_the_renders(&tune, &loops1);
