@@ -1,7 +1,6 @@
 #include "host/record/music_picture.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "host/record/pixel_font.h"
 #include "playback/pattern_grid.h"
@@ -28,7 +27,7 @@ constexpr int kLowerHeight = kMusicPictureRows - kLowerTop - kMargin;
 // The pattern view: the line number and the nine channels' columns, with a cell either side.
 constexpr int kPatternWidth = 104 * kCellWidth;
 // Its rows: the header, then the lines around the cursor row.
-constexpr int kPatternLines = (kLowerHeight - kCellHeight) / kLineHeight;
+constexpr int kPatternRows = (kLowerHeight - kCellHeight) / kLineHeight;
 
 struct Colour {
   uint8_t r, g, b;
@@ -186,7 +185,7 @@ void MusicPicture::DrawPattern(const playback::SessionPosition& position) {
   const int top = panel.y + kCellHeight / 2;
   PatternText(x, top, playback::PatternHeaderText(columns), Ink::kDim, false);
   const std::vector<std::string>& rows = PatternRows(position.order_pos, columns);
-  const playback::PatternWindow window = playback::LinesAround(position.line, kPatternLines - 1);
+  const playback::PatternWindow window = playback::LinesAround(position.line, kPatternRows - 1);
   const int first = top + kLineHeight;
   Fill({panel.x, first + window.cursor_row * kLineHeight - 3, panel.width, kLineHeight},
        Ink::kCursor);
