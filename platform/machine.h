@@ -99,6 +99,9 @@ class Machine final : public Pc {
   // them; afterwards emulated time goes on from where it got to, ahead of the host's. On the
   // virtual clock the same steps, which is all it ever does.
   void FastForward(const std::function<bool()>& until);
+  // From the program's main line: a Delay that ends at `time` (at once if that has come), so
+  // that waits in a row end where they were meant to however long an interrupt ran over one.
+  void WaitUntil(EmuTime time);
   // From the program's main line, as a HLT with a time limit: waits until an interrupt has been
   // taken (the timer's tick) or a key is in the keyboard buffer, or `most_ms` have passed,
   // whichever comes first; at once when a key is waiting already. Returns the time it waited.

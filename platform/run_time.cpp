@@ -177,6 +177,12 @@ void Machine::Delay(uint16_t ms) {
   while (Now() < end) WaitForEvent(end);
 }
 
+void Machine::WaitUntil(EmuTime time) {
+  SafePoint();
+  DisarmPolls();  // as with a Delay
+  while (Now() < time) WaitForEvent(time);
+}
+
 EmuTime Machine::Idle(uint16_t most_ms) {
   SafePoint();
   DisarmPolls();  // as with a Delay

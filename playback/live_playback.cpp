@@ -59,7 +59,9 @@ void LivePlayback::OpenFrom(size_t index) {
     session->SetMutedChannels(muted_channels_.load(std::memory_order_relaxed));
     index_ = index;
     session_ = std::move(session);
-    stream_ = std::make_unique<PcmStream>(*session_, rate_hz_);
+    // The listener looks at the session's own channel outputs (the chip's rate): the stream's
+    // are not resampled.
+    stream_ = std::make_unique<PcmStream>(*session_, rate_hz_, StreamChannels::kAtChipRate);
     played_frames_ = 0;
     entry_starts_.assign(1, {session_->Watch().PlayedOrderPos(), 0});
     if (listeners_.started) listeners_.started(index_);

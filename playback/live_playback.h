@@ -93,8 +93,8 @@ class LivePlayback {
   // k, for this tune and the next (Session::SetMutedChannels: the writes stay whole).
   void SetMutedChannels(uint16_t mask) { muted_channels_.store(mask, std::memory_order_relaxed); }
   // Any thread: from the next block on, whether the session keeps its channels' outputs
-  // (Session::SetChannelTap) for the `rendered` listener to look at; off, the render does none
-  // of that work.
+  // (Session::SetChannelTap) for the `rendered` listener to look at, at the chip's rate (no
+  // channel is resampled to the device's); off, the render does none of that work.
   void TapChannels(bool on) { tap_channels_.store(on, std::memory_order_relaxed); }
 
   // Any thread: nothing more plays (the last tune ended, or a quit).

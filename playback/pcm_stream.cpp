@@ -11,9 +11,10 @@ namespace {
 constexpr size_t kBlock = 4'096;
 }
 
-PcmStream::PcmStream(Session& session, uint32_t rate_hz)
+PcmStream::PcmStream(Session& session, uint32_t rate_hz, StreamChannels channels)
     : session_(session),
       rate_hz_(rate_hz),
+      channels_(channels),
       resampler_(rate_hz == 0
                      ? PolyphaseResampler::Design{}
                      : PolyphaseResampler::DesignFor(platform::opl2::kNativeRateHz, rate_hz)) {
@@ -56,7 +57,9 @@ size_t PcmStream::Render(std::span<float> out) {
     channel_resampler_.reset();
     if (!tapping_) channel_out_ = {};
   }
-  if (tapping_ && rate_hz_ != 0 && !channel_resampler_) channel_resampler_.emplace(resampler_);
+  if (tapping_ && ResamplesChannels() && !channel_resampler_) {
+    channel_resampler_.emplace(resampler_);
+  }
   for (std::vector<float>& channel : channel_out_) channel.clear();
   return rate_hz_ == 0 ? RenderNative(out) : RenderResampled(out);
 }
@@ -68,7 +71,7 @@ std::span<const float> PcmStream::ChannelSamples(int channel) const {
 void PcmStream::TakeChannels(size_t count, size_t pushed) {
   const std::span<const platform::Opl2ChannelSamples> samples =
       session_.ChannelSamples().first(count);
-  if (rate_hz_ != 0) return channel_resampler_->Push(samples, pushed - count);
+  if (ResamplesChannels()) return channel_resampler_->Push(samples, pushed - count);
   for (int ch = 0; ch < kChannels; ++ch) {
     for (const platform::Opl2ChannelSamples& s : samples) {
       channel_out_[ch].push_back(static_cast<float>(s[ch]));
@@ -77,7 +80,7 @@ void PcmStream::TakeChannels(size_t count, size_t pushed) {
 }
 
 void PcmStream::ReadChannels(size_t count) {
-  channel_resampler_->Read(count, channel_out_);
+  if (ResamplesChannels()) channel_resampler_->Read(count, channel_out_);
 }
 
 size_t PcmStream::RenderNative(std::span<float> out) {

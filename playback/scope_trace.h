@@ -16,15 +16,19 @@
 #include <span>
 #include <vector>
 
+#include "platform/opl2/opl2_chip.h"
+
 namespace playback {
 
 // Samples in a window: 20.6 ms at the chip's rate, two periods of a 100 Hz note.
 inline constexpr size_t kScopeWindowSamples = 1'024;
 // The history a trace looks into for its trigger: the window and one more before it.
 inline constexpr size_t kScopeHistorySamples = 2 * kScopeWindowSamples;
-// The level that one channel of the chip reaches at most (a carrier's 4 x 2042 output, halved
-// into the mix): the scope's full height, so a quiet channel is drawn small.
-inline constexpr int kScopeFullScale = 4'096;
+// One carrier at full level in a channel's output (the chip's own constant, the meters' 0 dB):
+// the scope's full height. The scale is fixed, so that a scope shows a channel's level as it is
+// heard and as its meter reads it, a quiet channel small; two operators added or a drum, which
+// can reach twice as far, are clamped to the height.
+inline constexpr int kScopeFullScale = platform::opl2::kCarrierFullScale;
 // The least fall below zero that arms the trigger, 1/64 of the full height.
 inline constexpr int kScopeHysteresis = kScopeFullScale / 64;
 

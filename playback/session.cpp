@@ -21,8 +21,6 @@ using platform::opl2::SampleAt;
 
 // With loops as the only bound, the playing ends after a day of emulated time at the latest.
 constexpr uint64_t kMaxLoopsPlayMs = 86'400'000;
-// The longest single wait of the program's main line (Delay takes 16 bits of milliseconds).
-constexpr uint64_t kLongestWaitMs = 60'000;
 constexpr size_t kDiscardBlock = 4'096;
 
 platform::MachineConfig ConfigFor(const SessionTune& tune) {
@@ -86,7 +84,6 @@ struct Session::Program {
   EmuTime start_time = 0;
   uint64_t first_sample = 0;           // from power-on: the span's first
   std::optional<uint64_t> end_sample;  // from power-on: the first past the span
-  uint64_t waited_ms = 0;              // the waits of the main line since the start
   std::optional<uint64_t> length_ns;   // of the span, once it has ended
   int exit_code = 0;                   // what Run returned
   ProgramBaton baton;                  // last: its thread ends before the rest goes
@@ -103,7 +100,6 @@ struct Session::Program {
   // fade, ticks), then one wait.
   void Step(const SessionBounds& bounds) {
     if (ended) return;
-    uint64_t wait_ms = 1;
     if (bounds.loops) {
       const EmuTime end = start_time + bounds.play_ms.value_or(kMaxLoopsPlayMs) * kNsPerMs;
       if (machine.Now() >= end) return End();
@@ -118,11 +114,15 @@ struct Session::Program {
       // The tick runs inside the timer interrupt; a wait of 1 ms ends well before the next one.
       if (player.TicksFinished() >= *bounds.ticks) return End();
     } else if (bounds.play_ms) {
-      if (waited_ms >= *bounds.play_ms) return End();
-      wait_ms = std::min(*bounds.play_ms - waited_ms, kLongestWaitMs);
+      // Steps of 1 ms as with the other bounds, so that the player's state follows the samples
+      // rendered (a view of the position sees every line), the last ending on the bound itself:
+      // the span is as long as the bound, whatever the interrupts took.
+      const EmuTime end = start_time + *bounds.play_ms * kNsPerMs;
+      if (machine.Now() >= end) return End();
+      machine.WaitUntil(std::min(end, machine.Now() + kNsPerMs));
+      return;
     }
-    machine.Delay(static_cast<uint16_t>(wait_ms));
-    waited_ms += wait_ms;
+    machine.Delay(1);
   }
 };
 

@@ -1,9 +1,9 @@
 #include "host/record/music_picture.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "host/record/pixel_font.h"
+#include "playback/pattern_grid.h"
 #include "playback/pattern_view.h"
 #include "playback/scope_trace.h"
 #include "player/tune_format.h"
@@ -24,10 +24,10 @@ constexpr int kScopeHeight = 168;
 constexpr int kScopeBorder = 2;
 constexpr int kLowerTop = kHeaderHeight + kScopeGrid * (kScopeHeight + kMargin);
 constexpr int kLowerHeight = kMusicPictureRows - kLowerTop - kMargin;
-// The pattern view: the line number and the nine channels' columns, with room either side.
+// The pattern view: the line number and the nine channels' columns, with a cell either side.
 constexpr int kPatternWidth = 104 * kCellWidth;
-constexpr int kPatternLines = (kLowerHeight - kCellHeight) / kLineHeight;
-constexpr int kLinesPerPattern = player::kLinesPerPattern;
+// Its rows: the header, then the lines around the cursor row.
+constexpr int kPatternRows = (kLowerHeight - kCellHeight) / kLineHeight;
 
 struct Colour {
   uint8_t r, g, b;
@@ -148,46 +148,53 @@ void MusicPicture::DrawScope(int channel, std::span<const int16_t> history) {
   Text(area.x + 6, area.y + 6, kTextScale, std::to_string(channel + 1), Ink::kDim);
 }
 
-const std::vector<std::string>& MusicPicture::PatternLines(uint16_t order_pos) {
-  auto [it, added] = pattern_lines_.try_emplace(order_pos);
+const std::vector<std::string>& MusicPicture::PatternRows(uint16_t order_pos,
+                                                          const playback::PatternColumns& columns) {
+  auto [it, added] = pattern_rows_.try_emplace(order_pos);
   if (added) {
-    for (int line = 0; line < kLinesPerPattern; ++line) {
+    for (int line = 0; line < playback::kPatternLines; ++line) {
       const auto entries = playback::PatternLine(tune_, order_pos, uint8_t(line));
-      char number[8];
-      std::snprintf(number, sizeof number, "%02d|", line);
-      it->second.push_back(
-          number + playback::PatternLineText(entries.value_or(std::vector<playback::LineEntry>{})));
+      it->second.push_back(playback::PatternRowText(
+          line, entries.value_or(std::vector<playback::LineEntry>{}), columns));
     }
   }
   return it->second;
 }
 
+void MusicPicture::PatternText(int x, int y, std::string_view text, Ink ink, bool dim_empty) {
+  // The line number (or the header's "ln"), then each column after its '|': an entry in full
+  // ink, an empty one dim; the separators in the frame's ink.
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('|', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view column = text.substr(at, end - at);
+    const bool empty = at > 0 && column.find_first_not_of("- ") == std::string_view::npos;
+    Text(x + int(at) * kCellWidth, y, kTextScale, column, empty && dim_empty ? Ink::kDim : ink);
+    if (end < text.size()) Text(x + int(end) * kCellWidth, y, kTextScale, "|", Ink::kFrame);
+    at = end + 1;
+  }
+}
+
 void MusicPicture::DrawPattern(const playback::SessionPosition& position) {
   const PictureRect panel = LowerPanel(true);
   Fill(panel, Ink::kPanel);
-  const std::vector<std::string>& lines = PatternLines(position.order_pos);
+  // The grid the terminal and the page lay out, in the panel's width less a cell either side.
+  const playback::PatternColumns columns = playback::FitColumns(panel.width / kCellWidth - 2);
   const int x = panel.x + kCellWidth;
   const int top = panel.y + kCellHeight / 2;
-  const int cursor = kPatternLines / 2;
-  Fill({panel.x, top + cursor * kLineHeight - 3, panel.width, kLineHeight}, Ink::kCursor);
-  for (int row = 0; row < kPatternLines; ++row) {
-    const int line = int(position.line) + row - cursor;
-    if (line < 0 || line >= kLinesPerPattern) continue;
-    // The line number, then each channel's column: an entry in full ink, an empty one dim.
-    const std::string_view text = lines[size_t(line)];
-    const Ink ink = row == cursor ? Ink::kAccent : Ink::kText;
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('|', at);
-      if (end == std::string_view::npos) end = text.size();
-      const std::string_view column = text.substr(at, end - at);
-      const bool empty = at > 0 && column.find_first_not_of("- ") == std::string_view::npos;
-      const int y = top + row * kLineHeight;
-      Text(x + int(at) * kCellWidth, y, kTextScale, column,
-           empty && row != cursor ? Ink::kDim : ink);
-      if (end < text.size()) Text(x + int(end) * kCellWidth, y, kTextScale, "|", Ink::kFrame);
-      at = end + 1;
-    }
+  PatternText(x, top, playback::PatternHeaderText(columns), Ink::kDim, false);
+  const std::vector<std::string>& rows = PatternRows(position.order_pos, columns);
+  const playback::PatternWindow window = playback::LinesAround(position.line, kPatternRows - 1);
+  const int first = top + kLineHeight;
+  Fill({panel.x, first + window.cursor_row * kLineHeight - 3, panel.width, kLineHeight},
+       Ink::kCursor);
+  for (int row = 0; row < int(window.lines.size()); ++row) {
+    const int line = window.lines[size_t(row)];
+    if (line < 0) continue;
+    const bool cursor = row == window.cursor_row;
+    PatternText(x, first + row * kLineHeight, rows[size_t(line)],
+                cursor ? Ink::kAccent : Ink::kText, !cursor);
   }
 }
 

@@ -1,9 +1,9 @@
 // One picture of a tune's video (tuneplay --video), drawn at the video's own size with our own
 // font (pixel_font.h), in palette indices: the nine channels' oscilloscopes in three rows of
 // three, each triggered by the scope rule of playback/scope_trace.h; the playing pattern's lines
-// below them, the line playing on a highlighted bar in the middle, as the pattern view formats
-// them (playback/pattern_view.h); the tune's description beside it; and tuneplay's status line
-// above (playback/status_line.h).
+// below them, the line playing on a highlighted bar in the middle, in the pattern view's grid
+// (playback/pattern_grid.h, as the terminal and the page lay it out); the tune's description
+// beside it; and tuneplay's status line above (playback/status_line.h).
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/opl2/opl2_chip.h"
+#include "playback/pattern_grid.h"
 #include "playback/session.h"
 
 namespace host {
@@ -66,13 +67,17 @@ class MusicPicture {
   void Text(int x, int y, int scale, std::string_view text, Ink ink);
   void DrawScope(int channel, std::span<const int16_t> history);
   void DrawPattern(const playback::SessionPosition& position);
+  // A row of the pattern grid's text at (x, y) in `ink`, its empty entries dim if `dim_empty`.
+  void PatternText(int x, int y, std::string_view text, Ink ink, bool dim_empty);
   void DrawDescription();
-  const std::vector<std::string>& PatternLines(uint16_t order_pos);
+  // The grid's rows of the 64 lines of order entry `order_pos`, made once for each entry.
+  const std::vector<std::string>& PatternRows(uint16_t order_pos,
+                                              const playback::PatternColumns& columns);
 
   std::string name_;
   std::vector<uint8_t> tune_;
-  std::vector<std::string> description_;                        // its lines, as stored
-  std::map<uint16_t, std::vector<std::string>> pattern_lines_;  // each order entry's 64 lines
+  std::vector<std::string> description_;                       // its lines, as stored
+  std::map<uint16_t, std::vector<std::string>> pattern_rows_;  // each order entry's 64 rows
   std::vector<uint8_t> pixels_;
   std::array<uint8_t, 768> palette_{};
 };

@@ -3,6 +3,7 @@
 // and changes nothing the program writes; the mask holds across seeks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -197,6 +198,44 @@ TEST(SessionChannels, StreamChannelsAtTheStreamsRateSumToItsMix) {
     EXPECT_GT(compared, 50'000u);
     EXPECT_LE(worst, 80.0f);
   }
+}
+
+// Asked for the chip's rate, a resampled stream's channels are the chip's own outputs of every
+// native sample it took, in order and none twice, whatever the blocks (one of 9,000 outputs
+// takes three of the session's renders): those of a session tapped directly, and the mix as
+// heard is the same as without.
+TEST(SessionChannels, StreamChannelsAtTheChipsRateAreTheChipsOwn) {
+  Session direct(IntroTune(), Seconds(3));
+  direct.SetChannelTap(true);
+  const Rendered expected = RenderAll(direct, 4'096, 49'716 * 3);
+
+  Session session(IntroTune(), Seconds(3));
+  session.SetChannelTap(true);
+  PcmStream stream(session, 48'000, StreamChannels::kAtChipRate);
+  Session plain_session(IntroTune(), Seconds(3));
+  PcmStream plain(plain_session, 48'000);
+  std::vector<Opl2ChannelSamples> taken;
+  for (const size_t block : {9'000u, 1u, 333u, 4'800u}) {
+    std::vector<float> out(block);
+    std::vector<float> without(block);
+    for (int i = 0; i < 5; ++i) {
+      const size_t made = stream.Render(out);
+      ASSERT_EQ(plain.Render(without), made);
+      EXPECT_TRUE(out == without);
+      const size_t count = stream.ChannelSamples(0).size();
+      for (size_t s = 0; s < count; ++s) {
+        Opl2ChannelSamples samples{};
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+          ASSERT_EQ(stream.ChannelSamples(ch).size(), count);
+          samples[ch] = static_cast<int16_t>(stream.ChannelSamples(ch)[s]);
+        }
+        taken.push_back(samples);
+      }
+    }
+  }
+  ASSERT_GT(taken.size(), 49'716u);
+  ASSERT_LE(taken.size(), expected.channels.size());
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), expected.channels.begin()));
 }
 
 }  // namespace

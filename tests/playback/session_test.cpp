@@ -157,6 +157,33 @@ TEST_F(SessionTest, SeeksLandWherePlayingDoes) {
   EXPECT_EQ(session.Position().samples, position.samples + 20'000);
 }
 
+// Whatever the bound, the position after each block is where playing straight on without one
+// has got to by then (a bound by time alone once played its whole span in one wait, and a view
+// of the position saw the end from the first block on).
+TEST_F(SessionTest, ThePositionFollowsTheSamplesRenderedWhateverTheBound) {
+  struct Case {
+    const char* what;
+    SessionBounds bounds;
+  };
+  const Case cases[] = {
+      {"seconds", PlayMs(30'000)}, {"ticks", Ticks(1'500)}, {"loops", Loops(1, true)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session bounded(IntroTune(), c.bounds);
+    Session unbounded(IntroTune());
+    for (int block = 0; block < 40; ++block) {
+      RenderAll(bounded, 4'971, 4'971);
+      RenderAll(unbounded, 4'971, 4'971);
+      const SessionPosition got = bounded.Position();
+      const SessionPosition want = unbounded.Position();
+      ASSERT_EQ(got.samples, want.samples);
+      EXPECT_EQ(got.ticks, want.ticks) << "block " << block;
+      EXPECT_EQ(got.order_pos, want.order_pos) << "block " << block;
+      EXPECT_EQ(got.line, want.line) << "block " << block;
+    }
+  }
+}
+
 // One pass is the loop watch's count of ticks at the timer's rate (the intro's tune: 2,943 ticks
 // of the slow timer), and a span bounded by the first loop without a fade is as long, but for
 // where the first tick falls after the start (within one tick) and the step of the program's wait

@@ -1,7 +1,8 @@
 // tuneplay --video end to end, read back by Debian's ffprobe and ffmpeg: a tune that holds one
 // sine-like note on channel 1 shows a steady wave in scope 1 and flat lines in the other eight;
-// each container has the picture's size, 60 frames a second for the span, and its sound (the
-// lossless one tuneplay's WAV, sample for sample); what cannot be written is refused.
+// a picture shows the playing at its own time; each container has the picture's size, 60 frames
+// a second for the span, and its sound (the lossless one tuneplay's WAV, sample for sample);
+// what cannot be written is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +132,22 @@ TEST_F(TuneplayVideoTest, AHeldNoteIsASteadyWaveInScopeOneAndFlatLinesInTheOther
     SCOPED_TRACE("scope " + std::to_string(channel + 1));
     EXPECT_EQ(ShapeOf(first, channel).tallest, 1) << "a flat line";
   }
+}
+
+// A picture shows the playing at its own time (the status line's time and line, the pattern's
+// cursor), whatever bounds the span: a span bounded by time alone once showed its end in every
+// picture after the first.
+TEST_F(TuneplayVideoTest, APictureShowsThePlayingAtItsTimeWhateverTheBound) {
+  const std::string tune = Tune();
+  const std::string by_time = (dir_ / "seconds.mkv").string();
+  const std::string by_ticks = (dir_ / "ticks.mkv").string();
+  ASSERT_EQ(Run("--seconds 2.5 --video " + by_time + " " + tune).code, 0);
+  ASSERT_EQ(Run("--ticks 125 --video " + by_ticks + " " + tune).code, 0);
+  for (const int frame : {30, 100}) {
+    SCOPED_TRACE("picture " + std::to_string(frame));
+    EXPECT_TRUE(Frame(by_time, frame) == Frame(by_ticks, frame));
+  }
+  EXPECT_FALSE(Frame(by_time, 30) == Frame(by_time, 100)) << "the pictures move on";
 }
 
 TEST_F(TuneplayVideoTest, EachContainerHoldsTheSpanAtSixtyFramesWithItsSound) {
