@@ -281,11 +281,11 @@ function sineTune() {
   return tune;
 }
 
-// Each scope canvas's lit pixels: for each column, the rows drawn in the trace's colour (the
-// background and the zero line left out), as "x:top-bottom" spans.
-const kScopeRows = `Array.from(document.querySelectorAll('#scopes canvas'), (canvas) => {
-    const { width, height } = canvas;
-    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+// Each scope's lit pixels on the scopes' canvas, in the place the page gives it: for each column,
+// the rows drawn in the trace's colour (the background and the zero line left out).
+const kScopeRows = `kyrnTune.scopeRects.map(({ x: left, y: topRow, width, height }) => {
+    const data = document.getElementById('scopes').getContext('2d')
+      .getImageData(left, topRow, width, height).data;
     const columns = [];
     for (let x = 0; x < width; ++x) {
       const rows = [];
