@@ -505,8 +505,9 @@ async function testTuneplayViews(browser) {
   const page = await openPage(browser, 'tuneplay.html');
   await page.waitFor('typeof Module === "object" && Module.calledRun', 20000, 'the module');
   await chooseFile(page, sine);
-  await page.waitFor("kyrnTune.status.includes('0:01.') && kyrnTune.scopeDraws > 5", 20000,
-    'a second of playing, the scopes drawn');
+  // Two seconds in, the note's attack is long over and the scopes' history is full.
+  await page.waitFor("kyrnTune.status.includes('0:02.') && kyrnTune.scopeDraws > 5", 20000,
+    'two seconds of playing, the scopes drawn');
   await new Promise((resolve) => setTimeout(resolve, 300));
   const first = await page.evaluate(kScopeRows);
   const [one, ...others] = first;
