@@ -71,6 +71,8 @@ constexpr float kFullScale = 32'768.0f;  // a 16-bit sample's, 1 in the float re
 constexpr int32_t kAllChannels = (1 << KYRNPLAY_CHANNELS) - 1;
 static_assert(KYRNPLAY_CHANNELS == platform::opl2::kChannelCount,
               "the API's channels are the chip's, one by one");
+static_assert(KYRNPLAY_CHIP_RATE == playback::kSpanRateHz,
+              "the header's chip rate is the whole number nearest the chip's clock / 72");
 constexpr char kMemoryName[] = "tune";
 static_assert(KYRNPLAY_PROBE_SIZE == player::kVersionOffset + 1, "the signature and the version");
 

@@ -1,6 +1,7 @@
 #include "playback/pattern_grid.h"
 
 #include <array>
+#include <optional>
 
 namespace playback {
 
@@ -68,6 +69,20 @@ std::string PatternRowText(int line, const std::vector<LineEntry>& entries,
     text += kSeparator + texts[static_cast<size_t>(channel)];
   }
   return text + Mark(columns);
+}
+
+const std::vector<std::vector<LineEntry>>& PlayingPatternLines::For(const Status& status) {
+  if (status.tune == tune_ && status.order_entry == order_entry_) return lines_;
+  tune_ = status.tune;
+  order_entry_ = status.order_entry;
+  lines_.assign(kPatternLines, {});
+  if (tune_ == nullptr) return lines_;
+  for (int line = 0; line < kPatternLines; ++line) {
+    std::optional<std::vector<LineEntry>> entries =
+        PatternLine(*tune_, status.order_entry, static_cast<uint8_t>(line));
+    if (entries) lines_[static_cast<size_t>(line)] = std::move(*entries);
+  }
+  return lines_;
 }
 
 }  // namespace playback

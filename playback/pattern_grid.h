@@ -10,10 +10,12 @@
 // (playback::EntryText, kEntryWidth characters), then, when channels are left out, '|' and "+N".
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "playback/pattern_view.h"
+#include "playback/status_line.h"
 
 namespace playback {
 
@@ -48,5 +50,17 @@ std::string PatternHeaderText(const PatternColumns& columns);
 // A row's text for line `line` holding `entries`, all of columns.width characters.
 std::string PatternRowText(int line, const std::vector<LineEntry>& entries,
                            const PatternColumns& columns);
+
+// The 64 lines of the order entry that plays, read once each time the entry (or the tune)
+// changes, for a view that asks each refresh.
+class PlayingPatternLines {
+ public:
+  const std::vector<std::vector<LineEntry>>& For(const Status& status);
+
+ private:
+  std::shared_ptr<const std::vector<uint8_t>> tune_;
+  int order_entry_ = -1;
+  std::vector<std::vector<LineEntry>> lines_;
+};
 
 }  // namespace playback

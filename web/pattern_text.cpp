@@ -1,7 +1,5 @@
 #include "web/pattern_text.h"
 
-#include <optional>
-
 #include "playback/pattern_grid.h"
 
 namespace web {
@@ -13,21 +11,6 @@ constexpr char kMuted[] = "muted";
 constexpr int kMutedOffset = 5;
 
 }  // namespace
-
-const std::vector<std::vector<playback::LineEntry>>& PatternTextView::Lines(
-    const playback::Status& status) {
-  if (status.tune == tune_ && status.order_entry == order_entry_) return lines_;
-  tune_ = status.tune;
-  order_entry_ = status.order_entry;
-  lines_.assign(playback::kPatternLines, {});
-  if (tune_ == nullptr) return lines_;
-  for (int line = 0; line < playback::kPatternLines; ++line) {
-    std::optional<std::vector<playback::LineEntry>> entries =
-        playback::PatternLine(*tune_, status.order_entry, static_cast<uint8_t>(line));
-    if (entries) lines_[static_cast<size_t>(line)] = std::move(*entries);
-  }
-  return lines_;
-}
 
 PatternText PatternTextView::Text(const playback::Status& status, int columns, int lines,
                                   uint16_t muted) {
@@ -44,7 +27,7 @@ PatternText PatternTextView::Text(const playback::Status& status, int columns, i
     }
   }
   text.rows.push_back(header);
-  const std::vector<std::vector<playback::LineEntry>>& entries = Lines(status);
+  const std::vector<std::vector<playback::LineEntry>>& entries = lines_.For(status);
   const playback::PatternWindow window = playback::LinesAround(status.line, lines);
   text.cursor_row = 2 + window.cursor_row;
   for (const int line : window.lines) {

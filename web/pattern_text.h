@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "playback/pattern_view.h"
+#include "playback/pattern_grid.h"
 #include "playback/status_line.h"
 
 namespace web {
@@ -24,12 +23,7 @@ class PatternTextView {
   PatternText Text(const playback::Status& status, int columns, int lines, uint16_t muted);
 
  private:
-  // The 64 lines of the order entry that plays, read again when the entry or the tune changes.
-  const std::vector<std::vector<playback::LineEntry>>& Lines(const playback::Status& status);
-
-  std::shared_ptr<const std::vector<uint8_t>> tune_;
-  int order_entry_ = -1;
-  std::vector<std::vector<playback::LineEntry>> lines_;
+  playback::PlayingPatternLines lines_;
 };
 
 }  // namespace web

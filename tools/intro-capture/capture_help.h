@@ -3,12 +3,17 @@
 //   OUTDIR
 #pragma once
 
+#include <string>
+
+#include "playback/session.h"
+
 namespace intro_capture {
 
 // The name the capture is installed under, used in its messages and its manual page.
 inline constexpr char kProgram[] = "kyrn-intro-capture";
 
-inline constexpr char kHelp[] =
+// The help up to the chip's rate, which comes from its home, and after it.
+inline constexpr char kHelpBeforeRate[] =
     "Usage: kyrn-intro-capture [OPTION]... OUTDIR\n"
     "Runs the intro on the emulated PC with a virtual clock, as fast as the host can, and writes\n"
     "what a monitor would show at every vertical retrace in mode 0x13, and its music, to OUTDIR\n"
@@ -16,7 +21,9 @@ inline constexpr char kHelp[] =
     "  refresh-NNNNN.png  refresh N (from 1): the frame buffer and the DAC as retrace N begins\n"
     "                     (more digits when the limit needs them, so that the names sort)\n"
     "  text.txt           the text screen's 25 rows at the end\n"
-    "  audio.wav          the music, 16-bit mono at the chip's native rate (49716 Hz)\n"
+    "  audio.wav          the music, 16-bit mono at the chip's native rate (";
+inline constexpr char kHelpAfterRate[] =
+    " Hz)\n"
     "  opl.vgm            the chip's register writes as VGM 1.51, with a GD3 tag\n"
     "\n"
     "Options:\n"
@@ -42,5 +49,9 @@ inline constexpr char kHelp[] =
     "  255      the intro was broken (Ctrl-Break at --break-at)\n"
     "  128 + N  stopped by signal N (130 for SIGINT, 143 for SIGTERM): the images so far stay,\n"
     "           text.txt, audio.wav and opl.vgm are not written (one line says so)";
+
+inline std::string Help() {
+  return kHelpBeforeRate + std::to_string(playback::kSpanRateHz) + kHelpAfterRate;
+}
 
 }  // namespace intro_capture

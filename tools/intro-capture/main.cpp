@@ -93,7 +93,7 @@ static int ToolMain(int argc, char** argv) {
   if (!host::ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     return tools_common::UsageError(kProgram, formats::Printable(error));
   }
-  if (options.help) return tools_common::PrintHelp(intro_capture::kHelp);
+  if (options.help) return tools_common::PrintHelp(intro_capture::Help());
   if (options.version) return tools_common::PrintVersion(kProgram);
 
   // First, before the image writers start their threads: an interrupt or a termination switches

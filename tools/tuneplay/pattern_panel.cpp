@@ -31,21 +31,6 @@ void PutEntry(host::TerminalCells& cells, int row, int column, const std::string
 
 }  // namespace
 
-const std::vector<std::vector<playback::LineEntry>>& PatternPanel::Lines(
-    const playback::Status& status) {
-  if (status.tune == tune_ && status.order_entry == order_entry_) return lines_;
-  tune_ = status.tune;
-  order_entry_ = status.order_entry;
-  lines_.assign(playback::kPatternLines, {});
-  if (tune_ == nullptr) return lines_;
-  for (int line = 0; line < playback::kPatternLines; ++line) {
-    std::optional<std::vector<playback::LineEntry>> entries =
-        playback::PatternLine(*tune_, status.order_entry, static_cast<uint8_t>(line));
-    if (entries) lines_[static_cast<size_t>(line)] = std::move(*entries);
-  }
-  return lines_;
-}
-
 void PatternPanel::Draw(host::TerminalCells& cells, int top, int rows,
                         const playback::Status& status, uint16_t muted) {
   if (rows <= 0) return;
@@ -60,7 +45,7 @@ void PatternPanel::Draw(host::TerminalCells& cells, int top, int rows,
       cells.Put(top + 1, playback::EntryStart(channel) + 5, "muted", vs::kClip);
     }
   }
-  const std::vector<std::vector<playback::LineEntry>>& lines = Lines(status);
+  const std::vector<std::vector<playback::LineEntry>>& lines = lines_.For(status);
   const playback::PatternWindow window = playback::LinesAround(status.line, rows - 2);
   for (size_t i = 0; i < window.lines.size(); ++i) {
     const int row = top + 2 + static_cast<int>(i);

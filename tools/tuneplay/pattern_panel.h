@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "host/terminal/terminal_cells.h"
-#include "playback/pattern_view.h"
+#include "playback/pattern_grid.h"
 #include "playback/status_line.h"
 
 namespace tuneplay {
@@ -21,13 +20,7 @@ class PatternPanel {
             uint16_t muted);
 
  private:
-  // The 64 lines of the order entry that plays, read once each time the entry (or the tune)
-  // changes.
-  const std::vector<std::vector<playback::LineEntry>>& Lines(const playback::Status& status);
-
-  std::shared_ptr<const std::vector<uint8_t>> tune_;
-  int order_entry_ = -1;
-  std::vector<std::vector<playback::LineEntry>> lines_;
+  playback::PlayingPatternLines lines_;
 };
 
 }  // namespace tuneplay
